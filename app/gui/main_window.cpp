@@ -1,0 +1,407 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "core/text.h"
+#include "log_dock.h"
+#include "qt_prompter.h"
+#include "config_dialog.h"
+#include "shell/messages.h"
+
+namespace kestrion {
+namespace {
+
+constexpr const char* kSettingsOrganisation = "Ostrand";
+constexpr const char* kSettingsApplication = "Kestrion Application";
+constexpr const char* kBarStateKey = "Kestrion SaveBarState";
+constexpr const char* kWindowPlacementKey = "Kestrion WindowPlacement";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A small square icon with a short label, for commands without a standard icon.
+QIcon LetterIcon(const QString& letters, const QColor& colour) {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(colour);
+  painter.setPen(colour.darker(140));
+  painter.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
+  QFont font = painter.font();
+  font.setBold(true);
+  font.setPixelSize(letters.size() > 2 ? 10 : 13);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, letters);
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(ShellSession& session, LogHub& hub, LogPanel& panel, LogRouter& router,
+                       LogFile& log_file, Prompter& prompter)
+    : session_(session), hub_(hub), panel_(panel), router_(router), log_file_(log_file),
+      prompter_(prompter) {
+  setObjectName("MainFrame");
+  resize(1280, 860);
+  setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+  CreateMenus();
+  CreateToolBar();
+  CreateDocks();
+  CreateStatusBar();
+  CreateMainView();
+  RestoreLayout();
+}
+
+MainWindow::~MainWindow() = default;
+
+QAction* MainWindow::AddCommand(QMenu* menu, const QString& text, const QKeySequence& shortcut) {
+  QAction* action = menu ? menu->addAction(text) : new QAction(text, this);
+  if (!menu) addAction(action);
+  action->setShortcut(shortcut);
+  // Disabled until the operation behind it exists.
+  action->setEnabled(false);
+  QString key = text;
+  for (QObject* parent = menu; qobject_cast<QMenu*>(parent); parent = parent->parent()) {
+    key = static_cast<QMenu*>(parent)->title() + "/" + key;
+  }
+  commands_[key] = action;
+  return action;
+}
+
+QAction* MainWindow::Command(const QString& path) const {
+  auto it = commands_.find(path);
+  return it == commands_.end() ? nullptr : it->second;
+}
+
+void MainWindow::CreateMenus() {
+  QMenuBar* bar = menuBar();
+  QMenu* file = bar->addMenu("&File");
+  QMenu* project_file = file->addMenu("Project File");
+  AddCommand(project_file, "&New", QKeySequence("Ctrl+N"));
+  AddCommand(project_file, "&Open...", QKeySequence("Ctrl+O"));
+  AddCommand(project_file, "&Close");
+  AddCommand(project_file, "&Save", QKeySequence("Ctrl+S"));
+  AddCommand(project_file, "Save &As...");
+  QMenu* documentation = file->addMenu("Documentation");
+  AddCommand(documentation, "Project", QKeySequence("Shift+P"));
+  AddCommand(documentation, "Network Adapter", QKeySequence("Shift+A"));
+  QMenu* inquiry = file->addMenu("Inquiry");
+  AddCommand(inquiry, "Project");
+  AddCommand(inquiry, "Selected Network Adapter");
+  AddCommand(file, "Recent File");
+  file->addSeparator();
+  QAction* exit = AddCommand(file, "E&xit");
+  exit->setEnabled(true);
+  connect(exit, &QAction::triggered, this, &QMainWindow::close);
+
+  QMenu* edit = bar->addMenu("&Edit");
+  QMenu* add = edit->addMenu("Add");
+  AddCommand(add, "Network Adapter", QKeySequence("Ctrl+A"));
+  AddCommand(add, "Module", QKeySequence("Ctrl+M"));
+  AddCommand(nullptr, "Add Folder", QKeySequence("Ctrl+F"));   // never enabled
+  AddCommand(edit, "Move Up", QKeySequence("Shift+Up"));
+  AddCommand(edit, "Move Down", QKeySequence("Shift+Down"));
+  AddCommand(edit, "&Delete", QKeySequence("Ctrl+D"));
+  AddCommand(edit, "Rename", QKeySequence("Ctrl+R"));
+  AddCommand(edit, "Properties", QKeySequence("Ctrl+P"));
+  QMenu* check = edit->addMenu("Check Validation");
+  AddCommand(check, "Project", QKeySequence("Ctrl+Shift+P"));
+  AddCommand(check, "Network Adapter", QKeySequence("Ctrl+Shift+A"));
+  AddCommand(edit, "Reset to Factory Default");
+  AddCommand(edit, "Generate XDD File");
+
+  QMenu* view = bar->addMenu("&View");
+  AddCommand(view, "View Address Map", QKeySequence("Ctrl+Shift+M"));
+  view->addSeparator();
+  view->setObjectName("ViewMenu");
+
+  QMenu* online = bar->addMenu("&Online");
+  AddCommand(online, "Automatic Scan", QKeySequence("Shift+S"));
+  AddCommand(online, "Compare with Offline (NA)", QKeySequence("Shift+C"));
+  AddCommand(online, "Download");
+  AddCommand(online, "Upload");
+  AddCommand(online, "Reset Parameter");
+  AddCommand(online, "Copy to Project");
+  AddCommand(online, "Special Commands (NA)");
+  AddCommand(online, "Start Monitoring", QKeySequence("Shift+M"));
+  AddCommand(online, "Stop Monitoring", QKeySequence("Shift+O"));
+
+  QMenu* options = bar->addMenu("O&ptions");
+  QAction* configuration = AddCommand(options, "Configuration");
+  configuration->setEnabled(true);
+  connect(configuration, &QAction::triggered, this, &MainWindow::OpenConfiguration);
+
+  QMenu* tools = bar->addMenu("&Tools");
+  QAction* bootp = AddCommand(tools, "Bootp Server");
+  bootp->setEnabled(true);
+  connect(bootp, &QAction::triggered, this, [this] { StartTool("BootpSvr"); });
+  QMenu* messenger = tools->addMenu("Protocol Messenger");
+  AddCommand(messenger, "Modbus", QKeySequence("Shift+B"));
+  QAction* position = AddCommand(tools, "ZT-4421 Position Table Setting Helper");
+  position->setEnabled(true);
+  connect(position, &QAction::triggered, this,
+          [this] { StartTool("ZT_4421_Position_Table_Setting_Helper"); });
+
+  QMenu* help = bar->addMenu("&Help");
+  QAction* manual = AddCommand(help, "Kestrion...", QKeySequence(Qt::Key_F1));
+  manual->setEnabled(true);
+  connect(manual, &QAction::triggered, this, [this] { OpenHelpPage("Introduction.htm"); });
+  QAction* data = AddCommand(help, "Varnex Technical Data");
+  data->setEnabled(true);
+  connect(data, &QAction::triggered, this, [this] { OpenHelpPage("Varnex Information.htm"); });
+  QAction* about = AddCommand(help, "&About Kestrion...");
+  about->setEnabled(true);
+  connect(about, &QAction::triggered, this, &MainWindow::ShowAbout);
+}
+
+void MainWindow::CreateToolBar() {
+  QToolBar* bar = addToolBar("Toolbar");
+  bar->setObjectName("MainToolBar");
+  bar->setIconSize(QSize(20, 20));
+  const QColor blue(0x2f, 0x6d, 0xb5), green(0x2e, 0x8b, 0x57), orange(0xd9, 0x7a, 0x1c),
+      purple(0x6a, 0x4c, 0x9c), grey(0x5f, 0x6b, 0x77);
+  struct Button {
+    const char* command;
+    QIcon icon;
+  };
+  QStyle* s = style();
+  const std::vector<std::vector<Button>> groups = {
+      {{"&File/Project File/&New", s->standardIcon(QStyle::SP_FileIcon)},
+       {"&File/Project File/&Open...", s->standardIcon(QStyle::SP_DialogOpenButton)},
+       {"&File/Project File/&Save", s->standardIcon(QStyle::SP_DialogSaveButton)},
+       {"&Help/&About Kestrion...", s->standardIcon(QStyle::SP_MessageBoxInformation)}},
+      {{"&Edit/Add/Network Adapter", LetterIcon("NA", blue)},
+       {"&Edit/Add/Module", LetterIcon("IO", blue)}},
+      {{"&Edit/Move Up", s->standardIcon(QStyle::SP_ArrowUp)},
+       {"&Edit/Move Down", s->standardIcon(QStyle::SP_ArrowDown)},
+       {"&Edit/&Delete", s->standardIcon(QStyle::SP_TrashIcon)}},
+      {{"&Online/Automatic Scan", LetterIcon("SC", green)},
+       {"&Online/Compare with Offline (NA)", LetterIcon("CP", green)}},
+      {{"&Online/Download", LetterIcon("DN", orange)},
+       {"&Online/Upload", LetterIcon("UP", orange)},
+       {"&Online/Reset Parameter", LetterIcon("RS", orange)},
+       {"&Online/Copy to Project", LetterIcon("CY", orange)}},
+      {{"&Online/Start Monitoring", s->standardIcon(QStyle::SP_MediaPlay)},
+       {"&Online/Stop Monitoring", s->standardIcon(QStyle::SP_MediaStop)}},
+      {{"&Edit/Check Validation/Project", LetterIcon("VP", purple)},
+       {"&Edit/Check Validation/Network Adapter", LetterIcon("VN", purple)}},
+      {{"&File/Documentation/Project", LetterIcon("DP", grey)},
+       {"&File/Documentation/Network Adapter", LetterIcon("DA", grey)}},
+      {{"&File/Inquiry/Project", LetterIcon("IP", grey)},
+       {"&File/Inquiry/Selected Network Adapter", LetterIcon("IA", grey)}},
+  };
+  for (const auto& group : groups) {
+    for (const Button& button : group) {
+      QAction* action = Command(button.command);
+      if (!action) continue;
+      action->setIcon(button.icon);
+      bar->addAction(action);
+    }
+    bar->addSeparator();
+  }
+
+  view_mode_box_ = new QComboBox(bar);
+  view_mode_box_->setObjectName("ViewModeBox");
+  for (const char* name : kViewModeNames) view_mode_box_->addItem(name);
+  view_mode_box_->setCurrentIndex(0);
+  bar->addWidget(view_mode_box_);
+  connect(view_mode_box_, &QComboBox::currentIndexChanged, this, &MainWindow::OnViewModeChosen);
+
+  analog_box_ = new QComboBox(bar);
+  analog_box_->setObjectName("AnalogDisplayBox");
+  for (const char* name : kAnalogModeNames) analog_box_->addItem(name);
+  analog_box_->setCurrentIndex(0);
+  bar->addWidget(analog_box_);
+  connect(analog_box_, &QComboBox::currentIndexChanged, this, &MainWindow::OnAnalogModeChosen);
+}
+
+void MainWindow::CreateDocks() {
+  log_dock_ = new LogDock(hub_, panel_, router_, [this] { return session_.Config().log; }, prompter_, this);
+  addDockWidget(Qt::BottomDockWidgetArea, log_dock_);
+
+  auto* project_dock = new QDockWidget("Project Window", this);
+  project_dock->setObjectName("ProjectWindowBar");
+  project_tree_ = new QTreeWidget(project_dock);
+  project_tree_->setHeaderHidden(true);
+  project_dock->setWidget(project_tree_);
+  addDockWidget(Qt::LeftDockWidgetArea, project_dock);
+
+  auto* tool_box_dock = new QDockWidget("NA && IO List", this);
+  tool_box_dock->setObjectName("ToolBoxBar");
+  tool_box_tabs_ = new QTabWidget(tool_box_dock);
+  auto* catalog_tree = new QTreeWidget(tool_box_tabs_);
+  catalog_tree->setHeaderHidden(true);
+  tool_box_tabs_->addTab(catalog_tree, "Products");
+  tool_box_dock->setWidget(tool_box_tabs_);
+  addDockWidget(Qt::RightDockWidgetArea, tool_box_dock);
+
+  QMenu* view = menuBar()->findChild<QMenu*>("ViewMenu");
+  const std::pair<QDockWidget*, const char*> toggles[] = {
+      {tool_box_dock, "&NA && IO List"}, {project_dock, "&Project Window"}, {log_dock_, "&Log Message"}};
+  for (const auto& [dock, text] : toggles) {
+    QAction* toggle = dock->toggleViewAction();
+    toggle->setText(text);
+    view->addAction(toggle);
+    commands_[QString("&View/") + text] = toggle;
+  }
+}
+
+void MainWindow::CreateStatusBar() {
+  QStatusBar* bar = statusBar();
+  for (int i = 0; i < 4; ++i) {
+    status_panes_[i] = new QLabel(bar);
+    status_panes_[i]->setMinimumWidth(i == 0 ? 300 : 140);
+    if (i == 0) bar->addWidget(status_panes_[i], 1);
+    else bar->addPermanentWidget(status_panes_[i]);
+  }
+  status_panes_[0]->setText(tr("Ready"));
+  status_panes_[1]->setText(tr("Offline"));
+  status_panes_[2]->setText(kViewModeNames[0]);
+  status_panes_[3]->setText(kAnalogModeNames[0]);
+
+  QMenu* view = menuBar()->findChild<QMenu*>("ViewMenu");
+  QToolBar* tool_bar = findChild<QToolBar*>("MainToolBar");
+  QAction* tool_toggle = tool_bar->toggleViewAction();
+  tool_toggle->setText("&Toolbar");
+  view->addAction(tool_toggle);
+  commands_["&View/&Toolbar"] = tool_toggle;
+  QAction* status_toggle = view->addAction("&Status Bar");
+  status_toggle->setCheckable(true);
+  status_toggle->setChecked(true);
+  connect(status_toggle, &QAction::toggled, bar, &QStatusBar::setVisible);
+  commands_["&View/&Status Bar"] = status_toggle;
+}
+
+void MainWindow::CreateMainView() {
+  main_view_ = new QTabWidget(this);
+  main_view_->setObjectName("KestrionView");
+  start_view_ = new QTextBrowser(main_view_);
+  start_view_->setOpenLinks(false);
+  connect(start_view_, &QTextBrowser::anchorClicked, this, &MainWindow::OnStartPageLink);
+  main_view_->addTab(start_view_, kMainTabNames[0]);
+  for (int i = 1; i < 5; ++i) {
+    auto* placeholder = new QLabel(main_view_);
+    placeholder->setAlignment(Qt::AlignCenter);
+    main_view_->addTab(placeholder, kMainTabNames[i]);
+  }
+  auto* comment = new QPlainTextEdit(main_view_);
+  comment->setEnabled(false);   // shows the comment of the selected node
+  main_view_->addTab(comment, kMainTabNames[5]);
+  setCentralWidget(main_view_);
+}
+
+void MainWindow::RestoreLayout() {
+  QSettings settings(kSettingsOrganisation, kSettingsApplication);
+  restoreGeometry(settings.value(kWindowPlacementKey).toByteArray());
+  restoreState(settings.value(kBarStateKey).toByteArray());
+}
+
+void MainWindow::SaveLayout() {
+  QSettings settings(kSettingsOrganisation, kSettingsApplication);
+  settings.setValue(kBarStateKey, saveState());
+  settings.setValue(kWindowPlacementKey, saveGeometry());
+}
+
+void MainWindow::SetTitle(const std::string& title) { setWindowTitle(Q(title)); }
+
+bool MainWindow::ShowStartPage(const std::string& caption, const std::filesystem::path& page) {
+  if (!main_view_ || !start_view_) return false;
+  main_view_->setTabText(0, Q(caption));
+  start_view_->setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+  main_view_->setCurrentIndex(0);
+  return true;
+}
+
+void MainWindow::SetViewModeIndex(int index) {
+  view_mode_ = index;
+  QSignalBlocker block(view_mode_box_);
+  view_mode_box_->setCurrentIndex(index);
+  status_panes_[2]->setText(kViewModeNames[index]);
+}
+
+void MainWindow::SelectLastToolBoxTab() { tool_box_tabs_->setCurrentIndex(tool_box_tabs_->count() - 1); }
+
+// No project can be open yet: the project model plugs its list in here.
+bool MainWindow::AnyProjectMonitoring() const { return false; }
+bool MainWindow::CloseAllProjects() { return true; }
+
+void MainWindow::OnViewModeChosen(int index) {
+  if (index == view_mode_) return;
+  view_mode_ = index;
+  status_panes_[2]->setText(kViewModeNames[index]);
+}
+
+void MainWindow::OnAnalogModeChosen(int index) {
+  if (index == analog_mode_) return;
+  if (main_view_->currentIndex() != kProcessImageTab) {
+    QSignalBlocker block(analog_box_);
+    analog_box_->setCurrentIndex(analog_mode_);
+    prompter_.ShowMessage(msg::kOnlyOnProcessImage, PromptIcon::Information);
+    return;
+  }
+  analog_mode_ = index;
+  status_panes_[3]->setText(kAnalogModeNames[index]);
+}
+
+void MainWindow::OnStartPageLink(const QUrl& url) {
+  // The start page's "online" link runs gotoOnline() in a browser; here the
+  // configured address is opened in the system browser instead.
+  if (url.scheme() == "javascript") {
+    QDesktopServices::openUrl(QUrl::fromUserInput(Q(session_.Config().startup_path)));
+  } else if (url.isLocalFile() && QFileInfo(url.toLocalFile()).suffix().startsWith("htm")) {
+    start_view_->setSource(url);
+  } else {
+    QDesktopServices::openUrl(url);
+  }
+}
+
+void MainWindow::OpenConfiguration() {
+  ConfigDialog dialog(session_.Config(), session_.Folders(), prompter_, this);
+  if (dialog.exec() == QDialog::Accepted) log_file_.SetSizeLimitMb(session_.Config().max_log_file_size);
+}
+
+void MainWindow::OpenHelpPage(const QString& page) {
+  const QString path = QString::fromStdString((session_.Folders().help / page.toStdString()).string());
+  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void MainWindow::StartTool(const QString& name) {
+  // Only plain names inside the program's Tools folder are started; a missing
+  // tool is not reported.
+  const QString program = QString::fromStdString((session_.Folders().tools / name.toStdString()).string());
+  QProcess::startDetached(program, {});
+}
+
+void MainWindow::ShowAbout() {
+  prompter_.ShowMessage(StrFormat(msg::kAbout, session_.Version().file_version.c_str()),
+                        PromptIcon::Information, "About Kestrion");
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (session_.RequestClose(*this, std::chrono::system_clock::now())) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+}  // namespace kestrion

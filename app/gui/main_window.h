@@ -1,0 +1,102 @@
+// The main window: menus and tool bar of the command set, the three docking
+// windows, the status bar and the tabbed main view. Rules live in the shell
+// library; this class wires widgets to them.
+#pragma once
+
+#include <QMainWindow>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "shell/log_file.h"
+#include "shell/log_hub.h"
+#include "shell/log_panel.h"
+#include "shell/shell_session.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTextBrowser;
+class QTreeWidget;
+class QUrl;
+
+namespace kestrion {
+
+class LogDock;
+
+// Captions of the main view's tabs, in order.
+inline constexpr const char* kMainTabNames[6] = {"Starting...", "Image",       "Process Image",
+                                                 "Parameter",   "Address Map", "Comment"};
+inline constexpr int kProcessImageTab = 2;
+inline constexpr const char* kAnalogModeNames[3] = {
+    "Analog Normal Value", "Analog Raw Value (Dec)", "Analog Raw Value (Hex)"};
+
+class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
+  Q_OBJECT
+ public:
+  MainWindow(ShellSession& session, LogHub& hub, LogPanel& panel, LogRouter& router,
+             LogFile& log_file, Prompter& prompter);
+  ~MainWindow() override;
+
+  // FrameHost
+  void SetTitle(const std::string& title) override;
+  bool ShowStartPage(const std::string& caption, const std::filesystem::path& page) override;
+  void SetViewModeIndex(int index) override;
+  void SelectLastToolBoxTab() override;
+
+  // CloseHost
+  bool AnyProjectMonitoring() const override;
+  bool CloseAllProjects() override;
+  void SaveLayout() override;
+
+  // For the tests and the tool bar: a command by its menu text ("&About Kestrion...").
+  QAction* Command(const QString& text) const;
+  QComboBox* ViewModeBox() const { return view_mode_box_; }
+  QComboBox* AnalogModeBox() const { return analog_box_; }
+  QTabWidget* MainView() const { return main_view_; }
+  LogDock* LogBar() const { return log_dock_; }
+  int AnalogDisplayMode() const { return analog_mode_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateDocks();
+  void CreateStatusBar();
+  void CreateMainView();
+  void RestoreLayout();
+
+  QAction* AddCommand(QMenu* menu, const QString& text, const QKeySequence& shortcut = {});
+  void OnAnalogModeChosen(int index);
+  void OnViewModeChosen(int index);
+  void OnStartPageLink(const QUrl& url);
+  void OpenConfiguration();
+  void OpenHelpPage(const QString& page);
+  void StartTool(const QString& name);
+  void ShowAbout();
+
+  ShellSession& session_;
+  LogHub& hub_;
+  LogPanel& panel_;
+  LogRouter& router_;
+  LogFile& log_file_;
+  Prompter& prompter_;
+
+  std::map<QString, QAction*> commands_;
+  QComboBox* view_mode_box_ = nullptr;
+  QComboBox* analog_box_ = nullptr;
+  QTabWidget* main_view_ = nullptr;
+  QTextBrowser* start_view_ = nullptr;
+  QTabWidget* tool_box_tabs_ = nullptr;
+  QTreeWidget* project_tree_ = nullptr;
+  LogDock* log_dock_ = nullptr;
+  QLabel* status_panes_[4] = {};
+  int view_mode_ = 0;
+  int analog_mode_ = 0;
+};
+
+}  // namespace kestrion

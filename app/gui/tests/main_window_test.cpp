@@ -1,0 +1,141 @@
+#include "main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "log_dock.h"
+#include "shell/messages.h"
+
+namespace kestrion {
+namespace {
+
+// A program folder with the shipped data and configuration.
+class ProgramFolderFixture : public ::testing::Test {
+ protected:
+  ProgramFolderFixture()
+      : folder_(std::filesystem::temp_directory_path() / ("kestrion-gui-" + std::to_string(std::random_device{}()))),
+        hub_(clock_), log_file_(clock_), router_(panel_, log_file_), session_(prompter_, hub_, log_file_) {
+    const std::filesystem::path dist = KESTRION_TEST_DIST;
+    std::filesystem::create_directories(folder_);
+    std::filesystem::copy(dist / "Kestrion.xml", folder_ / "Kestrion.xml");
+    std::filesystem::copy(dist / "StartUpOffline", folder_ / "StartUpOffline",
+                          std::filesystem::copy_options::recursive);
+    InstallLogWriter(&hub_);
+  }
+  ~ProgramFolderFixture() override {
+    InstallLogWriter(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+
+  std::filesystem::path folder_;
+  SystemClock clock_;
+  ScriptedPrompter prompter_;
+  LogHub hub_;
+  LogFile log_file_;
+  LogPanel panel_;
+  LogRouter router_;
+  ShellSession session_;
+};
+
+TEST_F(ProgramFolderFixture, StartedWindowShowsTitleDocksSelectorsAndStartPage) {
+  MainWindow window(session_, hub_, panel_, router_, log_file_, prompter_);
+  window.show();
+  session_.InitializeFramework(folder_, window);
+  window.LogBar()->DrainNow();
+
+  EXPECT_EQ(window.windowTitle(), "Kestrion [Version:1.0.0.0]");
+  QStringList docks;
+  for (QDockWidget* dock : window.findChildren<QDockWidget*>()) docks << dock->windowTitle();
+  docks.sort();
+  EXPECT_EQ(docks, (QStringList{"Log Message", "NA && IO List", "Project Window"}));
+
+  ASSERT_EQ(window.ViewModeBox()->count(), 3);
+  EXPECT_EQ(window.ViewModeBox()->itemText(2), "Product, Desc View");
+  ASSERT_EQ(window.AnalogModeBox()->count(), 3);
+  EXPECT_EQ(window.AnalogModeBox()->itemText(1), "Analog Raw Value (Dec)");
+
+  QTabWidget* view = window.MainView();
+  ASSERT_EQ(view->count(), 6);
+  EXPECT_EQ(view->tabText(0), "Ostrand Homepage");
+  EXPECT_EQ(view->tabText(5), "Comment");
+  auto* start = qobject_cast<QTextBrowser*>(view->widget(0));
+  ASSERT_NE(start, nullptr);
+  EXPECT_TRUE(start->source().toLocalFile().endsWith("StartUpOffline/htm/main.htm"));
+  EXPECT_TRUE(start->toPlainText().contains("Getting started"));
+
+  const auto& rows = panel_.Rows(LogTab::General);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back().message, "Kestrion is started. ProductVerson: 1.0.0.0. ProductVersion: 1.0.0.0.");
+  EXPECT_TRUE(prompter_.shown.empty());
+}
+
+TEST_F(ProgramFolderFixture, AnalogSelectorChangesOnlyOnTheProcessImageTab) {
+  MainWindow window(session_, hub_, panel_, router_, log_file_, prompter_);
+  window.MainView()->setCurrentIndex(3);   // "Parameter"
+  window.AnalogModeBox()->setCurrentIndex(2);
+  EXPECT_EQ(window.AnalogModeBox()->currentIndex(), 0);
+  EXPECT_EQ(window.AnalogDisplayMode(), 0);
+  EXPECT_EQ(prompter_.Texts(), std::vector<std::string>{msg::kOnlyOnProcessImage});
+
+  window.MainView()->setCurrentIndex(kProcessImageTab);
+  window.AnalogModeBox()->setCurrentIndex(2);
+  EXPECT_EQ(window.AnalogDisplayMode(), 2);
+  EXPECT_EQ(prompter_.shown.size(), 1u);
+}
+
+TEST_F(ProgramFolderFixture, CommandSetIsCompleteWithUnbuiltOperationsDisabled) {
+  MainWindow window(session_, hub_, panel_, router_, log_file_, prompter_);
+  struct Case {
+    const char* path;
+    const char* shortcut;
+    bool enabled;
+  } cases[] = {
+      {"&File/Project File/&New", "Ctrl+N", false},
+      {"&File/Documentation/Project", "Shift+P", false},
+      {"&Edit/Check Validation/Network Adapter", "Ctrl+Shift+A", false},
+      {"Add Folder", "Ctrl+F", false},
+      {"&Online/Stop Monitoring", "Shift+O", false},
+      {"&Tools/Protocol Messenger/Modbus", "Shift+B", false},
+      {"&File/E&xit", "", true},
+      {"O&ptions/Configuration", "", true},
+      {"&Help/Kestrion...", "F1", true},
+      {"&Help/&About Kestrion...", "", true},
+      {"&View/&NA && IO List", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    QAction* action = window.Command(c.path);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->shortcut().toString(), QString(c.shortcut));
+    EXPECT_EQ(action->isEnabled(), c.enabled);
+  }
+}
+
+TEST_F(ProgramFolderFixture, ClosingAsksAndStopsTheLog) {
+  MainWindow window(session_, hub_, panel_, router_, log_file_, prompter_);
+  window.show();
+  session_.InitializeFramework(folder_, window);
+  prompter_.answers = {PromptAnswer::No};
+  EXPECT_FALSE(window.close());
+  EXPECT_TRUE(window.isVisible());
+  prompter_.answers = {PromptAnswer::Yes};
+  EXPECT_TRUE(window.close());
+  EXPECT_EQ(WriteLog(LogCategory::General, "Kestrion", "late"), 1);
+  EXPECT_EQ(prompter_.Texts(), (std::vector<std::string>{msg::kTerminateQuestion, msg::kTerminateQuestion}));
+}
+
+}  // namespace
+}  // namespace kestrion

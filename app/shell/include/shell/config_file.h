@@ -1,0 +1,26 @@
+// Reading and writing Kestrion.xml.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/prompter.h"
+#include "shell/app_config.h"
+
+namespace kestrion {
+
+// Reads the file into config. Returns 0 (after the error box and log line)
+// when the file cannot be loaded; otherwise 1, also when reading stopped at a
+// missing element or attribute (the values read so far are kept, the rest keep
+// their defaults, and the gap is logged with its location).
+int ParseConfigFile(const std::filesystem::path& path, AppConfig& config, Prompter& prompter);
+
+// The complete text of the file (UTF-8; the caller encodes it for disk).
+std::string ConfigFileText(const AppConfig& config);
+
+// Writes <program folder>/Kestrion.xml through a temporary file, so that a
+// failed save leaves the previous file intact. Returns 1 or 0.
+int SaveConfig(const std::filesystem::path& program_folder, const AppConfig& config,
+               Prompter& prompter);
+
+}  // namespace kestrion

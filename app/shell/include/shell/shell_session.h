@@ -1,0 +1,85 @@
+// Start-up and shutdown of the main program, without widgets. The Qt main
+// window implements FrameHost and CloseHost; tests implement them with fakes.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/prompter.h"
+#include "shell/app_config.h"
+#include "shell/log_file.h"
+#include "shell/log_hub.h"
+#include "shell/version_info.h"
+
+namespace kestrion {
+
+// What start-up needs from the main window.
+class FrameHost {
+ public:
+  virtual ~FrameHost() = default;
+  virtual void SetTitle(const std::string& title) = 0;
+  // Sets the first tab's caption and shows the page in it; false when the main
+  // view cannot be found.
+  virtual bool ShowStartPage(const std::string& caption, const std::filesystem::path& page) = 0;
+  virtual void SetViewModeIndex(int index) = 0;
+  virtual void SelectLastToolBoxTab() = 0;
+};
+
+// What closing needs from the main window.
+class CloseHost {
+ public:
+  virtual ~CloseHost() = default;
+  virtual bool AnyProjectMonitoring() const = 0;
+  // Closes every open project with its save prompt, in list order; false when
+  // the user cancelled one (projects closed so far stay closed).
+  virtual bool CloseAllProjects() = 0;
+  virtual void SaveLayout() = 0;
+};
+
+// One reader of the start-up chain; returns 1 on success.
+struct StartupReader {
+  std::string name;
+  std::function<int()> read;
+};
+
+class ShellSession {
+ public:
+  ShellSession(Prompter& prompter, LogHub& hub, LogFile& log_file);
+
+  // Readers that run after the configuration file, in order, each only when the
+  // previous returned 1 (text table, error table, adapter and module catalogs).
+  void AddStartupReader(StartupReader reader);
+
+  // The start-up sequence after the window is shown.
+  void InitializeFramework(const std::filesystem::path& program_folder, FrameHost& host);
+
+  // Reads Kestrion.xml and then the registered readers; the first result that
+  // is not 1 stops the chain and is returned.
+  int ParseXmlsAndAssignDatas();
+
+  // The close request. Returns true when the program may end.
+  bool RequestClose(CloseHost& host, TimePoint now);
+
+  AppConfig& Config() { return config_; }
+  const AppConfig& Config() const { return config_; }
+  const WorkingFolders& Folders() const { return folders_; }
+  const VersionInfo& Version() const { return version_; }
+  int ViewModeIndex() const { return view_mode_index_; }
+
+ private:
+  void CreateTmpFolder();
+  void EmptyTmpFolder();
+
+  Prompter& prompter_;
+  LogHub& hub_;
+  LogFile& log_file_;
+  AppConfig config_;
+  WorkingFolders folders_;
+  VersionInfo version_;
+  int view_mode_index_ = 0;
+  std::vector<StartupReader> readers_;
+};
+
+}  // namespace kestrion

@@ -1,0 +1,48 @@
+#include "core/value_rule.h"
+
+#include <vector>
+
+#include "core/numbers.h"
+#include "core/text.h"
+
+namespace kestrion {
+
+std::string ValueRuleHint(std::string_view rule) {
+  const std::vector<std::string> fields = SplitFields(rule, ',');
+  if (fields.size() < 3) return {};
+  const std::string& min = fields[1];
+  const std::string& max = fields[2];
+  const std::optional<int64_t> type = ParseInt(fields[0]);
+  if (type == 1 || type == 2) {
+    const char* word = type == 1 ? "Integer" : "Float";
+    if (!min.empty() && !max.empty()) {
+      return StrFormat(" %s. Must be %s ~ %s.", word, min.c_str(), max.c_str());
+    }
+    if (!min.empty()) return StrFormat(" %s. Must be >= %s.", word, min.c_str());
+    if (!max.empty()) return StrFormat(" %s. Must be <= %s.", word, max.c_str());
+    return StrFormat(" Must be %s.", word);
+  }
+  if (type == 3) return " Must be IP Address format.";
+  if (type == 4) return StrFormat(" Must be HEX format and length %s.", min.c_str());
+  return " Invalid definition";
+}
+
+bool IsValidIpv4Text(std::string_view text) {
+  text = Trim(text);
+  if (text.empty() || text == "0.0.0.0") return false;
+  if (text.front() == '.' || text.back() == '.') return false;
+  for (char c : text) {
+    if (c != '.' && (c < '0' || c > '9')) return false;
+  }
+  const std::vector<std::string> parts = SplitFields(text, '.');
+  if (parts.size() != 4) return false;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    // An empty part is a doubled '.'.
+    if (parts[i].empty() || parts[i].size() > 3) return false;
+    const int64_t value = LeadingInt(parts[i]);
+    if (i == 0 ? (value < 1 || value > 223) : value > 255) return false;
+  }
+  return true;
+}
+
+}  // namespace kestrion

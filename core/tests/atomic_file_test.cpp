@@ -1,0 +1,123 @@
+#include "core/atomic_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrion {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> EntryNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kestrion-atomic-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(AtomicFileTest, CreatesAndReplacesLeavingNoTemporaryFile) {
+  const fs::path target = dir_ / "Kestrion.xml";
+  std::string big(3 * 1024 * 1024 + 7, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 % 251);
+
+  const std::string contents[] = {"first version\n", big, "", "short"};
+  for (const std::string& bytes : contents) {
+    SCOPED_TRACE(bytes.size());
+    const FileWriteResult result = WriteFileAtomically(target, bytes);
+    EXPECT_TRUE(result.ok) << result.error_text;
+    EXPECT_TRUE(result.opened);
+    EXPECT_EQ(result.error_number, 0);
+    EXPECT_EQ(ReadAll(target), bytes);
+    EXPECT_EQ(EntryNames(dir_), std::vector<std::string>{"Kestrion.xml"});
+  }
+}
+
+TEST_F(AtomicFileTest, ReplacementKeepsTheFileMode) {
+  const fs::path target = dir_ / "shared.xml";
+  std::ofstream(target) << "old";
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+
+  ASSERT_TRUE(WriteFileAtomically(target, "new").ok);
+  struct stat info {};
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(AtomicFileTest, NewFileGetsTheUsualCreationMode) {
+  const mode_t saved = umask(027);
+  const FileWriteResult result = WriteFileAtomically(dir_ / "new.xml", "x");
+  umask(saved);
+  ASSERT_TRUE(result.ok);
+  struct stat info {};
+  ASSERT_EQ(stat((dir_ / "new.xml").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(AtomicFileTest, MissingFolderFailsBeforeOpening) {
+  const FileWriteResult result = WriteFileAtomically(dir_ / "no-such-folder" / "a.xml", "x");
+  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.opened);
+  EXPECT_EQ(result.error_number, ENOENT);
+  EXPECT_FALSE(result.error_text.empty());
+  EXPECT_TRUE(EntryNames(dir_).empty());
+}
+
+TEST_F(AtomicFileTest, FailedRenameLeavesTargetAndRemovesTemporary) {
+  // A folder in the way makes the final rename fail after the data was written.
+  const fs::path target = dir_ / "Kestrion.xml";
+  fs::create_directory(target);
+  std::ofstream(target / "inside.txt") << "keep me";
+
+  const FileWriteResult result = WriteFileAtomically(target, "replacement");
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.opened);
+  EXPECT_EQ(result.error_number, EISDIR);
+  EXPECT_FALSE(result.error_text.empty());
+  EXPECT_TRUE(fs::is_directory(target));
+  EXPECT_EQ(ReadAll(target / "inside.txt"), "keep me");
+  EXPECT_EQ(EntryNames(dir_), std::vector<std::string>{"Kestrion.xml"});
+}
+
+TEST_F(AtomicFileTest, BareFileNameWritesInTheCurrentFolder) {
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir_);
+  const FileWriteResult result = WriteFileAtomically("bare.txt", "here");
+  fs::current_path(saved);
+  ASSERT_TRUE(result.ok) << result.error_text;
+  EXPECT_EQ(ReadAll(dir_ / "bare.txt"), "here");
+  EXPECT_EQ(EntryNames(dir_), std::vector<std::string>{"bare.txt"});
+}
+
+}  // namespace
+}  // namespace kestrion

@@ -1,0 +1,3 @@
+function gotoOnline() {
+window.location.href = "https://www.ostrand.example/"
+} 
