@@ -4,7 +4,7 @@
 
 #include "shell/config_file.h"
 #include "shell/messages.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace kestrion {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/euckr.h"
 #include "shell/messages.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace kestrion {
 namespace {

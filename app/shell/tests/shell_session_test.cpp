@@ -4,8 +4,9 @@
 
 #include <cerrno>
 
+#include "shell/error_reporter.h"
 #include "shell/messages.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace kestrion {
 namespace {
@@ -193,6 +194,42 @@ TEST_F(ShellSessionTest, CloseSequence) {
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "~tmp/keep/inner.txt"));
   EXPECT_FALSE(std::filesystem::exists(old_log));
   EXPECT_EQ(prompter.shown.back().text, msg::kTerminateQuestion);
+}
+
+}  // namespace
+}  // namespace kestrion
+
+namespace kestrion {
+namespace {
+
+TEST(ErrorReporters, BoxAndLogLinesFollowTheSwitches) {
+  struct Case {
+    bool resource, show, log;
+    const char* box;
+    const char* line;
+  } cases[] = {
+      {true, true, true, "Failed to create Dialog because of resource lack. Error Code: -5123",
+       "[Error Code: -5123] Failed to create Dialog because of resource lack. Loc: ConfigDlg. "},
+      {true, false, true, nullptr,
+       "[Error Code: -5123] Failed to create Dialog because of resource lack. Loc: ConfigDlg. "},
+      {false, true, false, "Dialog. Error Code: -5123", nullptr},
+      {false, true, true, "Dialog. Error Code: -5123", "[Error Code: -5123] Dialog. Loc: ConfigDlg."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box ? c.box : c.line);
+    test::RecordingLog log;
+    ScriptedPrompter prompter;
+    auto report = c.resource ? ReportResourceError : ReportGeneralError;
+    report(prompter, -5123, "ConfigDlg", "Dialog", c.show, c.log);
+    EXPECT_EQ(prompter.Texts(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+    const auto entries = log.Entries();
+    ASSERT_EQ(entries.size(), c.line ? 1u : 0u);
+    if (c.line) {
+      EXPECT_EQ(entries[0].message, c.line);
+      EXPECT_EQ(entries[0].category, 0);
+      EXPECT_EQ(entries[0].source, "Kestrion");
+    }
+  }
 }
 
 }  // namespace

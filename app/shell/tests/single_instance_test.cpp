@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "shell/messages.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace kestrion {
 namespace {

@@ -1,4 +1,4 @@
-// Fixtures shared by the shell tests: a scratch folder and a log that records.
+// Fixtures shared by the tests of every library: a scratch folder and a log that records.
 #pragma once
 
 #include <filesystem>
