@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -58,6 +59,7 @@ ConfigDialog::ConfigDialog(AppConfig& config, const WorkingFolders& folders, Pro
   editors_.assign(rows.size(), nullptr);
   for (size_t i = 0; i < rows.size(); ++i) {
     auto* item = new QTreeWidgetItem(list_, {Q(rows[i].name)});
+    items_.push_back(item);
     item->setData(0, Qt::UserRole, static_cast<qulonglong>(i));
     if (rows[i].kind == ConfigRowKind::Heading) {
       QFont bold = item->font(0);
@@ -68,6 +70,8 @@ ConfigDialog::ConfigDialog(AppConfig& config, const WorkingFolders& folders, Pro
     }
     editors_[i] = EditorFor(i);
     list_->setItemWidget(item, 1, editors_[i]);
+    editors_[i]->installEventFilter(this);
+    for (QWidget* child : editors_[i]->findChildren<QWidget*>()) child->installEventFilter(this);
   }
 
   hint_ = new QLabel(this);
@@ -123,6 +127,19 @@ void ConfigDialog::CollectValues() {
 void ConfigDialog::ShowHint() {
   QTreeWidgetItem* item = list_->currentItem();
   hint_->setText(item ? Q(model_.Hint(item->data(0, Qt::UserRole).toULongLong())) : QString());
+}
+
+bool ConfigDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    for (size_t i = 0; i < editors_.size(); ++i) {
+      QWidget* editor = editors_[i];
+      if (editor && (watched == editor || editor->isAncestorOf(qobject_cast<QWidget*>(watched)))) {
+        list_->setCurrentItem(items_[i]);
+        break;
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void ConfigDialog::accept() {

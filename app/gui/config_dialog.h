@@ -10,6 +10,7 @@
 
 class QLabel;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace kestrion {
@@ -21,6 +22,10 @@ class ConfigDialog : public QDialog {
                QWidget* parent = nullptr);
 
   void accept() override;
+
+ protected:
+  // Focus moving into a row's editor selects that row, so its hint shows.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* EditorFor(size_t row);
@@ -34,6 +39,7 @@ class ConfigDialog : public QDialog {
   QTreeWidget* list_ = nullptr;
   QLabel* hint_ = nullptr;
   std::vector<QWidget*> editors_;   // one per row, null for headings
+  std::vector<QTreeWidgetItem*> items_;
 };
 
 }  // namespace kestrion
