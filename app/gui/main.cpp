@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <clocale>
 
+#include "catalog/catalog.h"
+#include "catalog_dock.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/paths.h"
@@ -13,6 +15,38 @@
 #include "shell/log_panel.h"
 #include "shell/shell_session.h"
 #include "shell/single_instance.h"
+
+namespace {
+
+// The catalog readers of the start-up chain, after the configuration file:
+// text table, error table, adapters, modules. The tool box shows each list as
+// soon as it is read.
+void AddCatalogReaders(kestrion::ShellSession& session, kestrion::Catalog& catalog,
+                       kestrion::CatalogDock* tool_box) {
+  using namespace kestrion;
+  const auto products = [&session] { return session.Folders().products; };
+  const auto show = [&catalog, tool_box] {
+    if (tool_box) tool_box->Populate(catalog);
+  };
+  session.AddStartupReader({"text table", [&session, &catalog, products] {
+                              return catalog.ParseTextIdFile(TextTablePath(products(), session.Config().language));
+                            }});
+  session.AddStartupReader({"error table", [&session, &catalog, products] {
+                              return catalog.ParseErrorFile(ErrorTablePath(products(), session.Config().language));
+                            }});
+  session.AddStartupReader({"adapter catalog", [&catalog, products, show] {
+                              const int result = catalog.ParseNAFiles(products() / "listNA.xml");
+                              show();
+                              return result;
+                            }});
+  session.AddStartupReader({"module catalog", [&catalog, products, show] {
+                              const int result = catalog.ParseIOFiles(products() / "listIO.xml");
+                              show();
+                              return result;
+                            }});
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace kestrion;
@@ -33,10 +67,13 @@ int main(int argc, char** argv) {
   LogPanel panel;
   LogRouter router(panel, log_file);
   ShellSession session(prompter, hub, log_file);
+  // Built once at start-up and kept until exit: projects point into it.
+  Catalog catalog(&prompter);
 
   int result = 0;
   {
     MainWindow window(session, hub, panel, router, log_file, prompter);
+    AddCatalogReaders(session, catalog, window.findChild<CatalogDock*>());
     prompter.SetParent(&window);
     window.show();
     QTimer::singleShot(0, &window, [&] { session.InitializeFramework(ProgramFolder(), window); });

@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "catalog_dock.h"
 #include "core/text.h"
 #include "log_dock.h"
 #include "qt_prompter.h"
@@ -248,9 +249,7 @@ void MainWindow::CreateDocks() {
   auto* tool_box_dock = new QDockWidget("NA && IO List", this);
   tool_box_dock->setObjectName("ToolBoxBar");
   tool_box_tabs_ = new QTabWidget(tool_box_dock);
-  auto* catalog_tree = new QTreeWidget(tool_box_tabs_);
-  catalog_tree->setHeaderHidden(true);
-  tool_box_tabs_->addTab(catalog_tree, "Products");
+  tool_box_tabs_->addTab(new CatalogDock(tool_box_tabs_), "Products");
   tool_box_dock->setWidget(tool_box_tabs_);
   addDockWidget(Qt::RightDockWidgetArea, tool_box_dock);
 

@@ -1,0 +1,316 @@
+#include "catalog/value_codec.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "catalog/messages.h"
+#include "core/byte_order.h"
+#include "core/hex.h"
+#include "core/log.h"
+#include "core/numbers.h"
+#include "core/text.h"
+
+namespace kestrion {
+namespace {
+
+bool IsUnsupported(DataTypeCode type) {
+  switch (type) {
+    case DataTypeCode::Integer64:
+    case DataTypeCode::Unsigned64:
+    case DataTypeCode::Float32:
+    case DataTypeCode::Float64:
+    case DataTypeCode::Undefined:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void LogBug(const std::string& line) { LogKestrion(LogCategory::Error, line); }
+
+// The common address check of reads and writes; 1 when the value may be
+// accessed, else the result to return (after its log line).
+int CheckAddress(size_t memory_length, const ValueAddress& a, bool read, std::string_view caller_view,
+                 std::string_view func_view) {
+  const std::string caller(caller_view), func(func_view);
+  const char* type_name = DataTypeName(a.data_type);
+  if (IsUnsupported(a.data_type)) {
+    LogBug(read ? StrFormat(catmsg::kUnsupportedDatatypeRead, type_name, caller.c_str(), func.c_str())
+                : StrFormat(catmsg::kUnsupportedDatatype, type_name, func.c_str()));
+    return 0;
+  }
+  const bool bit_type = a.data_type == DataTypeCode::Bit;
+  if (a.size == 0 || a.byte_offset < 0 || a.bit_offset < 0 || (bit_type && a.bit_offset > 7)) {
+    LogBug(StrFormat(catmsg::kInvalidSizeOffsets, a.size, a.byte_offset, a.bit_offset, func.c_str()));
+    return 0;
+  }
+  if (bit_type && a.size >= 2) {
+    LogBug(read ? StrFormat(catmsg::kBitSizeRead, a.size, caller.c_str(), func.c_str())
+                : StrFormat(catmsg::kBitSize, a.size, func.c_str()));
+    return 0;
+  }
+  if (a.data_type == DataTypeCode::BitArea) {
+    if (a.size < 2) {
+      LogBug(read ? StrFormat(catmsg::kBitAreaSizeRead, a.size, caller.c_str(), func.c_str())
+                  : StrFormat(catmsg::kBitAreaSize, a.size, func.c_str()));
+      return 0;
+    }
+    if (a.bit_offset + a.size > 8) {
+      const int sum = a.bit_offset + a.size;
+      LogBug(read ? StrFormat(catmsg::kBitAreaSpanRead, sum, caller.c_str(), func.c_str())
+                  : StrFormat(catmsg::kBitAreaSpan, sum, func.c_str()));
+      return 0;
+    }
+  }
+  if (IsNumberType(a.data_type) && a.size >= 2) {
+    LogBug(read ? StrFormat(catmsg::kNumericSizeRead, a.size, caller.c_str(), func.c_str())
+                : StrFormat(catmsg::kNumericSize, a.size, func.c_str()));
+    return 0;
+  }
+  const int64_t last = static_cast<int64_t>(a.byte_offset) + ValueSpan(a);
+  if (last > static_cast<int64_t>(memory_length)) {
+    LogBug(StrFormat(catmsg::kByteOverflow, static_cast<int>(memory_length), static_cast<int>(last),
+                     func.c_str()));
+    return 2;
+  }
+  return 1;
+}
+
+uint8_t ExtractBits(uint8_t byte, int bit_offset, int size) {
+  return static_cast<uint8_t>((byte >> bit_offset) & ((1u << size) - 1u));
+}
+
+uint8_t InsertBits(uint8_t byte, uint32_t value, int bit_offset, int size) {
+  for (int k = 0; k < size; ++k) {
+    const uint8_t mask = static_cast<uint8_t>(1u << (bit_offset + k));
+    if ((value >> k) & 1u) byte |= mask;
+    else byte &= static_cast<uint8_t>(~mask);
+  }
+  return byte;
+}
+
+// Host (little-endian) bytes of an integer.
+std::vector<uint8_t> LittleEndian(uint64_t value, size_t bytes) {
+  std::vector<uint8_t> out(bytes);
+  for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+  return out;
+}
+
+uint64_t FromLittleEndian(std::span<const uint8_t> bytes) {
+  uint64_t value = 0;
+  for (size_t i = bytes.size(); i-- > 0;) value = (value << 8) | bytes[i];
+  return value;
+}
+
+// Hex text of an edited value: upper-cased, "0X" removed, trimmed, blanks removed.
+std::string CleanHexText(std::string_view text) {
+  std::string cleaned = ReplaceAll(ToUpperAscii(text), "0X", "");
+  cleaned = std::string(Trim(cleaned));
+  cleaned.erase(std::remove(cleaned.begin(), cleaned.end(), ' '), cleaned.end());
+  return cleaned;
+}
+
+// size bytes filled from the last byte backwards, one per digit pair; the
+// first pair lands in the last byte.
+std::vector<uint8_t> HexIntoBytesFromEnd(std::string_view hex, size_t size) {
+  std::vector<uint8_t> bytes(size, 0);
+  size_t k = 0;
+  for (size_t pos = 0; pos < hex.size() && k < size; pos += 2, ++k) {
+    bytes[size - 1 - k] = HexPairToByte(hex.substr(pos, 2));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+ValueAddress AddressOf(const ParaDef& item) {
+  return {item.data_type, item.length, item.byte_offset, item.bit_offset};
+}
+
+ValueAddress AddressOf(const ChannelDef& channel) {
+  return {channel.data_type, channel.length, channel.byte_offset, 0};
+}
+
+int ValueSpan(const ValueAddress& a) {
+  if (a.data_type == DataTypeCode::Bit || a.data_type == DataTypeCode::BitArea) return 1;
+  return DataTypeByteSize(a.data_type, a.size);
+}
+
+int WriteTypedValue(std::span<uint8_t> memory, const ValueAddress& a, std::string_view text_in,
+                    const ValueWriteOptions& o) {
+  const int check = CheckAddress(memory.size(), a, false, {}, o.func);
+  if (check != 1) return check;
+  const std::string_view text = Trim(text_in);
+  uint8_t* at = memory.data() + a.byte_offset;
+  const auto store = [&](const std::vector<uint8_t>& value) {
+    return CopyWithMemoryOrder(value, std::span<uint8_t>(at, value.size()), o.memory_order) ? 1 : 0;
+  };
+
+  switch (a.data_type) {
+    case DataTypeCode::Bit:
+      *at = InsertBits(*at, text == "0" ? 0u : 1u, a.bit_offset, 1);
+      return 1;
+    case DataTypeCode::BitArea:
+      *at = InsertBits(*at, static_cast<uint32_t>(LeadingInt(text)), a.bit_offset, a.size);
+      return 1;
+    case DataTypeCode::Integer8:
+    case DataTypeCode::Unsigned8:
+      *at = static_cast<uint8_t>(LeadingInt(text));
+      return 1;
+    case DataTypeCode::Integer16:
+    case DataTypeCode::Unsigned16:
+      return store(LittleEndian(static_cast<uint64_t>(LeadingInt(text)), 2));
+    case DataTypeCode::Integer32:
+    case DataTypeCode::Unsigned32:
+      return store(LittleEndian(static_cast<uint64_t>(LeadingInt(text)), 4));
+    case DataTypeCode::Float16: {
+      if (o.form == ValueForm::RawHex) return store(HexIntoBytesFromEnd(CleanHexText(text), 2));
+      uint16_t raw = 0;
+      if (o.form == ValueForm::RawDec) {
+        raw = static_cast<uint16_t>(LeadingInt(text));
+      } else {
+        raw = ConvFloatToRaw(LeadingDouble(text), o.conversion, o.loc);
+      }
+      return store(LittleEndian(raw, 2));
+    }
+    case DataTypeCode::String: {
+      // The field as the value reads it; the text replaces its first bytes and
+      // the rest keeps what it held, so every memory order reads back the text.
+      std::vector<uint8_t> field(a.size);
+      CopyWithMemoryOrder(std::span<const uint8_t>(at, a.size), field, o.memory_order);
+      const size_t n = std::min(text.size(), static_cast<size_t>(a.size));
+      std::copy_n(text.begin(), n, field.begin());
+      return store(field);
+    }
+    case DataTypeCode::ByteArea:
+      return store(HexIntoBytesFromEnd(CleanHexText(text), a.size));
+    case DataTypeCode::IPAddr: {
+      const std::vector<std::string> parts = SplitFields(text, '.');
+      for (size_t i = 0; i < parts.size() && i < a.size; ++i) {
+        at[i] = static_cast<uint8_t>(LeadingInt(parts[i]));
+      }
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}
+
+int ReadTypedValue(std::span<const uint8_t> memory, const ValueAddress& a, std::string& out,
+                   const ValueReadOptions& o) {
+  out.clear();
+  const int check = CheckAddress(memory.size(), a, true, o.caller, o.func);
+  if (check != 1) return check;
+  const uint8_t* at = memory.data() + a.byte_offset;
+  const bool hex = o.form == ValueForm::RawHex;
+  const size_t span = static_cast<size_t>(ValueSpan(a));
+  std::vector<uint8_t> value(span);
+  if (a.data_type == DataTypeCode::IPAddr) {
+    std::copy_n(at, span, value.begin());
+  } else if (!CopyWithMemoryOrder(std::span<const uint8_t>(at, span), value, o.memory_order)) {
+    return 0;
+  }
+  const std::string hex_text = "0x" + BytesToHexLastFirst(value);
+
+  switch (a.data_type) {
+    case DataTypeCode::Bit: {
+      const int bit = ExtractBits(*at, a.bit_offset, 1);
+      out = hex ? (bit ? "0x01" : "0x00") : (bit ? "1" : "0");
+      return 1;
+    }
+    case DataTypeCode::BitArea:
+      out = hex ? hex_text : FormatInt(ExtractBits(*at, a.bit_offset, a.size));
+      return 1;
+    case DataTypeCode::Integer8:
+      out = hex ? hex_text : FormatInt(static_cast<int8_t>(value[0]));
+      return 1;
+    case DataTypeCode::Unsigned8:
+      out = hex ? hex_text : FormatInt(value[0]);
+      return 1;
+    case DataTypeCode::Integer16:
+      out = hex ? hex_text : FormatInt(static_cast<int16_t>(FromLittleEndian(value)));
+      return 1;
+    case DataTypeCode::Unsigned16: {
+      if (hex) {
+        out = hex_text;
+        return 1;
+      }
+      out = FormatInt(static_cast<uint16_t>(FromLittleEndian(value)));
+      if (o.source == ValueSource::Online) {
+        const size_t colon = o.item_key.find(':');
+        if (colon != std::string_view::npos && o.item_key.substr(colon + 1) == "T_IPSettingMethod") {
+          if (out == "0") out = "1";
+          else if (out == "1") out = "0";
+        }
+      }
+      return 1;
+    }
+    case DataTypeCode::Integer32:
+      out = hex ? hex_text : FormatInt(static_cast<int32_t>(FromLittleEndian(value)));
+      return 1;
+    case DataTypeCode::Unsigned32:
+      out = hex ? hex_text : FormatInt(static_cast<uint32_t>(FromLittleEndian(value)));
+      return 1;
+    case DataTypeCode::Float16: {
+      const uint16_t raw = static_cast<uint16_t>(FromLittleEndian(value));
+      if (hex) out = hex_text;
+      else if (o.form == ValueForm::RawDec) out = FormatInt(static_cast<int16_t>(raw));
+      else out = ConvRawToFloatStr(raw, o.conversion);
+      return 1;
+    }
+    case DataTypeCode::String:
+      if (hex) {
+        out = hex_text;
+      } else {
+        const auto end = std::find(value.begin(), value.end(), uint8_t{0});
+        out.assign(value.begin(), end);
+      }
+      return 1;
+    case DataTypeCode::ByteArea:
+      out = hex ? hex_text : BytesToHexLastFirst(value);
+      return 1;
+    case DataTypeCode::IPAddr:
+      if (hex && o.source == ValueSource::Online) {
+        out = hex_text;
+      } else {
+        int parts[4] = {0, 0, 0, 0};
+        for (size_t i = 0; i < 4 && i < value.size(); ++i) parts[i] = value[i];
+        out = StrFormat("%d.%d.%d.%d", parts[0], parts[1], parts[2], parts[3]);
+      }
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+namespace {
+
+std::string SelectorValue(const ParaDef* para, std::span<const uint8_t> memory, int memory_order) {
+  if (para == nullptr) return {};
+  std::string text;
+  ValueReadOptions options;
+  options.memory_order = memory_order;
+  options.caller = "ChannelMapFor";
+  ReadTypedValue(memory, AddressOf(*para), text, options);
+  return text;
+}
+
+}  // namespace
+
+SelectorValues ReadSelectorValues(const DeviceDef& def, const ChannelDef& channel,
+                                  std::span<const uint8_t> para_memory, int memory_order) {
+  return {SelectorValue(def.ConversionSelector(channel), para_memory, memory_order),
+          SelectorValue(def.UnitSelector(channel), para_memory, memory_order)};
+}
+
+LinearMap ChannelMapFor(const DeviceDef& def, const ChannelDef& channel,
+                        std::span<const uint8_t> para_memory, int memory_order) {
+  if (channel.conversion.kind != ConversionKind::ByParaVal) {
+    return channel.conversion.MapFor({}, channel.text_id);
+  }
+  const std::string content =
+      SelectorValue(def.ConversionSelector(channel), para_memory, memory_order);
+  return channel.conversion.MapFor(content, channel.text_id);
+}
+
+}  // namespace kestrion

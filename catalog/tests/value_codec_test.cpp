@@ -1,0 +1,217 @@
+// Typed values in byte images: the writer and the reader shared by the value
+// memories and the catalog's MON_INIT defaults.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "catalog/value_codec.h"
+#include "testing/test_support.h"
+
+namespace kestrion {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using T = DataTypeCode;
+
+ValueAddress At(T type, uint16_t size, int byte_offset, int bit_offset = 0) {
+  return {type, size, byte_offset, bit_offset};
+}
+
+TEST(ValueCodec, WritesLayValuesIntoTheImage) {
+  struct Case {
+    const char* name;
+    Bytes before;
+    ValueAddress address;
+    const char* text;
+    int order;
+    Bytes after;
+  };
+  const Case cases[] = {
+      {"Unsigned8 keeps the low byte", {0, 0}, At(T::Unsigned8, 1, 1), "300", 0, {0x00, 0x2C}},
+      {"Unsigned16 -1 reversed", {0, 0}, At(T::Unsigned16, 1, 0), "-1", 2, {0xFF, 0xFF}},
+      {"Unsigned16 order 0", {0, 0}, At(T::Unsigned16, 1, 0), "258", 0, {0x02, 0x01}},
+      {"Unsigned16 order 1", {0, 0}, At(T::Unsigned16, 1, 0), "258", 1, {0x01, 0x02}},
+      {"Integer32 order 2", {0, 0, 0, 0}, At(T::Integer32, 1, 0), "-2", 2, {0xFF, 0xFF, 0xFF, 0xFE}},
+      {"Unsigned32 above 2^31", {0, 0, 0, 0}, At(T::Unsigned32, 1, 0), "4000000000", 0, {0x00, 0x28, 0x6B, 0xEE}},
+      {"Unsigned32 order 1", {0, 0, 0, 0}, At(T::Unsigned32, 1, 0), "305419896", 1, {0x56, 0x78, 0x12, 0x34}},
+      {"BitArea 5 in 3 bits at 2", {0xFF}, At(T::BitArea, 3, 0, 2), "5", 0, {0xF7}},
+      {"Bit 7 of byte 3", {0, 0, 0, 0}, At(T::Bit, 1, 3, 7), "1", 0, {0, 0, 0, 0x80}},
+      {"Bit cleared by 0", {0xFF}, At(T::Bit, 1, 0, 0), " 0 ", 0, {0xFE}},
+      {"Float16 truncates 1.55", {0, 0}, At(T::Float16, 1, 0), "1.55", 0, {0x18, 0x00}},
+      {"Float16 -1.5 is -24", {0, 0}, At(T::Float16, 1, 0), "-1.5", 0, {0xE8, 0xFF}},
+      {"Float16 2.25 is 36", {0, 0}, At(T::Float16, 1, 0), "2.25", 2, {0x00, 0x24}},
+      {"String over wxyz", {'w', 'x', 'y', 'z'}, At(T::String, 4, 0), "ab", 0, {'a', 'b', 'y', 'z'}},
+      {"String word-swapped", {'x', 'w', 'z', 'y'}, At(T::String, 4, 0), "ab", 1, {'b', 'a', 'z', 'y'}},
+      {"String cut at its size", {0, 0, 0}, At(T::String, 2, 1), "abc", 0, {0, 'a', 'b'}},
+      {"ByteArea first pair last", {0, 0, 0, 0}, At(T::ByteArea, 4, 0), "0x0102 0304", 0, {0x04, 0x03, 0x02, 0x01}},
+      {"ByteArea short text", {9, 9, 9}, At(T::ByteArea, 3, 0), "ab", 0, {0x00, 0x00, 0xAB}},
+      {"IPAddr in text order", {0, 0, 0, 0}, At(T::IPAddr, 4, 0), "192.168.0.1", 2, {192, 168, 0, 1}},
+      {"IPAddr of two bytes", {0, 0, 0, 0}, At(T::IPAddr, 2, 0), "10.1.2.3", 0, {10, 1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes memory = c.before;
+    ValueWriteOptions options;
+    options.memory_order = c.order;
+    EXPECT_EQ(WriteTypedValue(memory, c.address, c.text, options), 1);
+    EXPECT_EQ(memory, c.after);
+  }
+}
+
+TEST(ValueCodec, Float16RawForms) {
+  Bytes memory(2);
+  ValueWriteOptions options;
+  options.form = ValueForm::RawHex;
+  EXPECT_EQ(WriteTypedValue(memory, At(T::Float16, 1, 0), "0x12 34", options), 1);
+  EXPECT_EQ(memory, (Bytes{0x34, 0x12}));
+  options.form = ValueForm::RawDec;
+  options.memory_order = 2;
+  EXPECT_EQ(WriteTypedValue(memory, At(T::Float16, 1, 0), "-5", options), 1);
+  EXPECT_EQ(memory, (Bytes{0xFF, 0xFB}));
+}
+
+TEST(ValueCodec, RejectedRequestsLogOneLineAndLeaveTheMemory) {
+  struct Case {
+    const char* name;
+    ValueAddress address;
+    int result;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"BitArea past the byte", At(T::BitArea, 3, 0, 6), 0,
+       "[Bug] Invalid function parameter. Size+BitOffset must be less than 8 if Datatype is BitArea. Size+BitOffset:9. Func: SetUsrValToPrjMemory."},
+      {"BitArea of one bit", At(T::BitArea, 1, 0, 0), 0,
+       "[Bug] Invalid function parameter. Size must be greater than 1 if Datatype is BitArea. Size:1. Func: SetUsrValToPrjMemory."},
+      {"Bit of two", At(T::Bit, 2, 0, 0), 0,
+       "[Bug] Invalid function parameter. Size must be 1 if Datatype is bit. Size:2. Func: SetUsrValToPrjMemory."},
+      {"Integer16 array", At(T::Integer16, 2, 0), 0,
+       "[Bug] Invalid function parameter. Size must be 1 if Datatype is not BitArea or ByteArea or String. Size:2. Func: SetUsrValToPrjMemory."},
+      {"64-bit", At(T::Unsigned64, 1, 0), 0, "[Bug] Unsupported datatype. Unsigned64. Func: SetUsrValToPrjMemory."},
+      {"size 0", At(T::String, 0, 0), 0,
+       "[Bug] Invalid function parameter. wSize:0, iByteOffset:0, iBitOffset:0. Func: SetUsrValToPrjMemory."},
+      {"negative offset", At(T::Unsigned8, 1, -1), 0,
+       "[Bug] Invalid function parameter. wSize:1, iByteOffset:-1, iBitOffset:0. Func: SetUsrValToPrjMemory."},
+      {"past the end", At(T::Unsigned16, 1, 3), 2, "[Bug] Byte position is overflow. iSrcLen:4, iLastPos:5. Func: SetUsrValToPrjMemory."},
+      {"bit byte past the end", At(T::Bit, 1, 4, 0), 2, "[Bug] Byte position is overflow. iSrcLen:4, iLastPos:5. Func: SetUsrValToPrjMemory."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::RecordingLog log;
+    Bytes memory = {1, 2, 3, 4};
+    EXPECT_EQ(WriteTypedValue(memory, c.address, "7"), c.result);
+    EXPECT_EQ(memory, (Bytes{1, 2, 3, 4}));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, c.line);
+  }
+  // Bit offset 5 with size 3 just fits.
+  Bytes memory = {0};
+  EXPECT_EQ(WriteTypedValue(memory, At(T::BitArea, 3, 0, 5), "7"), 1);
+  EXPECT_EQ(memory[0], 0xE0);
+}
+
+TEST(ValueCodec, ReadsShowValuesByForm) {
+  struct Case {
+    const char* name;
+    Bytes memory;
+    ValueAddress address;
+    int order;
+    ValueForm form;
+    const char* text;
+  };
+  const Bytes word = {0x34, 0x12};
+  const Case cases[] = {
+      {"Integer16", word, At(T::Integer16, 1, 0), 0, ValueForm::Normal, "4660"},
+      {"Integer16 hex", word, At(T::Integer16, 1, 0), 0, ValueForm::RawHex, "0x1234"},
+      {"Integer16 reversed", word, At(T::Integer16, 1, 0), 2, ValueForm::Normal, "13330"},
+      {"Integer16 negative", {0xFE, 0xFF}, At(T::Integer16, 1, 0), 0, ValueForm::Normal, "-2"},
+      {"Unsigned16", {0xFE, 0xFF}, At(T::Unsigned16, 1, 0), 0, ValueForm::Normal, "65534"},
+      {"Integer8", {0x80}, At(T::Integer8, 1, 0), 0, ValueForm::Normal, "-128"},
+      {"Unsigned8", {0x80}, At(T::Unsigned8, 1, 0), 0, ValueForm::RawDec, "128"},
+      {"Unsigned32 order 1", {0x56, 0x78, 0x12, 0x34}, At(T::Unsigned32, 1, 0), 1, ValueForm::Normal, "305419896"},
+      {"Unsigned32 high", {0x00, 0x28, 0x6B, 0xEE}, At(T::Unsigned32, 1, 0), 0, ValueForm::Normal, "4000000000"},
+      {"Bit", {0x80}, At(T::Bit, 1, 0, 7), 0, ValueForm::Normal, "1"},
+      {"Bit hex", {0x80}, At(T::Bit, 1, 0, 6), 0, ValueForm::RawHex, "0x00"},
+      {"BitArea", {0xF7}, At(T::BitArea, 3, 0, 2), 0, ValueForm::Normal, "5"},
+      {"BitArea hex is the byte", {0xF7}, At(T::BitArea, 3, 0, 2), 0, ValueForm::RawHex, "0xF7"},
+      {"Float16 fixed point", {0x0F, 0x00}, At(T::Float16, 1, 0), 0, ValueForm::Normal, "0.94"},
+      {"Float16 DEC", {0xE8, 0xFF}, At(T::Float16, 1, 0), 0, ValueForm::RawDec, "-24"},
+      {"Float16 HEX", {0xE8, 0xFF}, At(T::Float16, 1, 0), 0, ValueForm::RawHex, "0xFFE8"},
+      {"String stops at zero", {'a', 'b', 0, 'c'}, At(T::String, 4, 0), 0, ValueForm::Normal, "ab"},
+      {"String hex", {'a', 'b'}, At(T::String, 2, 0), 0, ValueForm::RawHex, "0x6261"},
+      {"ByteArea", {0x01, 0x02, 0xAB}, At(T::ByteArea, 3, 0), 0, ValueForm::Normal, "AB0201"},
+      {"ByteArea hex", {0x01, 0x02, 0xAB}, At(T::ByteArea, 3, 0), 0, ValueForm::RawHex, "0xAB0201"},
+      {"IPAddr ignores the order", {192, 168, 0, 1}, At(T::IPAddr, 4, 0), 2, ValueForm::RawHex, "192.168.0.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ValueReadOptions options;
+    options.memory_order = c.order;
+    options.form = c.form;
+    std::string out = "stale";
+    EXPECT_EQ(ReadTypedValue(c.memory, c.address, out, options), 1);
+    EXPECT_EQ(out, c.text);
+  }
+}
+
+TEST(ValueCodec, OnlineReadsAndReadLogLines) {
+  const Bytes zero = {0x00, 0x00};
+  ValueReadOptions online;
+  online.source = ValueSource::Online;
+  online.item_key = "ZN-9001:T_IPSettingMethod";
+  std::string out;
+  ASSERT_EQ(ReadTypedValue(zero, At(T::Unsigned16, 1, 0), out, online), 1);
+  EXPECT_EQ(out, "1");
+  online.item_key = "ZN-9001:T_Other";
+  ReadTypedValue(zero, At(T::Unsigned16, 1, 0), out, online);
+  EXPECT_EQ(out, "0");
+  online.form = ValueForm::RawHex;
+  ReadTypedValue(Bytes{10, 0, 0, 1}, At(T::IPAddr, 4, 0), out, online);
+  EXPECT_EQ(out, "0x0100000A");
+
+  test::RecordingLog log;
+  ValueReadOptions read;
+  read.caller = "ParametersView";
+  out = "stale";
+  EXPECT_EQ(ReadTypedValue(zero, At(T::Bit, 3, 0), out, read), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(ReadTypedValue(zero, At(T::Float64, 1, 0), out, read), 0);
+  ASSERT_EQ(log.Entries().size(), 2u);
+  EXPECT_EQ(log.Entries()[0].message,
+            "[Bug] Invalid function parameter. Size must be 1 if Datatype is bit. Size:3. Caller: ParametersView. Func: GetUsrValFromPrjMemory.");
+  EXPECT_EQ(log.Entries()[1].message, "[Bug] Unsupported datatype. Float64. Caller: ParametersView. Func: GetUsrValFromPrjMemory.");
+}
+
+TEST(ValueCodec, WhatIsWrittenReadsBackInEveryMemoryOrder) {
+  struct Case {
+    ValueAddress address;
+    const char* text;
+  };
+  const Case cases[] = {
+      {At(T::Integer16, 1, 1), "-1234"}, {At(T::Unsigned32, 1, 1), "3000000000"},
+      {At(T::Integer32, 1, 1), "-70000"}, {At(T::Float16, 1, 1), "-2.50"},
+      {At(T::String, 5, 1), "abc"},       {At(T::String, 6, 0), "hello!"},
+      {At(T::ByteArea, 3, 2), "0A0B0C"},  {At(T::IPAddr, 4, 2), "172.16.5.4"},
+      {At(T::BitArea, 4, 3, 4), "9"},      {At(T::Bit, 1, 5, 3), "1"},
+  };
+  for (int order = 0; order <= 2; ++order) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + " order " + std::to_string(order));
+      Bytes memory(8, 0x5A);
+      ValueWriteOptions write;
+      write.memory_order = order;
+      ASSERT_EQ(WriteTypedValue(memory, c.address, c.text, write), 1);
+      ValueReadOptions read;
+      read.memory_order = order;
+      std::string out;
+      ASSERT_EQ(ReadTypedValue(memory, c.address, out, read), 1);
+      if (c.address.data_type == T::String) {
+        EXPECT_EQ(out.substr(0, std::string(c.text).size()), c.text);
+      } else {
+        EXPECT_EQ(out, c.text);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrion

@@ -1,0 +1,546 @@
+#include "driver_instance.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/byte_order.h"
+#include "core/text.h"
+#include "messages.h"
+#include "modbus_pdu.h"
+
+namespace tidewire {
+namespace {
+
+using kestrion::EqualsNoCase;
+using kestrion::StrFormat;
+
+constexpr auto kTick = std::chrono::milliseconds(10);
+constexpr size_t kMaxDuePerPass = 100;
+constexpr int kMaxReadRegisters = 125;
+
+// Registers of the station's configuration.
+constexpr uint16_t kSlotCountRegister = 0x1110;
+constexpr uint16_t kProductCodesRegister = 0x1113;
+
+}  // namespace
+
+void DeviceEntry::SetState(const std::string& text) {
+  if (EqualsNoCase(state, text)) return;
+  state = text;
+  not_running = !EqualsNoCase(text, msg::kStateRunning);
+}
+
+DriverInstance::DriverInstance()
+    : mgr_([this](int category, const std::string& line) { Log(category, line); }) {}
+
+DriverInstance::~DriverInstance() { Shutdown(); }
+
+void DriverInstance::Log(int category, const std::string& message) {
+  if (!LogSink::Enabled(category)) return;
+  std::lock_guard lock(log_mutex_);
+  if (channel_name_.empty()) {
+    LogSink::Deliver(category, message);
+  } else {
+    LogSink::Deliver(category, StrFormat(msg::kInstanceLine, channel_name_.c_str(), message.c_str()));
+  }
+}
+
+std::string DriverInstance::ErrorText(int code, const ModbusChannel* channel) const {
+  if (const char* text = text::FindText(text::kDriverTable, code)) return text;
+  if (code >= -7100 && code <= -1) return text::kUndefinedDriver;
+  return mgr_.ErrorText(code, channel);
+}
+
+const DeviceEntry* DriverInstance::device(intptr_t key) const {
+  const auto it = devices_.find(key);
+  return it == devices_.end() ? nullptr : &it->second;
+}
+
+int DriverInstance::RefuseWhileRunning(const char* operation) {
+  Log(kLogError, StrFormat(msg::kErrorFunc, text::kRunning, operation));
+  return code::kRunning;
+}
+
+int DriverInstance::NotSupported(const char* operation) {
+  Log(kLogError, StrFormat(msg::kErrorFunc, text::kNotSupported, operation));
+  return code::kNotSupported;
+}
+
+int DriverInstance::UnknownDevice(const char* call_name) {
+  Log(kLogError, StrFormat(msg::kDeviceNotExist, call_name));
+  return code::kInvalidDevice;
+}
+
+void DriverInstance::SetAllStates(const std::string& state) {
+  for (auto& [key, entry] : devices_) entry.SetState(state);
+}
+
+// ---- Configuration ---------------------------------------------------------------
+
+int DriverInstance::SetChannelProperty(const std::string& name, const std::string& property) {
+  std::lock_guard lock(call_mutex_);
+  if (running_) return RefuseWhileRunning("DASF_SetChannelProperty");
+  {
+    std::lock_guard log_lock(log_mutex_);
+    channel_name_ = name;
+  }
+  return mgr_.SetChannelProperty(property);
+}
+
+int DriverInstance::SetDeviceProperties(intptr_t key, const std::string& model,
+                                        const std::string& property) {
+  std::lock_guard lock(call_mutex_);
+  if (running_) return RefuseWhileRunning("DASF_SetDeviceProperties");
+  const DeviceProperty split =
+      SplitDeviceProperty(property, [this](int c, const std::string& l) { Log(c, l); });
+  const int ticks = PeriodTicks(split.period_ms);
+  auto it = devices_.find(key);
+  if (it == devices_.end()) {
+    DeviceEntry entry;
+    entry.name = model;
+    entry.key = key;
+    it = devices_.emplace(key, std::move(entry)).first;
+  }
+  it->second.base_period = ticks;
+  it->second.current_period = ticks;
+  return mgr_.SetDeviceImage(key, model, split.remainder);
+}
+
+int DriverInstance::SetModuleList(intptr_t key, std::vector<ModuleInfo> modules) {
+  std::lock_guard lock(call_mutex_);
+  if (running_) return RefuseWhileRunning("DASF_SetModuleList");
+  AdapterImage* image = mgr_.Image(key);
+  if (device(key) == nullptr || image == nullptr) return UnknownDevice("SetModuleList");
+  {
+    std::lock_guard buffer_lock(mgr_.buffer_mutex());
+    image->modules = std::move(modules);
+  }
+  // Building the register images from the list belongs to the register map.
+  return NotSupported("DASF_SetModuleList");
+}
+
+int DriverInstance::SetProcessImgMode(intptr_t key, int input_mode, int output_mode) {
+  std::lock_guard lock(call_mutex_);
+  if (running_) return RefuseWhileRunning("DASF_SetProcessImgMode");
+  AdapterImage* image = mgr_.Image(key);
+  if (device(key) == nullptr || image == nullptr) return UnknownDevice("SetProcessImgMode");
+  std::lock_guard buffer_lock(mgr_.buffer_mutex());
+  image->input_mode = static_cast<int16_t>(input_mode);
+  image->output_mode = static_cast<int16_t>(output_mode);
+  return code::kOk;
+}
+
+int DriverInstance::RemoveDevice(intptr_t key) {
+  std::lock_guard lock(call_mutex_);
+  if (running_) return RefuseWhileRunning("DASF_RemovedDevice");
+  RemoveDeviceLocked(key);
+  return code::kOk;
+}
+
+void DriverInstance::RemoveDeviceLocked(intptr_t key) {
+  const auto it = devices_.find(key);
+  if (it == devices_.end()) {
+    Log(kLogError, msg::kCannotSearchDevice);
+    return;
+  }
+  if (!running_) mgr_.RemoveImage(key);
+  mgr_.TakeWrites(key);
+  devices_.erase(it);
+}
+
+int DriverInstance::Uninitialize() {
+  std::lock_guard lock(call_mutex_);
+  if (running_) StopLocked();
+  std::vector<intptr_t> keys;
+  for (const auto& [key, entry] : devices_) keys.push_back(key);
+  for (intptr_t key : keys) RemoveDeviceLocked(key);
+  Log(kLogGeneral, msg::kInstanceRemoved);
+  return code::kOk;
+}
+
+// ---- Windows and scan ----------------------------------------------------------------
+
+int DriverInstance::GetAddresMap(intptr_t key, int /*slot*/) {
+  std::lock_guard lock(call_mutex_);
+  if (device(key) == nullptr || mgr_.Image(key) == nullptr) return UnknownDevice("GetAddresMap");
+  return NotSupported("DASF_GetAddresMap");
+}
+
+int DriverInstance::ShowAddresMap(intptr_t key, int /*slot*/, int16_t* input_mode,
+                                  int16_t* output_mode) {
+  std::lock_guard lock(call_mutex_);
+  AdapterImage* image = mgr_.Image(key);
+  if (device(key) == nullptr || image == nullptr) return UnknownDevice("ShowAddresMap");
+  {
+    std::lock_guard buffer_lock(mgr_.buffer_mutex());
+    if (input_mode) image->input_mode = *input_mode;
+    if (output_mode) image->output_mode = *output_mode;
+  }
+  return NotSupported("DASF_ShowAddresMap");
+}
+
+int DriverInstance::ShowProtocolComm() {
+  std::lock_guard lock(call_mutex_);
+  if (running_) return RefuseWhileRunning("DASF_ShowProtocolComm");
+  return NotSupported("DASF_ShowProtocolComm");
+}
+
+int DriverInstance::ShowSpecialPara(intptr_t key) {
+  std::lock_guard lock(call_mutex_);
+  if (device(key) == nullptr) {
+    UnknownDevice("ShowSpecialPara");
+    return code::kFailed;
+  }
+  return code::kOk;
+}
+
+int DriverInstance::ShowIOMonitor(intptr_t key) {
+  std::lock_guard lock(call_mutex_);
+  if (!running_) {
+    Log(kLogError, StrFormat(msg::kErrorFunc, text::kStopped, "DASF_ShowIOMonitor"));
+    return code::kStopped;
+  }
+  if (device(key) == nullptr) return UnknownDevice("ShowIOMonitor");
+  return code::kOk;
+}
+
+int DriverInstance::StartAutoScan(int /*channel_type*/, int /*listen_time*/,
+                                  const std::string& /*parameters*/,
+                                  const std::string& host_address) {
+  std::lock_guard lock(call_mutex_);
+  scan_host_ = host_address;
+  return NotSupported("DASF_StartAutoScan");
+}
+
+// ---- One-shot operations ----------------------------------------------------------------
+
+std::unique_ptr<ModbusChannel> DriverInstance::OpenPrivateChannel(const AdapterImage& image,
+                                                                  const char* operation) {
+  const std::string label = mgr_.DeviceLabel(&image);
+  std::unique_ptr<ModbusChannel> channel = mgr_.CreateChannel(image.node);
+  if (!channel) {
+    Log(kLogError, StrFormat(msg::kLabelErrorFunc, label.c_str(),
+                             ErrorText(code::kNoInstance).c_str(), operation));
+    return nullptr;
+  }
+  const int result = channel->OpenConnection(0, 0);
+  if (result != code::kOk) {
+    Log(kLogError, StrFormat(msg::kOpenFailed, label.c_str(),
+                             ErrorText(result, channel.get()).c_str(), operation));
+    channel->Close();
+    return nullptr;
+  }
+  return channel;
+}
+
+std::optional<IoConfig> DriverInstance::GetIOConfig(intptr_t key) {
+  static constexpr char kOperation[] = "DASF_GetIOConfig";
+  std::lock_guard lock(call_mutex_);
+  if (running_) {
+    RefuseWhileRunning(kOperation);
+    return std::nullopt;
+  }
+  const AdapterImage* image = mgr_.Image(key);
+  if (device(key) == nullptr || image == nullptr) {
+    Log(kLogError, StrFormat(msg::kErrorFunc, ErrorText(code::kInvalidDevice).c_str(), kOperation));
+    return std::nullopt;
+  }
+  const std::string label = mgr_.DeviceLabel(image);
+  if (mgr_.bus_type() == BusType::Offline) {
+    Log(kLogError, StrFormat(msg::kNoOnlineFunctionsFunc, label.c_str(), kOperation));
+    return std::nullopt;
+  }
+  mgr_.CloseChannel();
+  std::unique_ptr<ModbusChannel> channel = OpenPrivateChannel(*image, kOperation);
+  if (!channel) return std::nullopt;
+
+  const auto unit = static_cast<uint8_t>(image->node);
+  IoConfig config;
+  uint8_t words[2 * kMaxReadRegisters];
+  int result = channel->Read(unit, fc::kReadInputRegisters, kSlotCountRegister, 1, words, 2);
+  if (result == code::kOk) {
+    const int slots = kestrion::ReadU16BigEndian(words);
+    // Product codes of the adapter and of slots 1 ... n, read in blocks the
+    // protocol allows.
+    std::vector<uint16_t> codes;
+    for (int first = 0; first <= slots && result == code::kOk;) {
+      const int count = std::min(kMaxReadRegisters, slots + 1 - first);
+      result = channel->Read(unit, fc::kReadInputRegisters,
+                             static_cast<uint16_t>(kProductCodesRegister + first),
+                             static_cast<uint16_t>(count), words, 2u * count);
+      for (int i = 0; i < count && result == code::kOk; ++i) {
+        codes.push_back(kestrion::ReadU16BigEndian(words + 2 * i));
+      }
+      first += count;
+    }
+    if (result == code::kOk) {
+      config.adapter = codes.front();
+      config.modules.assign(codes.begin() + 1, codes.end());
+    }
+  }
+  if (result != code::kOk) {
+    Log(kLogError, StrFormat(msg::kCannotReadIOConfig, label.c_str(), result,
+                             ErrorText(result, channel.get()).c_str()));
+  }
+  channel->Close();
+  if (result != code::kOk) return std::nullopt;
+  return config;
+}
+
+int DriverInstance::SendSpecialCmd(intptr_t key, int command) {
+  static constexpr char kOperation[] = "DASF_SendSpecialCmd";
+  std::lock_guard lock(call_mutex_);
+  if (running_) return RefuseWhileRunning(kOperation);
+  const AdapterImage* image = mgr_.Image(key);
+  if (device(key) == nullptr || image == nullptr) return UnknownDevice("SendSpecialCmd");
+  const std::string label = mgr_.DeviceLabel(image);
+  if (mgr_.bus_type() == BusType::Offline) {
+    Log(kLogError, StrFormat(msg::kNoOnlineFunctionsFunc, label.c_str(), kOperation));
+    return code::kFailed;
+  }
+  std::unique_ptr<ModbusChannel> channel = OpenPrivateChannel(*image, kOperation);
+  if (!channel) return code::kFailed;
+  const int result = channel->DiagCommand(static_cast<uint8_t>(image->node), command);
+  if (result != code::kOk) {
+    Log(kLogError, StrFormat(msg::kDiagCmdFail, label.c_str(), result,
+                             ErrorText(result, channel.get()).c_str()));
+  }
+  channel->Close();
+  return result;
+}
+
+int DriverInstance::Read(intptr_t key, int /*module*/, int source, uint8_t* destination,
+                         size_t length) {
+  static constexpr char kOperation[] = "DASF_Read";
+  std::lock_guard lock(call_mutex_);
+  AdapterImage* image = mgr_.Image(key);
+  if (device(key) == nullptr || image == nullptr) {
+    Log(kLogError, StrFormat(msg::kErrorFunc, ErrorText(code::kInvalidDevice).c_str(), kOperation));
+    return code::kInvalidDevice;
+  }
+  const std::string label = mgr_.DeviceLabel(image);
+  if (mgr_.bus_type() == BusType::Offline) {
+    Log(kLogError, msg::kNoOnlineFunctions);
+    return code::kFailed;
+  }
+  if (!running_) {
+    if (source == kBufferPara || source == kBufferCommInit || source == kBufferInput ||
+        source == kBufferOutput) {
+      // Reading the station register by register belongs to the register map.
+      return NotSupported(kOperation);
+    }
+    Log(kLogError, StrFormat(msg::kUnsupportSource, label.c_str(), source, kOperation));
+    return code::kFailed;
+  }
+  if (source < 0 || source > kSourceStatus) {
+    Log(kLogError, StrFormat(msg::kUnsupportSource, label.c_str(), source, kOperation));
+    return code::kFailed;
+  }
+  std::lock_guard buffer_lock(mgr_.buffer_mutex());
+  const size_t needed = source == kSourceStatus ? kStatusBytes : image->buffers[source].size();
+  if (destination == nullptr || length < needed) {
+    Log(kLogError, StrFormat(msg::kBufferTooSmallLine, label.c_str(), source,
+                             static_cast<int>(destination ? length : 0), static_cast<int>(needed),
+                             kOperation));
+    return code::kBufferTooSmall;
+  }
+  if (source != kSourceStatus) {
+    if (needed > 0) std::memcpy(destination, image->buffers[source].data(), needed);
+    return code::kOk;
+  }
+  uint8_t status[kStatusBytes] = {static_cast<uint8_t>(image->device_status & 0xFF),
+                                  static_cast<uint8_t>(image->device_status >> 8), 0, 0};
+  const std::vector<uint8_t>& blocks = image->buffers[kBufferCommInit];
+  if (image->bus_status_offset >= 0 &&
+      static_cast<size_t>(image->bus_status_offset) + 2 <= blocks.size()) {
+    status[2] = blocks[image->bus_status_offset];
+    status[3] = blocks[image->bus_status_offset + 1];
+    if (image->field_power_offset < 0) status[2] &= 0x7F;
+  }
+  std::memcpy(destination, status, kStatusBytes);
+  return code::kOk;
+}
+
+int DriverInstance::WriteByte(intptr_t key, int module, int target, const uint8_t* data,
+                              int length) {
+  static constexpr char kOperation[] = "DASF_WriteByte";
+  std::lock_guard lock(call_mutex_);
+  AdapterImage* image = mgr_.Image(key);
+  if (device(key) == nullptr || image == nullptr) return UnknownDevice("WriteByte");
+  const std::string label = mgr_.DeviceLabel(image);
+  if (mgr_.bus_type() == BusType::Offline) {
+    Log(kLogError, msg::kNoOnlineFunctions);
+    return code::kFailed;
+  }
+  if (target != kBufferPara && target != kBufferCommInit && target != kBufferOutput) {
+    Log(kLogError, StrFormat(msg::kUnsupportSource, label.c_str(), target, kOperation));
+    return code::kFailed;
+  }
+  if (data == nullptr || length <= 0) {
+    Log(kLogError, StrFormat(msg::kBufferTooSmallLine, label.c_str(), target, data ? length : 0, 1,
+                             kOperation));
+    return code::kBufferTooSmall;
+  }
+  if (!running_) {
+    // Writing the station register by register belongs to the register map.
+    return NotSupported(kOperation);
+  }
+  if (target == kBufferCommInit) {
+    Log(kLogError, msg::kCommInitDuringMonitoring);
+    return code::kFailed;
+  }
+  uint16_t status;
+  {
+    std::lock_guard buffer_lock(mgr_.buffer_mutex());
+    status = image->device_status;
+  }
+  if (status != kStatusCommunicating) {
+    Log(kLogError, StrFormat(msg::kWriteNotRunning, label.c_str()));
+    return code::kFailed;
+  }
+  mgr_.QueueWrite({key, module, target, std::vector<uint8_t>(data, data + length)});
+  return code::kOk;
+}
+
+// ---- Start, stop and the monitoring thread ----------------------------------------------
+
+int DriverInstance::StartComm() {
+  std::lock_guard lock(call_mutex_);
+  if (running_) return RefuseWhileRunning("DASF_Open");
+  {
+    std::lock_guard buffer_lock(mgr_.buffer_mutex());
+    mgr_.ForEachImage([](intptr_t, AdapterImage& image) {
+      image.open_requested = true;
+      image.device_status = kStatusOpenRequested;
+    });
+  }
+  int result = code::kOk;
+  if (mgr_.bus_type() == BusType::Offline) {
+    Log(kLogError, StrFormat(msg::kNoOnlineFunctionsFunc, "", "DASF_Open"));
+    result = code::kFailed;
+  } else {
+    mgr_.CloseChannel();
+    if (IsNetworkBus(mgr_.bus_type())) {
+      const TcpSetting& t = mgr_.tcp();
+      Log(kLogGeneral, StrFormat(msg::kCommSettingNet, t.device_address.c_str(),
+                                 t.response_timeout_ms, t.reconnect_period_s));
+    } else {
+      const SerialSetting& s = mgr_.serial();
+      const std::string setting = StrFormat(msg::kSerialSettingText, s.baud_rate, s.data_bits,
+                                            ParityName(s.parity), s.stop_bits);
+      Log(kLogGeneral, StrFormat(msg::kCommSettingSerial, s.com_port, s.response_timeout_ms,
+                                 setting.c_str()));
+    }
+  }
+  if (result != code::kOk) {
+    Log(kLogError, StrFormat(msg::kChannelOpenFailedLine, msg::kChannelOpenFailed,
+                             ErrorText(result).c_str()));
+    SetAllStates(msg::kStateRunFailed);
+    return code::kFailed;
+  }
+  Log(kLogGeneral, msg::kChannelOpened);
+  SetAllStates(msg::kStateRunning);
+  running_ = true;
+  thread_ended_ = false;
+  try {
+    monitor_ = std::thread(&DriverInstance::ThreadBody, this);
+  } catch (...) {
+    running_ = false;
+    thread_ended_ = true;
+    SetAllStates(msg::kStateRunFailed);
+    throw;
+  }
+  return code::kOk;
+}
+
+int DriverInstance::StopComm() {
+  std::lock_guard lock(call_mutex_);
+  if (!running_) {
+    Log(kLogError, StrFormat(msg::kErrorFunc, text::kStopped, "DASF_Close"));
+    return code::kStopped;
+  }
+  StopLocked();
+  return code::kOk;
+}
+
+void DriverInstance::StopLocked() {
+  {
+    std::lock_guard wake_lock(wake_mutex_);
+    running_ = false;
+  }
+  wake_.notify_all();
+  if (monitor_.joinable()) monitor_.join();
+  {
+    std::lock_guard buffer_lock(mgr_.buffer_mutex());
+    mgr_.ForEachImage([](intptr_t, AdapterImage& image) {
+      image.open_requested = false;
+      image.device_status = kStatusClosed;
+    });
+  }
+  Log(kLogGeneral, msg::kChannelClosed);
+  SetAllStates(msg::kStateStopped);
+}
+
+void DriverInstance::Shutdown() {
+  {
+    std::lock_guard wake_lock(wake_mutex_);
+    running_ = false;
+  }
+  wake_.notify_all();
+  if (monitor_.joinable()) monitor_.join();
+}
+
+void DriverInstance::ThreadBody() {
+  while (running_) {
+    std::vector<intptr_t> due;
+    for (auto& [key, entry] : devices_) {
+      if (due.size() >= kMaxDuePerPass) break;
+      if (++entry.ticks >= entry.current_period) {
+        entry.ticks = 0;
+        due.push_back(key);
+      }
+    }
+    for (intptr_t key : due) {
+      if (!running_) break;
+      PollDevice(key);
+    }
+    std::unique_lock wake_lock(wake_mutex_);
+    wake_.wait_for(wake_lock, kTick, [this] { return !running_; });
+  }
+  mgr_.CloseChannel();
+  thread_ended_ = true;
+}
+
+void DriverInstance::PollDevice(intptr_t key) {
+  std::lock_guard poll_lock(poll_mutex_);
+  const auto it = devices_.find(key);
+  AdapterImage* image = mgr_.Image(key);
+  if (it == devices_.end() || image == nullptr) return;  // entries without an image are skipped
+  const int result = MonitorDevice(key);
+  if (result == code::kDeviceNotResponding) {
+    {
+      std::lock_guard buffer_lock(mgr_.buffer_mutex());
+      image->device_status = kStatusNoResponse;
+    }
+    it->second.current_period = TripledPeriod(it->second.base_period);
+    const std::string label = mgr_.DeviceLabel(image);
+    Log(kLogError, StrFormat(msg::kDeviceNotResponseLine, label.c_str(), text::kDeviceNotResponding));
+    Log(kLogGeneral, StrFormat(msg::kTryReconnectingDevice, label.c_str()));
+  } else if (result == code::kOk) {
+    {
+      std::lock_guard buffer_lock(mgr_.buffer_mutex());
+      image->device_status = kStatusCommunicating;
+    }
+    it->second.current_period = it->second.base_period;
+    it->second.SetState(msg::kStateRunning);
+  }
+}
+
+int DriverInstance::MonitorDevice(intptr_t /*key*/) {
+  // One monitoring cycle of a device (connection test, queued writes, monitored
+  // blocks, images) belongs to the register map; until it is there a cycle does
+  // nothing.
+  return 2;
+}
+
+}  // namespace tidewire

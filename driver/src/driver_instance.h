@@ -1,0 +1,112 @@
+// One instance of the driver: a channel, its devices, the monitoring thread and
+// the operations behind the exported functions. Every public operation takes the
+// instance lock for its whole duration; the monitoring thread never does.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adapter_image.h"
+#include "driver_mgr.h"
+#include "messages.h"
+
+namespace tidewire {
+
+struct DeviceEntry {
+  std::string name;
+  intptr_t key = 0;
+  int ticks = 0;           // monitoring ticks since the last poll
+  int base_period = 1;     // in ticks of 10 ms
+  int current_period = 1;  // tripled while the device does not answer
+  std::string state = msg::kStateStopped;
+  bool not_running = true;
+
+  // Sets the state text ("Stopped", "Running", "RunFailed"); the not-running flag
+  // is clear exactly when the state is "Running".
+  void SetState(const std::string& text);
+};
+
+// What drvGetIOConfig reads: the adapter's product code and the modules' codes.
+struct IoConfig {
+  uint16_t adapter = 0;
+  std::vector<uint16_t> modules;
+};
+
+class DriverInstance {
+ public:
+  DriverInstance();
+  ~DriverInstance();
+  DriverInstance(const DriverInstance&) = delete;
+  DriverInstance& operator=(const DriverInstance&) = delete;
+
+  int Uninitialize();
+  int SetChannelProperty(const std::string& name, const std::string& property);
+  int SetDeviceProperties(intptr_t key, const std::string& model, const std::string& property);
+  std::optional<IoConfig> GetIOConfig(intptr_t key);
+  int SetModuleList(intptr_t key, std::vector<ModuleInfo> modules);
+  int SetProcessImgMode(intptr_t key, int input_mode, int output_mode);
+  // -7005 for now: the address map is not part of this build.
+  int GetAddresMap(intptr_t key, int slot);
+  int ShowAddresMap(intptr_t key, int slot, int16_t* input_mode, int16_t* output_mode);
+  int ShowProtocolComm();
+  int ShowSpecialPara(intptr_t key);
+  int StartComm();
+  int Read(intptr_t key, int module, int source, uint8_t* destination, size_t length);
+  int WriteByte(intptr_t key, int module, int target, const uint8_t* data, int length);
+  int ShowIOMonitor(intptr_t key);
+  int SendSpecialCmd(intptr_t key, int command);
+  int StopComm();
+  int RemoveDevice(intptr_t key);
+  int StartAutoScan(int channel_type, int listen_time, const std::string& parameters,
+                    const std::string& host_address);
+
+  // Stops and joins the monitoring thread without a log line (library unload).
+  void Shutdown();
+
+  // The instance's log: "[channel]message", or the message alone without a name.
+  void Log(int category, const std::string& message);
+  // DASF_GetErrStr.
+  std::string ErrorText(int code, const ModbusChannel* channel = nullptr) const;
+
+  // State for tests and diagnostics (take no lock; read while nothing runs).
+  bool running() const { return running_; }
+  const DeviceEntry* device(intptr_t key) const;
+  DriverMgr& mgr() { return mgr_; }
+
+ private:
+  int RefuseWhileRunning(const char* operation);
+  int NotSupported(const char* operation);
+  int UnknownDevice(const char* call_name);
+  void SetAllStates(const std::string& state);
+  void StopLocked();
+  void RemoveDeviceLocked(intptr_t key);
+  // A private channel to the device, opened; null with a log line on failure.
+  std::unique_ptr<ModbusChannel> OpenPrivateChannel(const AdapterImage& image,
+                                                    const char* operation);
+
+  void ThreadBody();
+  void PollDevice(intptr_t key);
+  int MonitorDevice(intptr_t key);
+
+  std::mutex call_mutex_;  // the instance lock
+  std::mutex poll_mutex_;
+  std::mutex log_mutex_;
+  std::string channel_name_;  // guarded by log_mutex_
+  std::map<intptr_t, DeviceEntry> devices_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> thread_ended_{true};
+  std::thread monitor_;
+  std::mutex wake_mutex_;
+  std::condition_variable wake_;
+  std::string scan_host_;
+  DriverMgr mgr_;
+};
+
+}  // namespace tidewire

@@ -1,0 +1,95 @@
+#include "driver_mgr.h"
+
+#include "core/text.h"
+#include "messages.h"
+#include "modbus_tcp.h"
+
+namespace tidewire {
+
+using kestrion::StrFormat;
+
+int DriverMgr::SetChannelProperty(std::string_view property) {
+  return ParseChannelProperty(property, bus_type_, tcp_, serial_, log_);
+}
+
+int DriverMgr::SetDeviceImage(intptr_t key, const std::string& model, const std::string& remainder) {
+  DeviceAddressing addressing;
+  if (ParseDeviceAddressing(remainder, addressing, log_) != code::kOk) return code::kFailed;
+  std::unique_ptr<AdapterImage>& image = images_[key];
+  if (!image) image = std::make_unique<AdapterImage>();
+  std::lock_guard lock(buffer_mutex_);
+  image->model = model;
+  image->comm_id = addressing.comm_id;
+  image->node = addressing.node;
+  if (IsNetworkBus(bus_type_)) {
+    tcp_.unit_id = addressing.node;
+  } else if (IsSerialBus(bus_type_)) {
+    serial_.unit_id = addressing.node;
+  }
+  return code::kOk;
+}
+
+AdapterImage* DriverMgr::Image(intptr_t key) {
+  const auto it = images_.find(key);
+  return it == images_.end() ? nullptr : it->second.get();
+}
+
+void DriverMgr::RemoveImage(intptr_t key) {
+  const auto it = images_.find(key);
+  if (it == images_.end()) return;
+  const std::string label = DeviceLabel(it->second.get());
+  const std::string model = it->second->model;
+  images_.erase(it);
+  log_(kLogGeneral, StrFormat(msg::kDeviceRemoved, label.c_str(), model.c_str()));
+}
+
+std::string DriverMgr::DeviceLabel(const AdapterImage* image) const {
+  if (!IsSerialBus(bus_type_)) return {};
+  return StrFormat(msg::kSerialDeviceLabel, serial_.com_port, image ? image->node : serial_.unit_id);
+}
+
+std::unique_ptr<ModbusChannel> DriverMgr::CreateChannel(uint16_t unit) const {
+  if (IsNetworkBus(bus_type_)) {
+    TcpSetting setting = tcp_;
+    setting.unit_id = unit;
+    return MakeTcpChannel(setting, log_);
+  }
+  // The serial channel kind plugs in here.
+  return nullptr;
+}
+
+void DriverMgr::CloseChannel() {
+  if (channel_) channel_->Close();
+}
+
+std::string DriverMgr::ErrorText(int code, const ModbusChannel* channel) const {
+  if (const char* text = text::FindText(text::kManagerTable, code)) return text;
+  if (channel == nullptr) channel = channel_.get();
+  if (channel != nullptr) return channel->ErrorText(code);
+  if (IsNetworkBus(bus_type_)) {
+    if (const char* text = ModbusErrorText(code)) return text;
+    return TcpErrorText(code);
+  }
+  return text::kUndefinedNoChannel;
+}
+
+void DriverMgr::QueueWrite(WriteRequest request) {
+  std::lock_guard lock(queue_mutex_);
+  queue_.push_back(std::move(request));
+}
+
+std::vector<WriteRequest> DriverMgr::TakeWrites(intptr_t key) {
+  std::lock_guard lock(queue_mutex_);
+  std::vector<WriteRequest> taken;
+  for (auto it = queue_.begin(); it != queue_.end();) {
+    if (it->key == key) {
+      taken.push_back(std::move(*it));
+      it = queue_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return taken;
+}
+
+}  // namespace tidewire

@@ -1,0 +1,86 @@
+// The manager of one instance: bus type and settings, the adapter images, the
+// current channel, the write queue and the buffer lock.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "adapter_image.h"
+#include "log_sink.h"
+#include "modbus_channel.h"
+#include "settings.h"
+
+namespace tidewire {
+
+// A write that drvWriteByte queued while monitoring runs.
+struct WriteRequest {
+  intptr_t key = 0;
+  int module = 0;
+  int target = 0;
+  std::vector<uint8_t> data;
+};
+
+class DriverMgr {
+ public:
+  explicit DriverMgr(LogFn log) : log_(std::move(log)) {}
+
+  BusType bus_type() const { return bus_type_; }
+  const TcpSetting& tcp() const { return tcp_; }
+  const SerialSetting& serial() const { return serial_; }
+
+  // Parses a channel property (drvSetChannelProperty).
+  int SetChannelProperty(std::string_view property);
+
+  // The device part of drvSetDeviceProperty: builds or updates the image from
+  // "<communication id>,<node>". An image is created whenever the text is valid,
+  // also for a device whose earlier property was refused. 1, or 0 with a log line.
+  int SetDeviceImage(intptr_t key, const std::string& model, const std::string& remainder);
+  AdapterImage* Image(intptr_t key);
+  // Removes the image with its log line; nothing when there is none.
+  void RemoveImage(intptr_t key);
+  template <typename F>
+  void ForEachImage(F&& f) {
+    for (auto& [key, image] : images_) f(key, *image);
+  }
+
+  // "" on network buses and Offline, "[Port:%d, Node:%d]" on serial buses.
+  std::string DeviceLabel(const AdapterImage* image) const;
+
+  // A new channel for the bus type with the current settings and unit; null when
+  // the bus type has no channel kind in this build.
+  std::unique_ptr<ModbusChannel> CreateChannel(uint16_t unit) const;
+  // The channel the monitoring thread keeps open.
+  ModbusChannel* channel() { return channel_.get(); }
+  void set_channel(std::unique_ptr<ModbusChannel> channel) { channel_ = std::move(channel); }
+  void CloseChannel();
+
+  // Texts of -7101 ... -7107, then the channel's (or, without one, the bus
+  // type's) texts; "Undefined Error happens." when there is none.
+  std::string ErrorText(int code, const ModbusChannel* channel = nullptr) const;
+
+  // The buffer lock guards every image buffer and status word the monitoring
+  // thread writes.
+  std::mutex& buffer_mutex() { return buffer_mutex_; }
+
+  void QueueWrite(WriteRequest request);
+  // Takes out the queued writes of key.
+  std::vector<WriteRequest> TakeWrites(intptr_t key);
+
+ private:
+  LogFn log_;
+  BusType bus_type_ = BusType::Offline;
+  TcpSetting tcp_;
+  SerialSetting serial_;
+  std::map<intptr_t, std::unique_ptr<AdapterImage>> images_;
+  std::unique_ptr<ModbusChannel> channel_;
+  std::mutex buffer_mutex_;
+  std::mutex queue_mutex_;
+  std::deque<WriteRequest> queue_;
+};
+
+}  // namespace tidewire

@@ -1,0 +1,39 @@
+// The library's log: the host's callback and the four category switches.
+// Everything the driver logs goes through Deliver; nothing else writes a line.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "tidewire.h"
+
+namespace tidewire {
+
+class LogSink {
+ public:
+  static void SetCallback(TidewireLogCallback callback);
+  // general: category 1; error: category 0; communication: 2 and 3; developer: 4.
+  static void SetSwitches(bool general, bool error, bool communication, bool developer);
+
+  // Delivers one line when its category is 0 to 4 and switched on, or when it is
+  // 50 or more (taken as unsigned). Failures inside the callback are swallowed.
+  static void Deliver(int category, const std::string& message);
+
+  // Whether a line of this category would reach the callback.
+  static bool Enabled(int category);
+
+  // The library's own file name without folder; the source of every line.
+  static const char* SourceName();
+};
+
+// Where an object that belongs to an instance writes its lines (the instance adds
+// its "[channel]" prefix).
+using LogFn = std::function<void(int category, const std::string& line)>;
+
+// Categories the driver emits.
+inline constexpr int kLogError = TIDEWIRE_LOG_ERROR;
+inline constexpr int kLogGeneral = TIDEWIRE_LOG_GENERAL;
+inline constexpr int kLogDeveloper = TIDEWIRE_LOG_DEVELOPER;
+
+}  // namespace tidewire

@@ -1,0 +1,312 @@
+// Every text the driver logs or reports, verbatim, and its result codes.
+// Code and tests use these literals; nothing else in the driver spells a message.
+//
+// Instance lines get the "[channel]" prefix from the instance's log, so the texts
+// below never carry it themselves. "%s " at the start of a device message is the
+// device label (empty on network buses, so those messages begin with a blank).
+#pragma once
+
+#include <cstddef>
+
+namespace tidewire {
+
+// ---- Result codes -----------------------------------------------------------
+namespace code {
+inline constexpr int kOk = 1;
+inline constexpr int kFailed = 0;
+
+// Driver operations.
+inline constexpr int kDeviceNotResponding = -7004;
+inline constexpr int kNotSupported = -7005;
+inline constexpr int kRunning = -7007;
+inline constexpr int kStopped = -7008;
+
+// Driver manager.
+inline constexpr int kInvalidDevice = -7101;
+inline constexpr int kNoInstance = -7102;
+inline constexpr int kOutOfMemory = -7103;
+inline constexpr int kWriteNotAllowed = -7104;
+inline constexpr int kBufferTooSmall = -7105;
+inline constexpr int kPingFailed = -7107;
+
+// Modbus engine.
+inline constexpr int kIllegalFunction = -8001;
+inline constexpr int kIllegalDataAddress = -8002;
+inline constexpr int kIllegalDataValue = -8003;
+inline constexpr int kAdapterFailure = -8004;
+inline constexpr int kAcknowledge = -8005;
+inline constexpr int kAdapterBusy = -8006;
+inline constexpr int kUnitMismatch = -8007;
+inline constexpr int kFunctionMismatch = -8009;
+inline constexpr int kCommunicationException = -8013;
+inline constexpr int kShortReply = -8014;
+
+// Socket layer.
+inline constexpr int kReconnectNotNeeded = 3;
+inline constexpr int kInvalidParameter = -9101;
+inline constexpr int kGeneralSocketError = -9102;
+inline constexpr int kTimeout = -9103;
+inline constexpr int kNotConnected = -9104;
+inline constexpr int kAdapterSocketInvalid = -9105;
+inline constexpr int kLocalAddressInvalid = -9106;
+inline constexpr int kHostSocketInvalid = -9107;
+inline constexpr int kDeviceAddressInvalid = -9108;
+inline constexpr int kNoDelimiter = -9109;
+inline constexpr int kShortRead = -9110;
+inline constexpr int kReconnectFailed = -9111;
+inline constexpr int kConstructionException = -9112;
+inline constexpr int kUnsupportedVersion = -9113;
+inline constexpr int kConstructionParameters = -9114;
+inline constexpr int kCommTestFailed = -9115;
+
+// Negated system socket errors this layer reports itself.
+inline constexpr int kConnectionTimedOut = -10060;
+inline constexpr int kConnectionRefused = -10061;
+}  // namespace code
+
+// ---- Log lines ----------------------------------------------------------------
+namespace msg {
+
+// Channel property.
+inline constexpr char kInvalidBusType[] = "Invalid BusType. Contact the dealer. BusType: %s.";
+inline constexpr char kTcpParamCount[] =
+    "Parameter count of TcpCommSetting does not 7. Contact the dealer. CommPara: %s.";
+inline constexpr char kSerialParamCount[] =
+    "Parameter count of SerialCommSetting does not 6. Contact the dealer. CommPara: %s.";
+// A numeric field that is not a number (setting name, field number 1.., text, default).
+inline constexpr char kNotANumber[] =
+    "%s field %d is not a number. Contact the dealer. Value: %s. Default: %d.";
+inline constexpr char kTcpCommSetting[] = "TcpCommSetting";
+inline constexpr char kSerialCommSetting[] = "SerialCommSetting";
+inline constexpr char kDeviceProperty[] = "Device property";
+
+// Device property.
+inline constexpr char kInvalidDeviceParam[] =
+    "Invalid device parameter. Contact the dealer. Property: %s.";
+inline constexpr char kEmptyCommId[] = "device Communication id is empty. Contact the dealer.";
+
+// Instance and devices.
+inline constexpr char kInstanceLine[] = "[%s]%s";          // channel name, message
+inline constexpr char kSerialDeviceLabel[] = "[Port:%d, Node:%d]";
+inline constexpr char kStateStopped[] = "Stopped";
+inline constexpr char kStateRunning[] = "Running";
+inline constexpr char kStateRunFailed[] = "RunFailed";
+inline constexpr char kInstanceRemoved[] = "Communication channel instance is removed.";
+inline constexpr char kCannotSearchDevice[] = " Cannot search device instance in DASF_RemovedDevice.";
+inline constexpr char kDeviceRemoved[] = "%s Device instance is removed. Name: %s.";
+inline constexpr char kDeviceNotExist[] = " The device does not exist. Call function: %s.";
+inline constexpr char kException[] = " Exception is happened in %s function.";
+inline constexpr char kExceptionNoInstance[] = "Exception is happened in %s function.";
+inline constexpr char kOutOfMemoryChannel[] =
+    "Out of Memory! Cannot open channel. Please, check PC resource. Func: %s";
+
+// Start and stop.
+inline constexpr char kNoOnlineFunctionsFunc[] =
+    "%s Communication drive does not supprt online functions. Func: %s";
+inline constexpr char kNoOnlineFunctions[] = "Communication drive does not supprt online functions";
+inline constexpr char kCommSettingNet[] =
+    " Comm. Setting. IP:%s, Timeout:%d ms, Reconnect period:%d sec.";
+inline constexpr char kCommSettingSerial[] = " Comm. Setting. Port:%d, Timeout:%d ms, %s.";
+inline constexpr char kSerialSettingText[] = "%d,%d,%s,%d";
+inline constexpr char kChannelOpened[] = " ★ Communication channel is opened successfully";
+inline constexpr char kChannelOpenFailed[] = " ★ Communication channel open is failed.";
+inline constexpr char kChannelOpenFailedLine[] = " %s %s";  // kChannelOpenFailed, error text
+inline constexpr char kChannelClosed[] = " ★ Communication channel is closed successfully";
+inline constexpr char kDeviceNotResponseLine[] = "%s %s";  // device label, -7004 text
+inline constexpr char kTryReconnectingDevice[] = "%s Try reconnecting...";
+
+// One-shot device operations.
+inline constexpr char kErrorFunc[] = "%s. Func: %s";
+inline constexpr char kLabelErrorFunc[] = "%s %s. Func: %s";
+inline constexpr char kOpenFailed[] = "%s Open connection is failed. Because %s Func: %s";
+inline constexpr char kCannotReadIOConfig[] = "%s Cannot read. GetIOConfig. ErrCode: %d. Desc: %s";
+inline constexpr char kDiagCmdFail[] = "%s DiagCmd is fail. ErrCode: %d. ErrDesc: %s";
+inline constexpr char kUnsupportSource[] = "%s Unsupport argument. Src: %d. Func: %s";
+inline constexpr char kCommInitDuringMonitoring[] = "Cannot CommInit data during monitoring.";
+inline constexpr char kWriteNotRunning[] =
+    "%s Cannot write because communication with the device does not run.";
+// The caller's buffer is smaller than the data (device label, area, given, needed, op).
+inline constexpr char kBufferTooSmallLine[] =
+    "%s Buffer is too small. Src: %d. Size: %d. Needed: %d. Func: %s";
+
+// Channel lines; the channel's log adds " [name] " in front.
+inline constexpr char kChannelLine[] = " [%s] %s";
+inline constexpr char kBugInvalidAddress[] = "[Bug] Invalid Address. Func: %s";
+inline constexpr char kChannelTryReconnecting[] = "Channel. Try reconnecting...";
+
+// Socket error line of a network channel.
+inline constexpr char kEthernetErrorLine[] = "%s Code: %d. Desc: %s";
+inline constexpr char kEthernetError[] = "Ethernet Error.";
+
+// Names used in the lines above.
+inline constexpr char kTcpChannelName[] = "ModbusTCP";
+inline constexpr char kTcpOpenConnection[] = "CModbusTCP::OpenConnection";
+
+}  // namespace msg
+
+// ---- Error texts ----------------------------------------------------------------
+namespace text {
+
+// Driver operations (DASF_GetErrStr).
+inline constexpr char kDeviceNotResponding[] = "Device is not response.";
+inline constexpr char kNotSupported[] = "Not supported function";
+inline constexpr char kRunning[] = "The operation does not work during RUNNING";
+inline constexpr char kStopped[] = "The operation does not work during STOP";
+inline constexpr char kUndefinedDriver[] = "Undefined Error happens";
+
+// Driver manager.
+inline constexpr char kInvalidDevice[] = "Device index argument is invalid.";
+inline constexpr char kNoInstance[] = "Driver instance is not created or Loader is not started.";
+inline constexpr char kOutOfMemory[] = "Out of Memory.";
+inline constexpr char kWriteNotAllowed[] = "The tag's write does not allowed.";
+inline constexpr char kBufferTooSmall[] = "Buffer size does not cover the data.";
+inline constexpr char kPingFailed[] = "Ping test is fail. Check if network environment is normal.";
+inline constexpr char kUndefinedNoChannel[] = "Undefined Error happens.";
+
+// Modbus engine.
+inline constexpr char kIllegalFunction[] = "[Modbus] Illegal function code.";
+inline constexpr char kIllegalDataAddress[] =
+    "[Modbus] Illegal data address. Check if data address or quantity is valid.";
+inline constexpr char kIllegalDataValue[] = "[Modbus] Illegal data value. Check if send data is valid.";
+inline constexpr char kAdapterFailure[] = "[Modbus] Network adapter failure.";
+inline constexpr char kAcknowledge[] =
+    "[Modbus] Network adapter has accepted the request and is processing.";
+inline constexpr char kAdapterBusy[] = "[Modbus] Network adapter busy.";
+inline constexpr char kUnitMismatch[] = "[Modbus] Node address mismatches.";
+inline constexpr char kFunctionMismatch[] = "[Modbus] Function code mismatches.";
+inline constexpr char kCommunicationException[] = "[Modbus] Exception happens during communication.";
+inline constexpr char kShortReply[] = "[Modbus] Received data length is small.";
+
+// Socket layer.
+inline constexpr char kHostAddressInvalid[] = "Host Address is invalid.";
+inline constexpr char kUndefinedSocket[] = "Undefined.";
+
+struct CodeText {
+  int code;
+  const char* text;
+};
+
+inline constexpr CodeText kDriverTable[] = {
+    {code::kDeviceNotResponding, kDeviceNotResponding},
+    {code::kNotSupported, kNotSupported},
+    {code::kRunning, kRunning},
+    {code::kStopped, kStopped},
+};
+
+inline constexpr CodeText kManagerTable[] = {
+    {code::kInvalidDevice, kInvalidDevice},     {code::kNoInstance, kNoInstance},
+    {code::kOutOfMemory, kOutOfMemory},         {code::kWriteNotAllowed, kWriteNotAllowed},
+    {code::kBufferTooSmall, kBufferTooSmall},   {code::kPingFailed, kPingFailed},
+};
+
+inline constexpr CodeText kModbusTable[] = {
+    {code::kIllegalFunction, kIllegalFunction},
+    {code::kIllegalDataAddress, kIllegalDataAddress},
+    {code::kIllegalDataValue, kIllegalDataValue},
+    {code::kAdapterFailure, kAdapterFailure},
+    {code::kAcknowledge, kAcknowledge},
+    {code::kAdapterBusy, kAdapterBusy},
+    {code::kUnitMismatch, kUnitMismatch},
+    {code::kFunctionMismatch, kFunctionMismatch},
+    {code::kCommunicationException, kCommunicationException},
+    {code::kShortReply, kShortReply},
+};
+
+// Codes of the socket layer and the negated system socket errors (Windows Sockets
+// numbering; socket_errors.cpp maps errno and resolver errors onto these numbers).
+inline constexpr CodeText kSocketTable[] = {
+    {3, "Warning. Reconnection does not need"},
+    {-9101, "Function parameter is invalid."},
+    {-9102, "General socket error."},
+    {-9103, "Operation timeout."},
+    {-9104, "Not connected. Operation is failed."},
+    {-9105, "Adapter Socket is invalid."},
+    {-9106, "Adapter Address is invalid."},
+    {-9107, "Host Socket is invalid."},
+    {-9108, kHostAddressInvalid},
+    {-9109, "Rx data does not has the delimeter."},
+    {-9110, "Read. But data is less wanted length."},
+    {-9111, "Reconection failed, but will retry..."},
+    {-9112, "Exception is happened construction"},
+    {-9113, "Unsupport WAS version"},
+    {-9114, "Construction parameters error"},
+    {-9115, "Open success. But CommTest is failed. Check the channel/device setting or network"},
+    {-10004, "Interrupted function call."},
+    {-10009, "File handle is not valid."},
+    {-10013, "Permission denied."},
+    {-10014, "Bad address."},
+    {-10022, "Invalid argument."},
+    {-10024, "Too many open files."},
+    {-10035, "Resource temporarily unavailable."},
+    {-10036, "Operation now in progress."},
+    {-10037, "Operation already in progress."},
+    {-10038, "Socket operation on nonsocket."},
+    {-10039, "Destination address required."},
+    {-10040, "Message too long."},
+    {-10041, "Protocol wrong type for socket."},
+    {-10042, "Bad protocol option."},
+    {-10043, "Protocol not supported."},
+    {-10044, "Socket type not supported."},
+    {-10045, "Operation not supported."},
+    {-10046, "Protocol family not supported."},
+    {-10047, "Address family not supported by protocol family."},
+    {-10048, "Address already in use."},
+    {-10049, "Cannot assign requested address. Check network."},
+    {-10050, "Network is down."},
+    {-10051, "Network is unreachable."},
+    {-10052, "Network dropped connection on reset."},
+    {-10053, "Software caused connection abort."},
+    {-10054, "Connection reset by peer."},
+    {-10055, "No buffer space available."},
+    {-10056, "Socket is already connected."},
+    {-10057, "Socket is not connected."},
+    {-10058, "Cannot send after socket shutdown."},
+    {-10059, "Too many references."},
+    {-10060, "Connection timed out."},
+    {-10061, "Connection is refused."},
+    {-10062, "Cannot translate name."},
+    {-10063, "Name too long."},
+    {-10064, "Host is down."},
+    {-10065, "No route to host."},
+    {-10066, "Directory not empty."},
+    {-10067, "Too many processes"},
+    {-10068, "User quota exceeded."},
+    {-10069, "Disk quota exceeded."},
+    {-10070, "Stale file handle reference"},
+    {-10071, "Item is remote."},
+    {-10091, "Network subsystem is unavailable."},
+    {-10092, "Winsock.dll version out of range."},
+    {-10093, "Successful WSAStartup not yet performed."},
+    {-10101, "Graceful shutdown in progress."},
+    {-10102, "No more results."},
+    {-10110, "No more results."},
+    {-10103, "Call has been canceled."},
+    {-10104, "Procedure call table is invalid."},
+    {-10105, "Service provider is invalid."},
+    {-10106, "Service provider failed to initialize."},
+    {-10107, "System call failure."},
+    {-10108, "Service not found."},
+    {-10109, "Class type not found."},
+    {-10111, "Call was canceled."},
+    {-10112, "Database query was refused."},
+    {-11001, "Host not found."},
+    {-11002, "Nonauthoritative host not found."},
+    {-11003, "This is a nonrecoverable error."},
+    {-11004, "Valid name, no data record of requested type."},
+};
+
+// The text of code in table, or null.
+inline const char* FindText(const CodeText* begin, const CodeText* end, int code) {
+  for (const CodeText* it = begin; it != end; ++it) {
+    if (it->code == code) return it->text;
+  }
+  return nullptr;
+}
+template <size_t N>
+const char* FindText(const CodeText (&table)[N], int code) {
+  return FindText(table, table + N, code);
+}
+
+}  // namespace text
+
+}  // namespace tidewire

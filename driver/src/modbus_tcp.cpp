@@ -1,0 +1,121 @@
+#include "modbus_tcp.h"
+
+#include <cstring>
+
+#include "core/byte_order.h"
+#include "core/text.h"
+#include "messages.h"
+#include "socket_errors.h"
+
+namespace tidewire {
+
+using kestrion::ReadU16BigEndian;
+using kestrion::StrFormat;
+using kestrion::WriteU16BigEndian;
+
+TcpTransport::TcpTransport(TcpSetting setting, SocketLink::TickFn tick)
+    : setting_(std::move(setting)), tick_(std::move(tick)) {}
+
+const char* TcpTransport::Name() const { return msg::kTcpChannelName; }
+
+int TcpTransport::Open(int drain, int commissioning) {
+  if (setting_.device_address.empty()) {
+    Log(kLogDeveloper, StrFormat(msg::kBugInvalidAddress, msg::kTcpOpenConnection));
+    return code::kFailed;
+  }
+  link_.reset();
+  try {
+    link_ = std::make_unique<SocketLink>(setting_.local_address, setting_.device_address,
+                                         setting_.port, setting_.socket_type, setting_.local_port,
+                                         tick_);
+  } catch (const std::bad_alloc&) {
+    return code::kOutOfMemory;
+  }
+  if (link_->status() != code::kOk) {
+    const int status = link_->status();
+    link_.reset();
+    return status;
+  }
+  link_->SetTiming(setting_.response_timeout_ms, setting_.reconnect_period_s);
+  link_->SetBroadcast(setting_.broadcast);
+  const int result = link_->Connect();
+  if (drain == 1 && setting_.socket_type == kDatagramSocket) {
+    if (commissioning == 1) link_->Drain();
+    if (setting_.broadcast == 0 && result != code::kOk) {
+      link_->Close();
+      return code::kCommTestFailed;
+    }
+  }
+  return result;
+}
+
+int TcpTransport::Exchange(std::span<const uint8_t> request, std::vector<uint8_t>& reply) {
+  if (!link_) return code::kNoInstance;
+  if (request.empty() || request.size() > kMaxUnitPdu) return code::kInvalidParameter;
+  transaction_id_ = NextTransactionId(transaction_id_);
+  WriteU16BigEndian(frame_.data(), transaction_id_);
+  WriteU16BigEndian(frame_.data() + 2, 0);
+  WriteU16BigEndian(frame_.data() + 4, static_cast<uint16_t>(request.size()));
+  std::memcpy(frame_.data() + 6, request.data(), request.size());
+  const int sent = link_->Send(std::span<const uint8_t>(frame_.data(), 6 + request.size()));
+  if (sent < 0) return sent;
+
+  // The whole reply must arrive within the response timeout: the MBAP header,
+  // then exactly LEN - 1 bytes. Frames of earlier transactions are skipped.
+  const auto deadline =
+      SocketLink::Clock::now() + std::chrono::milliseconds(link_->response_timeout_ms());
+  uint8_t header[7];
+  while (true) {
+    int r = link_->ReceiveExact(header, sizeof header, deadline, false);
+    if (r != code::kOk) return r;
+    const uint16_t id = ReadU16BigEndian(header);
+    const uint16_t protocol = ReadU16BigEndian(header + 2);
+    const uint16_t length = ReadU16BigEndian(header + 4);
+    if (protocol != 0 || length == 0 || length > kMaxUnitPdu) {
+      // Not a Modbus frame: the stream cannot be trusted any more.
+      link_->Close();
+      return code::kNoDelimiter;
+    }
+    reply.resize(length);
+    reply[0] = header[6];
+    r = link_->ReceiveExact(reply.data() + 1, length - 1u, deadline, true);
+    if (r != code::kOk) return r;
+    if (id == transaction_id_) return code::kOk;
+  }
+}
+
+int TcpTransport::Close() {
+  if (!link_) return code::kNoInstance;
+  return link_->Close();
+}
+
+int TcpTransport::Reconnect(const PingFn& ping) {
+  if (!link_) return code::kNoInstance;
+  const int due = link_->ReconnectDue();
+  if (due != 1) return due;
+  Log(kLogGeneral, msg::kChannelTryReconnecting);
+  if (ping) {
+    const int answered = ping(setting_.device_address, 500, 2);
+    if (answered != 1 && answered != 2) {
+      link_->Close();
+      return code::kPingFailed;
+    }
+  }
+  const int result = link_->Reconnect();
+  if (result == code::kReconnectFailed) link_->StopReconnectTimer();
+  return result;
+}
+
+std::string TcpTransport::ErrorText(int code) const { return TcpErrorText(code); }
+
+std::string TcpErrorText(int code) {
+  return StrFormat(msg::kEthernetErrorLine, msg::kEthernetError, code, SocketErrorText(code));
+}
+
+std::unique_ptr<ModbusChannel> MakeTcpChannel(const TcpSetting& setting, LogFn owner_log,
+                                              SocketLink::TickFn tick) {
+  return std::make_unique<ModbusChannel>(std::make_unique<TcpTransport>(setting, std::move(tick)),
+                                         std::move(owner_log));
+}
+
+}  // namespace tidewire

@@ -1,0 +1,109 @@
+#include "records.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace tidewire {
+namespace {
+
+char* NewText(const char* text) {
+  const size_t size = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(std::malloc(size));
+  if (copy == nullptr) throw std::bad_alloc();
+  std::memcpy(copy, text, size);
+  return copy;
+}
+
+void FreeChannels(ChannelAddr* channels, size_t count) {
+  if (channels == nullptr) return;
+  for (size_t i = 0; i < count; ++i) std::free(channels[i].type_name);
+  std::free(channels);
+}
+
+void FreeConfigFields(ConfigRecord* record) {
+  std::free(record->text);
+  std::free(record->address);
+  std::free(record->mac);
+  std::free(record->mask);
+  std::free(record->gateway);
+  if (record->modules != nullptr) {
+    for (size_t i = 0; i < record->module_count; ++i) std::free(record->modules[i].text);
+    std::free(record->modules);
+  }
+}
+
+}  // namespace
+
+ConfigRecord* NewConfigRecord(const IoConfig& config) {
+  auto* record = static_cast<ConfigRecord*>(std::calloc(1, sizeof(ConfigRecord)));
+  if (record == nullptr) throw std::bad_alloc();
+  try {
+    record->product_code = config.adapter;
+    record->text = NewText("");
+    record->address = NewText("");
+    record->mac = NewText("");
+    record->mask = NewText("");
+    record->gateway = NewText("");
+    if (!config.modules.empty()) {
+      record->modules = static_cast<ModuleId*>(std::calloc(config.modules.size(), sizeof(ModuleId)));
+      if (record->modules == nullptr) throw std::bad_alloc();
+      record->module_count = config.modules.size();
+      for (size_t i = 0; i < config.modules.size(); ++i) {
+        record->modules[i].product_code = config.modules[i];
+        record->modules[i].text = NewText("");
+      }
+    }
+  } catch (...) {
+    FreeConfigRecord(record);
+    throw;
+  }
+  return record;
+}
+
+void FreeConfigRecord(ConfigRecord* record) {
+  if (record == nullptr) return;
+  FreeConfigFields(record);
+  std::free(record);
+}
+
+void FreeConfigRecordList(ConfigRecordList* list) {
+  if (list == nullptr) return;
+  if (list->items != nullptr) {
+    for (size_t i = 0; i < list->count; ++i) FreeConfigRecord(list->items[i]);
+    std::free(list->items);
+  }
+  std::free(list);
+}
+
+void FreeAddrMapRecord(AddrMapRecord* record) {
+  if (record == nullptr) return;
+  std::free(record->input_mode_text);
+  std::free(record->output_mode_text);
+  if (record->slots != nullptr) {
+    for (size_t i = 0; i < record->slot_count; ++i) {
+      SlotMap& slot = record->slots[i];
+      std::free(slot.name);
+      std::free(slot.model);
+      FreeChannels(slot.inputs, slot.input_count);
+      FreeChannels(slot.outputs, slot.output_count);
+    }
+    std::free(record->slots);
+  }
+  std::free(record);
+}
+
+std::vector<ModuleInfo> CopyModuleEntries(const ModuleEntry* entries, size_t count) {
+  auto text = [](const char* s) { return std::string(s ? s : ""); };
+  std::vector<ModuleInfo> copy;
+  if (entries == nullptr) return copy;
+  copy.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const ModuleEntry& e = entries[i];
+    copy.push_back({e.slot, text(e.kind), text(e.name), e.para_bytes, text(e.init_comm_blocks),
+                    text(e.freq_comm_blocks), e.input_bytes, e.output_bytes, text(e.description)});
+  }
+  return copy;
+}
+
+}  // namespace tidewire

@@ -1,0 +1,23 @@
+// The C records that cross the library boundary: deep copies made here, released
+// only by the free functions here.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "adapter_image.h"
+#include "driver_instance.h"
+#include "tidewire.h"
+
+namespace tidewire {
+
+// A new record with empty texts; throws std::bad_alloc (nothing leaks).
+ConfigRecord* NewConfigRecord(const IoConfig& config);
+void FreeConfigRecord(ConfigRecord* record);
+void FreeConfigRecordList(ConfigRecordList* list);
+void FreeAddrMapRecord(AddrMapRecord* record);
+
+// Copies the host's module list; null strings become empty.
+std::vector<ModuleInfo> CopyModuleEntries(const ModuleEntry* entries, size_t count);
+
+}  // namespace tidewire
