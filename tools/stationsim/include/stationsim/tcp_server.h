@@ -1,0 +1,59 @@
+// Modbus TCP for simulated stations: one listening socket per station, all
+// served by one poll loop on a thread of its own.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "stationsim/station.h"
+
+namespace stationsim {
+
+class TcpServer {
+ public:
+  TcpServer();
+  ~TcpServer();  // stops and joins
+
+  TcpServer(const TcpServer&) = delete;
+  TcpServer& operator=(const TcpServer&) = delete;
+
+  // Binds a listening socket for the station on host (IPv4 dotted quad or
+  // "localhost") and port (0: a free port chosen by the system), so that Port()
+  // is known at once. Only while the server is not running. Returns an error text, or nullopt. The station's label
+  // becomes "host:port" unless it has one.
+  std::optional<std::string> AddStation(std::shared_ptr<Station> station, const std::string& host, uint16_t port);
+
+  size_t StationCount() const { return listeners_.size(); }
+  const std::shared_ptr<Station>& StationAt(size_t index) const;
+  std::string Host(size_t index) const;
+  uint16_t Port(size_t index) const;  // the bound port
+  // Connections the station has open now.
+  size_t ConnectionCount(size_t index) const;
+
+  // Starts the loop thread, listening again where a Stop() closed the sockets
+  // (same ports). Returns an error text, or nullopt.
+  std::optional<std::string> Start();
+  // Closes every connection and listening socket and joins the thread; the
+  // stations are unreachable until the next Start(). Safe to call more than once.
+  void Stop();
+  bool Running() const { return thread_.joinable(); }
+
+ private:
+  struct Listener;
+  struct Connection;
+  void Loop();
+
+  std::vector<std::unique_ptr<Listener>> listeners_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  int wake_read_ = -1;
+  int wake_write_ = -1;
+};
+
+}  // namespace stationsim

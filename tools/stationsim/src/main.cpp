@@ -1,0 +1,158 @@
+// stationsim: simulated stations on Modbus TCP. See --help.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+
+#include "core/paths.h"
+#include "core/text.h"
+#include "stationsim/catalog_station.h"
+#include "stationsim/command_line.h"
+#include "stationsim/tcp_server.h"
+
+namespace {
+
+// Standard output is shared by the log and the control answers.
+std::mutex g_stdout_mutex;
+
+// The request log lines of every station go through one lock.
+class LogOutput {
+ public:
+  bool Open(const std::string& path) {
+    if (path.empty()) return true;
+    if (path == "-") {
+      out_ = &std::cout;
+      return true;
+    }
+    file_.open(path, std::ios::out | std::ios::trunc);
+    out_ = &file_;
+    return file_.is_open();
+  }
+  void Write(const std::string& line) {
+    std::lock_guard lock(g_stdout_mutex);
+    if (!out_) return;
+    *out_ << line << '\n';
+    out_->flush();
+  }
+  bool Enabled() const { return out_ != nullptr; }
+
+ private:
+  std::ofstream file_;
+  std::ostream* out_ = nullptr;
+};
+
+void Say(const std::string& line) {
+  std::lock_guard lock(g_stdout_mutex);
+  std::cout << line << std::endl;
+}
+
+int Fail(const std::string& message, int code) {
+  std::cerr << "stationsim: " << message << std::endl;
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace stationsim;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  std::optional<CommandLine> cl = ParseCommandLine(args, &error);
+  if (!cl) return Fail(error, 2);
+  if (cl->help) {
+    std::cout << UsageText();
+    return 0;
+  }
+
+  std::filesystem::path products =
+      cl->products.empty() ? kestrion::ProgramFolder() / "Products" : std::filesystem::path(cl->products);
+  std::unique_ptr<kestrion::Catalog> catalog = LoadCatalog(products, &error);
+  if (!catalog) return Fail(error, 1);
+
+  LogOutput log;
+  if (!log.Open(cl->log_path)) return Fail("cannot write the request log " + cl->log_path, 1);
+
+  TcpServer server;
+  std::vector<std::shared_ptr<Station>> stations;
+  for (size_t i = 0; i < cl->stations.size(); ++i) {
+    const StationPlan& plan = cl->stations[i];
+    std::optional<StationConfig> config = StationFromCatalog(*catalog, plan.adapter, plan.modules, &error);
+    if (!config) return Fail(kestrion::StrFormat("station %zu: %s", i + 1, error.c_str()), 1);
+    ApplyPlan(plan, *config);
+    for (const auto& [host, port] : Endpoints(plan, &error)) {
+      std::shared_ptr<Station> station = Station::Create(*config, &error);
+      if (!station) return Fail(kestrion::StrFormat("station %zu: %s", i + 1, error.c_str()), 1);
+      // The serial-family adapters report their address in a register.
+      if (std::count_if(plan.blocks.begin(), plan.blocks.end(),
+                        [](const auto& b) { return kestrion::EqualsNoCase(b.first, "IPaddress"); }) == 0) {
+        std::vector<std::string> octets = kestrion::SplitFields(host, '.');
+        std::vector<uint8_t> bytes;
+        for (const std::string& o : octets) bytes.push_back(static_cast<uint8_t>(std::stoi(o)));
+        station->SetBlock("IPaddress", bytes);  // only the models that have the block take it
+      }
+      if (std::optional<std::string> e = ApplyPlan(plan, *station)) return Fail(*e, 1);
+      if (log.Enabled()) {
+        station->SetRequestSink(
+            [&log](const Station& s, const RequestRecord& r) { log.Write(FormatRequestRecord(r, s.Label())); });
+        station->SetRequestLogLimit(0);  // the lines are written out; keep nothing in memory
+      }
+      if (std::optional<std::string> e = server.AddStation(station, host, port)) {
+        return Fail(kestrion::StrFormat("station %zu: %s", i + 1, e->c_str()), 1);
+      }
+      stations.push_back(station);
+    }
+  }
+
+  // Signals are taken through a descriptor; block them before any thread starts.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  int signal_fd = signalfd(-1, &signals, SFD_CLOEXEC);
+  if (signal_fd < 0) return Fail("cannot watch signals", 1);
+
+  if (std::optional<std::string> e = server.Start()) return Fail(*e, 1);
+  for (size_t i = 0; i < server.StationCount(); ++i) {
+    Say(kestrion::StrFormat("station %zu %s listening on %s:%u", i + 1,
+                            server.StationAt(i)->Config().adapter_model.c_str(), server.Host(i).c_str(),
+                            static_cast<unsigned>(server.Port(i))));
+  }
+
+  std::string pending;
+  bool quit = false;
+  while (!quit) {
+    pollfd fds[2] = {{signal_fd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    int n = poll(fds, cl->control ? 2 : 1, -1);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents & POLLIN) break;
+    if (cl->control && (fds[1].revents & (POLLIN | POLLHUP))) {
+      char buf[4096];
+      ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+      if (got <= 0) break;  // the controlling side is gone
+      pending.append(buf, static_cast<size_t>(got));
+      size_t nl;
+      while ((nl = pending.find('\n')) != std::string::npos) {
+        std::string line = pending.substr(0, nl);
+        pending.erase(0, nl + 1);
+        if (kestrion::Trim(line).empty()) continue;
+        std::optional<std::string> e = ApplyControlLine(line, stations, &quit);
+        Say(e ? "error: " + *e : "ok");
+        if (quit) break;
+      }
+    }
+  }
+  server.Stop();
+  close(signal_fd);
+  return 0;
+}
