@@ -14,6 +14,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/prompter.h"
+#include "project_commands.h"
 #include "shell/app_config.h"
 #include "shell/config_file.h"
 #include "shell/version_info.h"
@@ -37,6 +38,12 @@ constexpr const char* kUsage =
     "  catalog show MODEL\n"
     "                   Print one definition: parameters, value lists, channels,\n"
     "                   conversions and the MON_INIT layout and default image.\n"
+    "  show FILE.kpj [--values]\n"
+    "                   Open a project file and print its adapters and modules;\n"
+    "                   with --values also every value memory as typed values.\n"
+    "  new FILE.kpj --bus BUS --na MODEL[:name] [--io MODEL,MODEL,...] [--overwrite]\n"
+    "                   Create a project file; repeat --na (each followed by its\n"
+    "                   --io list) for more adapters.\n"
     "\n"
     "The program folder is the folder of this executable; KESTRION_HOME overrides it.\n"
     "Log lines go to standard error.\n"
@@ -286,6 +293,12 @@ int Run(const std::vector<std::string_view>& args) {
   }
   if (args[0] == "config" && args.size() == 2 && args[1] == "show") return ConfigShow();
   if (args[0] == "catalog" && args.size() == 1) return CatalogList();
+  if (args[0] == "show" || args[0] == "new") {
+    Catalog catalog;
+    if (!LoadCatalog(catalog)) return kExitFailure;
+    const std::vector<std::string_view> rest(args.begin() + 1, args.end());
+    return args[0] == "show" ? RunShowCommand(rest, catalog) : RunNewCommand(rest, catalog);
+  }
   if (args[0] == "catalog" && args.size() == 3 && args[1] == "show") return CatalogShow(args[2]);
   std::cerr << "kestrion-cli: unknown command";
   for (std::string_view a : args) std::cerr << ' ' << a;

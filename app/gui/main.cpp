@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   {
     MainWindow window(session, hub, panel, router, log_file, prompter);
     AddCatalogReaders(session, catalog, window.findChild<CatalogDock*>());
+    window.AttachCatalog(catalog);
     prompter.SetParent(&window);
     window.show();
     QTimer::singleShot(0, &window, [&] { session.InitializeFramework(ProgramFolder(), window); });

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -23,6 +24,8 @@
 #include "catalog_dock.h"
 #include "core/text.h"
 #include "log_dock.h"
+#include "project_commands.h"
+#include "project_window.h"
 #include "qt_prompter.h"
 #include "config_dialog.h"
 #include "shell/messages.h"
@@ -241,8 +244,8 @@ void MainWindow::CreateDocks() {
 
   auto* project_dock = new QDockWidget("Project Window", this);
   project_dock->setObjectName("ProjectWindowBar");
-  project_tree_ = new QTreeWidget(project_dock);
-  project_tree_->setHeaderHidden(true);
+  project_window_ = new ProjectWindow(project_dock);
+  project_tree_ = project_window_;
   project_dock->setWidget(project_tree_);
   addDockWidget(Qt::LeftDockWidgetArea, project_dock);
 
@@ -335,17 +338,67 @@ void MainWindow::SetViewModeIndex(int index) {
   QSignalBlocker block(view_mode_box_);
   view_mode_box_->setCurrentIndex(index);
   status_panes_[2]->setText(kViewModeNames[index]);
+  if (projects_) projects_->SetViewMode(index);
 }
 
 void MainWindow::SelectLastToolBoxTab() { tool_box_tabs_->setCurrentIndex(tool_box_tabs_->count() - 1); }
 
-// No project can be open yet: the project model plugs its list in here.
-bool MainWindow::AnyProjectMonitoring() const { return false; }
-bool MainWindow::CloseAllProjects() { return true; }
+bool MainWindow::AnyProjectMonitoring() const { return projects_ && projects_->AnyMonitoring(); }
+bool MainWindow::CloseAllProjects() { return projects_ ? projects_->CloseAll() : true; }
+
+void MainWindow::AttachCatalog(const Catalog& catalog) {
+  projects_ = new GuiProjectCommands(catalog, prompter_, *project_window_, session_.Folders().projects, this);
+  projects_->SetViewMode(view_mode_);
+  const std::pair<const char*, void (GuiProjectCommands::*)()> file_commands[] = {
+      {"&File/Project File/&New", &GuiProjectCommands::New},
+      {"&File/Project File/&Open...", &GuiProjectCommands::Open},
+      {"&File/Project File/&Close", &GuiProjectCommands::Close},
+      {"&File/Project File/&Save", &GuiProjectCommands::Save},
+      {"&File/Project File/Save &As...", &GuiProjectCommands::SaveAs},
+  };
+  for (const auto& [path, slot] : file_commands) {
+    if (QAction* action = Command(path)) {
+      connect(action, &QAction::triggered, projects_, [this, slot] {
+        // The project folder is known only after the configuration was read.
+        projects_->SetDefaultFolder(session_.Folders().projects);
+        (projects_->*slot)();
+      });
+    }
+  }
+  if (QAction* recent = Command("&File/Recent File")) {
+    auto* menu = new QMenu(this);
+    recent->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { projects_->FillRecentMenu(menu); });
+  }
+  connect(projects_, &GuiProjectCommands::ProjectsChanged, this, [this] {
+    if (projects_->Workspace().Projects().empty()) main_view_->setCurrentIndex(0);
+    UpdateFileCommands();
+  });
+  connect(project_window_, &QTreeWidget::itemSelectionChanged, this, &MainWindow::UpdateFileCommands);
+  UpdateFileCommands();
+}
+
+void MainWindow::UpdateFileCommands() {
+  if (!projects_) return;
+  const bool selection = project_window_->SelectedNode() != nullptr;
+  const bool monitoring = projects_->AnyMonitoring();
+  const std::pair<const char*, bool> rules[] = {
+      {"&File/Project File/&New", true},
+      {"&File/Project File/&Open...", true},
+      {"&File/Project File/&Close", selection && !monitoring},
+      {"&File/Project File/&Save", selection},
+      {"&File/Project File/Save &As...", selection && !monitoring},
+      {"&File/Recent File", !projects_->Recent().Entries().empty()},
+  };
+  for (const auto& [path, enabled] : rules) {
+    if (QAction* action = Command(path)) action->setEnabled(enabled);
+  }
+}
 
 void MainWindow::OnViewModeChosen(int index) {
   if (index == view_mode_) return;
   view_mode_ = index;
+  if (projects_) projects_->SetViewMode(index);
   status_panes_[2]->setText(kViewModeNames[index]);
 }
 

@@ -24,7 +24,10 @@ class QUrl;
 
 namespace kestrion {
 
+class Catalog;
+class GuiProjectCommands;
 class LogDock;
+class ProjectWindow;
 
 // Captions of the main view's tabs, in order.
 inline constexpr const char* kMainTabNames[6] = {"Starting...", "Image",       "Process Image",
@@ -57,6 +60,12 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   QComboBox* AnalogModeBox() const { return analog_box_; }
   QTabWidget* MainView() const { return main_view_; }
   LogDock* LogBar() const { return log_dock_; }
+  ProjectWindow* ProjectTree() const { return project_window_; }
+  GuiProjectCommands* Projects() const { return projects_; }
+
+  // Plugs the project model in once the catalog exists and enables the File
+  // commands on projects.
+  void AttachCatalog(const Catalog& catalog);
   int AnalogDisplayMode() const { return analog_mode_; }
 
  protected:
@@ -78,6 +87,7 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   void OpenHelpPage(const QString& page);
   void StartTool(const QString& name);
   void ShowAbout();
+  void UpdateFileCommands();
 
   ShellSession& session_;
   LogHub& hub_;
@@ -93,6 +103,8 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   QTextBrowser* start_view_ = nullptr;
   QTabWidget* tool_box_tabs_ = nullptr;
   QTreeWidget* project_tree_ = nullptr;
+  ProjectWindow* project_window_ = nullptr;
+  GuiProjectCommands* projects_ = nullptr;   // owned as a child object
   LogDock* log_dock_ = nullptr;
   QLabel* status_panes_[4] = {};
   int view_mode_ = 0;

@@ -1,6 +1,8 @@
 #include "catalog/value_codec.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "catalog/messages.h"
@@ -121,6 +123,56 @@ std::vector<uint8_t> HexIntoBytesFromEnd(std::string_view hex, size_t size) {
   return bytes;
 }
 
+// The whole numbers a type takes: exactly the values its reader shows, so
+// that every value read from a memory can be written back. Unsigned32 and
+// Integer32 therefore differ: 0..4294967295 and the signed 32-bit range.
+struct IntRange {
+  int64_t min;
+  int64_t max;
+};
+
+IntRange WholeNumberRange(const ValueAddress& a) {
+  switch (a.data_type) {
+    case DataTypeCode::Bit:
+      return {0, 1};
+    case DataTypeCode::BitArea:
+      return {0, (int64_t{1} << a.size) - 1};
+    case DataTypeCode::Integer8:
+      return {INT8_MIN, INT8_MAX};
+    case DataTypeCode::Unsigned8:
+      return {0, UINT8_MAX};
+    case DataTypeCode::Integer16:
+      return {INT16_MIN, INT16_MAX};
+    case DataTypeCode::Unsigned16:
+      return {0, UINT16_MAX};
+    case DataTypeCode::Integer32:
+      return {INT32_MIN, INT32_MAX};
+    case DataTypeCode::Unsigned32:
+      return {0, UINT32_MAX};
+    default:
+      return {0, 0};
+  }
+}
+
+// A decimal integer text (blanks around and a sign allowed, nothing else)
+// inside the range, or nothing.
+std::optional<int64_t> ParseWithin(std::string_view text, const IntRange& range) {
+  const std::optional<int64_t> value = ParseInt(text);
+  if (!value || *value < range.min || *value > range.max) return std::nullopt;
+  return value;
+}
+
+// The 12.4 fixed-point range of a Float16 value without a conversion.
+constexpr double kFixedMin = -2048.0;
+constexpr double kFixedMax = 2047.9375;
+constexpr const char* kFixedMinText = "-2048";
+constexpr const char* kFixedMaxText = "2047.9375";
+
+// A cleaned hex text (upper case, no prefix, no blanks) holds digits only.
+bool OnlyHexDigits(std::string_view hex) {
+  return hex.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+}
+
 }  // namespace
 
 ValueAddress AddressOf(const ParaDef& item) {
@@ -141,6 +193,18 @@ int WriteTypedValue(std::span<uint8_t> memory, const ValueAddress& a, std::strin
   const int check = CheckAddress(memory.size(), a, false, {}, o.func);
   if (check != 1) return check;
   const std::string_view text = Trim(text_in);
+  const char* type_name = DataTypeName(a.data_type);
+  // Every text is checked before the memory is touched: a refused value
+  // leaves the memory as it was and logs one line saying what is allowed.
+  const auto refuse = [&](const std::string& allowed) {
+    LogKestrion(LogCategory::Error, StrFormat(catmsg::kInvalidItem, std::string(o.func).c_str(),
+                                              std::string(text).c_str(), allowed.c_str()));
+    return 0;
+  };
+  const auto refuse_range = [&](const IntRange& range) {
+    return refuse(StrFormat(catmsg::kAllowedRange, type_name, FormatInt(range.min).c_str(),
+                            FormatInt(range.max).c_str()));
+  };
   uint8_t* at = memory.data() + a.byte_offset;
   const auto store = [&](const std::vector<uint8_t>& value) {
     return CopyWithMemoryOrder(value, std::span<uint8_t>(at, value.size()), o.memory_order) ? 1 : 0;
@@ -148,47 +212,85 @@ int WriteTypedValue(std::span<uint8_t> memory, const ValueAddress& a, std::strin
 
   switch (a.data_type) {
     case DataTypeCode::Bit:
-      *at = InsertBits(*at, text == "0" ? 0u : 1u, a.bit_offset, 1);
+    case DataTypeCode::BitArea: {
+      const IntRange range = WholeNumberRange(a);
+      const std::optional<int64_t> value = ParseWithin(text, range);
+      if (!value) return refuse_range(range);
+      const int bits = a.data_type == DataTypeCode::Bit ? 1 : a.size;
+      *at = InsertBits(*at, static_cast<uint32_t>(*value), a.bit_offset, bits);
       return 1;
-    case DataTypeCode::BitArea:
-      *at = InsertBits(*at, static_cast<uint32_t>(LeadingInt(text)), a.bit_offset, a.size);
-      return 1;
+    }
     case DataTypeCode::Integer8:
     case DataTypeCode::Unsigned8:
-      *at = static_cast<uint8_t>(LeadingInt(text));
-      return 1;
     case DataTypeCode::Integer16:
     case DataTypeCode::Unsigned16:
-      return store(LittleEndian(static_cast<uint64_t>(LeadingInt(text)), 2));
     case DataTypeCode::Integer32:
-    case DataTypeCode::Unsigned32:
-      return store(LittleEndian(static_cast<uint64_t>(LeadingInt(text)), 4));
+    case DataTypeCode::Unsigned32: {
+      const IntRange range = WholeNumberRange(a);
+      const std::optional<int64_t> value = ParseWithin(text, range);
+      if (!value) return refuse_range(range);
+      return store(LittleEndian(static_cast<uint64_t>(*value), static_cast<size_t>(ValueSpan(a))));
+    }
     case DataTypeCode::Float16: {
-      if (o.form == ValueForm::RawHex) return store(HexIntoBytesFromEnd(CleanHexText(text), 2));
+      if (o.form == ValueForm::RawHex) {
+        const std::string hex = CleanHexText(text);
+        if (hex.empty() || hex.size() > 4 || !OnlyHexDigits(hex)) {
+          return refuse(StrFormat(catmsg::kAllowedHex, type_name, 4));
+        }
+        return store(HexIntoBytesFromEnd(hex, 2));
+      }
       uint16_t raw = 0;
       if (o.form == ValueForm::RawDec) {
-        raw = static_cast<uint16_t>(LeadingInt(text));
+        // The raw word as the "DEC" read shows it: signed 16-bit.
+        constexpr IntRange kRaw{INT16_MIN, INT16_MAX};
+        const std::optional<int64_t> value = ParseWithin(text, kRaw);
+        if (!value) return refuse_range(kRaw);
+        raw = static_cast<uint16_t>(*value);
       } else {
-        raw = ConvFloatToRaw(LeadingDouble(text), o.conversion, o.loc);
+        const std::optional<double> value = ParseDouble(text);
+        const bool fixed_point = o.conversion == nullptr || o.conversion->kind == ConversionKind::None;
+        if (fixed_point) {
+          if (!value || *value < kFixedMin || *value > kFixedMax) {
+            return refuse(StrFormat(catmsg::kAllowedRange, type_name, kFixedMinText, kFixedMaxText));
+          }
+        } else if (!value) {
+          return refuse(StrFormat(catmsg::kAllowedNumber, type_name));
+        }
+        raw = ConvFloatToRaw(*value, o.conversion, o.loc);
       }
       return store(LittleEndian(raw, 2));
     }
     case DataTypeCode::String: {
-      // The field as the value reads it; the text replaces its first bytes and
-      // the rest keeps what it held, so every memory order reads back the text.
-      std::vector<uint8_t> field(a.size);
-      CopyWithMemoryOrder(std::span<const uint8_t>(at, a.size), field, o.memory_order);
+      // The whole field is rewritten: the text, then zeros to the end of the
+      // field, laid out under the memory order like any other value, so the
+      // field reads back exactly the text in every order.
+      std::vector<uint8_t> field(a.size, 0);
       const size_t n = std::min(text.size(), static_cast<size_t>(a.size));
       std::copy_n(text.begin(), n, field.begin());
       return store(field);
     }
-    case DataTypeCode::ByteArea:
-      return store(HexIntoBytesFromEnd(CleanHexText(text), a.size));
-    case DataTypeCode::IPAddr: {
-      const std::vector<std::string> parts = SplitFields(text, '.');
-      for (size_t i = 0; i < parts.size() && i < a.size; ++i) {
-        at[i] = static_cast<uint8_t>(LeadingInt(parts[i]));
+    case DataTypeCode::ByteArea: {
+      // A shorter text fills the field from its first digits on; an empty
+      // text clears it.
+      const std::string hex = CleanHexText(text);
+      if (hex.size() > 2 * static_cast<size_t>(a.size) || !OnlyHexDigits(hex)) {
+        return refuse(StrFormat(catmsg::kAllowedHex, type_name, 2 * a.size));
       }
+      return store(HexIntoBytesFromEnd(hex, a.size));
+    }
+    case DataTypeCode::IPAddr: {
+      // Four decimal parts of 0..255, stored in text order as far as the
+      // field reaches; the memory order does not apply.
+      const std::vector<std::string> parts = SplitFields(text, '.');
+      std::vector<uint8_t> bytes;
+      constexpr IntRange kPart{0, 255};
+      for (const std::string& part : parts) {
+        const std::optional<int64_t> value = ParseWithin(part, kPart);
+        if (!value) break;
+        bytes.push_back(static_cast<uint8_t>(*value));
+      }
+      if (parts.size() != 4 || bytes.size() != 4) return refuse(StrFormat(catmsg::kAllowedIp, type_name));
+      std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), a.size), at);
       return 1;
     }
     default:

@@ -37,7 +37,10 @@ std::vector<std::string> Containing(const RecordingLog& log, const std::string& 
 
 bool AnyErrorLine(const RecordingLog& log) {
   for (const std::string& line : Lines(log)) {
-    if (line.find("[Error Code") != std::string::npos || line.find("[Bug]") != std::string::npos) return true;
+    if (line.find("[Error Code") != std::string::npos || line.find("[Bug]") != std::string::npos ||
+        line.find(". Invalid item: ") != std::string::npos) {
+      return true;
+    }
   }
   return false;
 }
@@ -310,6 +313,25 @@ TEST_F(LoaderTest, CommInitDefaultsUseTheValueWriter) {
   EXPECT_EQ(na.comm_init_image[23], 168);
   EXPECT_EQ(Containing(log_, "[Error Code: -4005] Unsupported datatype in XML. Float32. Func: AssignCommBlockInitVal.").size(), 1u);
   EXPECT_EQ(std::count(na.comm_init_image.begin() + 2, na.comm_init_image.begin() + 6, 0), 4);
+}
+
+// A default its data type cannot hold is refused like a typed entry: the image
+// keeps zeros there, the other defaults are laid in, one line each.
+TEST_F(LoaderTest, CommInitDefaultsTheTypeCannotHoldAreLeftZero) {
+  std::string xml = Edit(AdapterXml(), R"( MemoryOrder="1")", "");   // memory order 0
+  xml = Edit(xml, R"(DataType="Unsigned16" BitOffset="0" Length="1" DefaultValue="258")",
+                         R"(DataType="Unsigned16" BitOffset="0" Length="1" DefaultValue="70000")");
+  xml = Edit(xml, R"(DefaultValue="192.168.1.100")", R"(DefaultValue="192.168.1")");
+  ASSERT_EQ(LoadAdapter(xml), 1);
+  const NADef& na = *catalog_.Adapters()[0];
+  ASSERT_EQ(na.comm_init_image.size(), 30u);
+  EXPECT_EQ(na.comm_init_image[0], 0);
+  EXPECT_EQ(na.comm_init_image[1], 0);
+  EXPECT_EQ(std::string(na.comm_init_image.begin() + 10, na.comm_init_image.begin() + 17), "ZN-9001");
+  EXPECT_EQ(std::count(na.comm_init_image.begin() + 26, na.comm_init_image.end(), 0), 4);
+  EXPECT_EQ(Containing(log_, ". Invalid item: ").size(), 2u);
+  EXPECT_EQ(Containing(log_, "AssignCommBlockInitVal. Invalid item: 70000. Unsigned16. Must be 0 ~ 65535.").size(), 1u);
+  EXPECT_EQ(Containing(log_, "AssignCommBlockInitVal. Invalid item: 192.168.1. IPAddr. Must be IP Address format.").size(), 1u);
 }
 
 TEST_F(LoaderTest, ModuleChannelsAndParameters) {

@@ -20,6 +20,8 @@ TEST(ShippedCatalog, ShippedCatalogLoadsCleanly) {
     for (const auto& entry : log.Entries()) {
       EXPECT_EQ(entry.message.find("[Error Code"), std::string::npos) << entry.message;
       EXPECT_EQ(entry.message.find("[Bug]"), std::string::npos) << entry.message;
+      // Every MON_INIT default fits its data type.
+      EXPECT_EQ(entry.message.find(". Invalid item: "), std::string::npos) << entry.message;
     }
     EXPECT_GE(catalog.Adapters().size(), 5u);
     EXPECT_GE(catalog.ModulesById().size(), 14u);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalog/value_codec.h"
+#include "core/log.h"
 #include "testing/test_support.h"
 
 namespace kestrion {
@@ -27,26 +28,39 @@ TEST(ValueCodec, WritesLayValuesIntoTheImage) {
     Bytes after;
   };
   const Case cases[] = {
-      {"Unsigned8 keeps the low byte", {0, 0}, At(T::Unsigned8, 1, 1), "300", 0, {0x00, 0x2C}},
-      {"Unsigned16 -1 reversed", {0, 0}, At(T::Unsigned16, 1, 0), "-1", 2, {0xFF, 0xFF}},
+      {"Unsigned8 at its top", {0, 0}, At(T::Unsigned8, 1, 1), "255", 0, {0x00, 0xFF}},
+      {"Integer8 at its bottom", {0, 0}, At(T::Integer8, 1, 1), "-128", 0, {0x00, 0x80}},
+      {"Unsigned16 reversed", {0, 0}, At(T::Unsigned16, 1, 0), "65534", 2, {0xFF, 0xFE}},
+      {"Integer16 with a plus sign", {0, 0}, At(T::Integer16, 1, 0), "+258", 0, {0x02, 0x01}},
       {"Unsigned16 order 0", {0, 0}, At(T::Unsigned16, 1, 0), "258", 0, {0x02, 0x01}},
       {"Unsigned16 order 1", {0, 0}, At(T::Unsigned16, 1, 0), "258", 1, {0x01, 0x02}},
       {"Integer32 order 2", {0, 0, 0, 0}, At(T::Integer32, 1, 0), "-2", 2, {0xFF, 0xFF, 0xFF, 0xFE}},
       {"Unsigned32 above 2^31", {0, 0, 0, 0}, At(T::Unsigned32, 1, 0), "4000000000", 0, {0x00, 0x28, 0x6B, 0xEE}},
+      {"Unsigned32 at its top", {0, 0, 0, 0}, At(T::Unsigned32, 1, 0), "4294967295", 2, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {"Integer32 at its bottom", {0, 0, 0, 0}, At(T::Integer32, 1, 0), "-2147483648", 2, {0x80, 0x00, 0x00, 0x00}},
       {"Unsigned32 order 1", {0, 0, 0, 0}, At(T::Unsigned32, 1, 0), "305419896", 1, {0x56, 0x78, 0x12, 0x34}},
       {"BitArea 5 in 3 bits at 2", {0xFF}, At(T::BitArea, 3, 0, 2), "5", 0, {0xF7}},
+      {"BitArea all 3 bits", {0x00}, At(T::BitArea, 3, 0, 5), "7", 0, {0xE0}},
       {"Bit 7 of byte 3", {0, 0, 0, 0}, At(T::Bit, 1, 3, 7), "1", 0, {0, 0, 0, 0x80}},
       {"Bit cleared by 0", {0xFF}, At(T::Bit, 1, 0, 0), " 0 ", 0, {0xFE}},
       {"Float16 truncates 1.55", {0, 0}, At(T::Float16, 1, 0), "1.55", 0, {0x18, 0x00}},
       {"Float16 -1.5 is -24", {0, 0}, At(T::Float16, 1, 0), "-1.5", 0, {0xE8, 0xFF}},
       {"Float16 2.25 is 36", {0, 0}, At(T::Float16, 1, 0), "2.25", 2, {0x00, 0x24}},
-      {"String over wxyz", {'w', 'x', 'y', 'z'}, At(T::String, 4, 0), "ab", 0, {'a', 'b', 'y', 'z'}},
-      {"String word-swapped", {'x', 'w', 'z', 'y'}, At(T::String, 4, 0), "ab", 1, {'b', 'a', 'z', 'y'}},
+      {"Float16 top of 12.4", {0, 0}, At(T::Float16, 1, 0), "2047.9375", 0, {0xFF, 0x7F}},
+      {"Float16 bottom of 12.4", {0, 0}, At(T::Float16, 1, 0), "-2048", 0, {0x00, 0x80}},
+      {"String over wxyz clears the rest", {'w', 'x', 'y', 'z'}, At(T::String, 4, 0), "ab", 0, {'a', 'b', 0, 0}},
+      {"String word-swapped over the field", {'x', 'w', 'z', 'y'}, At(T::String, 4, 0), "ab", 1, {'b', 'a', 0, 0}},
+      {"String reversed over the field", {'z', 'y', 'x', 'w'}, At(T::String, 4, 0), "ab", 2, {0, 0, 'b', 'a'}},
+      {"String odd field word-swapped", {1, 2, 3}, At(T::String, 3, 0), "abc", 1, {'b', 'a', 'c'}},
+      {"String empty clears", {'w', 'x'}, At(T::String, 2, 0), "", 0, {0, 0}},
       {"String cut at its size", {0, 0, 0}, At(T::String, 2, 1), "abc", 0, {0, 'a', 'b'}},
       {"ByteArea first pair last", {0, 0, 0, 0}, At(T::ByteArea, 4, 0), "0x0102 0304", 0, {0x04, 0x03, 0x02, 0x01}},
       {"ByteArea short text", {9, 9, 9}, At(T::ByteArea, 3, 0), "ab", 0, {0x00, 0x00, 0xAB}},
+      {"ByteArea empty clears", {9, 9}, At(T::ByteArea, 2, 0), "", 0, {0x00, 0x00}},
+      {"ByteArea full with prefix", {0, 0}, At(T::ByteArea, 2, 0), "0x0000", 0, {0x00, 0x00}},
       {"IPAddr in text order", {0, 0, 0, 0}, At(T::IPAddr, 4, 0), "192.168.0.1", 2, {192, 168, 0, 1}},
       {"IPAddr of two bytes", {0, 0, 0, 0}, At(T::IPAddr, 2, 0), "10.1.2.3", 0, {10, 1, 0, 0}},
+      {"IPAddr all zero", {9, 9, 9, 9}, At(T::IPAddr, 4, 0), "0.0.0.0", 0, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,6 +82,117 @@ TEST(ValueCodec, Float16RawForms) {
   options.memory_order = 2;
   EXPECT_EQ(WriteTypedValue(memory, At(T::Float16, 1, 0), "-5", options), 1);
   EXPECT_EQ(memory, (Bytes{0xFF, 0xFB}));
+}
+
+// Texts a data type cannot hold are refused: result 0, the memory as it was,
+// one line naming the operation, the text and what the type allows.
+TEST(ValueCodec, RefusedTextsLogOneLineAndLeaveTheMemory) {
+  const LinearMap volts{ConversionKind::Linear, 0.0, 32000.0, 0.0, 10.0, 1.0};
+  struct Case {
+    ValueAddress address;
+    ValueForm form;
+    const LinearMap* conversion;
+    const char* text;
+    const char* line;
+  };
+  const Case cases[] = {
+      {At(T::Bit, 1, 0, 2), ValueForm::Normal, nullptr, "2",
+       "SetUsrValToPrjMemory. Invalid item: 2. Bit. Must be 0 ~ 1."},
+      {At(T::Bit, 1, 0, 2), ValueForm::Normal, nullptr, "on",
+       "SetUsrValToPrjMemory. Invalid item: on. Bit. Must be 0 ~ 1."},
+      {At(T::BitArea, 3, 0, 2), ValueForm::Normal, nullptr, "8",
+       "SetUsrValToPrjMemory. Invalid item: 8. BitArea. Must be 0 ~ 7."},
+      {At(T::BitArea, 2, 0, 0), ValueForm::Normal, nullptr, "-1",
+       "SetUsrValToPrjMemory. Invalid item: -1. BitArea. Must be 0 ~ 3."},
+      {At(T::Unsigned8, 1, 1), ValueForm::Normal, nullptr, "300",
+       "SetUsrValToPrjMemory. Invalid item: 300. Unsigned8. Must be 0 ~ 255."},
+      {At(T::Unsigned8, 1, 1), ValueForm::Normal, nullptr, " abc ",
+       "SetUsrValToPrjMemory. Invalid item: abc. Unsigned8. Must be 0 ~ 255."},
+      {At(T::Unsigned8, 1, 1), ValueForm::Normal, nullptr, "12abc",
+       "SetUsrValToPrjMemory. Invalid item: 12abc. Unsigned8. Must be 0 ~ 255."},
+      {At(T::Unsigned8, 1, 1), ValueForm::Normal, nullptr, "",
+       "SetUsrValToPrjMemory. Invalid item: . Unsigned8. Must be 0 ~ 255."},
+      {At(T::Integer8, 1, 1), ValueForm::Normal, nullptr, "-129",
+       "SetUsrValToPrjMemory. Invalid item: -129. Integer8. Must be -128 ~ 127."},
+      {At(T::Unsigned16, 1, 0), ValueForm::Normal, nullptr, "-1",
+       "SetUsrValToPrjMemory. Invalid item: -1. Unsigned16. Must be 0 ~ 65535."},
+      {At(T::Integer16, 1, 0), ValueForm::Normal, nullptr, "32768",
+       "SetUsrValToPrjMemory. Invalid item: 32768. Integer16. Must be -32768 ~ 32767."},
+      {At(T::Integer16, 1, 0), ValueForm::Normal, nullptr, "1.5",
+       "SetUsrValToPrjMemory. Invalid item: 1.5. Integer16. Must be -32768 ~ 32767."},
+      {At(T::Integer32, 1, 0), ValueForm::Normal, nullptr, "4000000000",
+       "SetUsrValToPrjMemory. Invalid item: 4000000000. Integer32. Must be -2147483648 ~ 2147483647."},
+      {At(T::Unsigned32, 1, 0), ValueForm::Normal, nullptr, "-1",
+       "SetUsrValToPrjMemory. Invalid item: -1. Unsigned32. Must be 0 ~ 4294967295."},
+      {At(T::Unsigned32, 1, 0), ValueForm::Normal, nullptr, "99999999999999999999",
+       "SetUsrValToPrjMemory. Invalid item: 99999999999999999999. Unsigned32. Must be 0 ~ 4294967295."},
+      {At(T::Float16, 1, 0), ValueForm::Normal, nullptr, "2048",
+       "SetUsrValToPrjMemory. Invalid item: 2048. Float16. Must be -2048 ~ 2047.9375."},
+      {At(T::Float16, 1, 0), ValueForm::Normal, nullptr, "-2048.01",
+       "SetUsrValToPrjMemory. Invalid item: -2048.01. Float16. Must be -2048 ~ 2047.9375."},
+      {At(T::Float16, 1, 0), ValueForm::Normal, nullptr, "nan",
+       "SetUsrValToPrjMemory. Invalid item: nan. Float16. Must be -2048 ~ 2047.9375."},
+      {At(T::Float16, 1, 0), ValueForm::Normal, &volts, "5 V",
+       "SetUsrValToPrjMemory. Invalid item: 5 V. Float16. Must be a number."},
+      {At(T::Float16, 1, 0), ValueForm::RawDec, nullptr, "32768",
+       "SetUsrValToPrjMemory. Invalid item: 32768. Float16. Must be -32768 ~ 32767."},
+      {At(T::Float16, 1, 0), ValueForm::RawHex, nullptr, "0x12345",
+       "SetUsrValToPrjMemory. Invalid item: 0x12345. Float16. Must be HEX format and length up to 4."},
+      {At(T::Float16, 1, 0), ValueForm::RawHex, nullptr, "12G4",
+       "SetUsrValToPrjMemory. Invalid item: 12G4. Float16. Must be HEX format and length up to 4."},
+      {At(T::Float16, 1, 0), ValueForm::RawHex, nullptr, "0x",
+       "SetUsrValToPrjMemory. Invalid item: 0x. Float16. Must be HEX format and length up to 4."},
+      {At(T::ByteArea, 3, 0), ValueForm::Normal, nullptr, "0A0B0C0D",
+       "SetUsrValToPrjMemory. Invalid item: 0A0B0C0D. ByteArea. Must be HEX format and length up to 6."},
+      {At(T::ByteArea, 3, 0), ValueForm::Normal, nullptr, "0A-0B",
+       "SetUsrValToPrjMemory. Invalid item: 0A-0B. ByteArea. Must be HEX format and length up to 6."},
+      {At(T::IPAddr, 4, 0), ValueForm::Normal, nullptr, "192.168.0.256",
+       "SetUsrValToPrjMemory. Invalid item: 192.168.0.256. IPAddr. Must be IP Address format."},
+      {At(T::IPAddr, 4, 0), ValueForm::Normal, nullptr, "1.2.3",
+       "SetUsrValToPrjMemory. Invalid item: 1.2.3. IPAddr. Must be IP Address format."},
+      {At(T::IPAddr, 4, 0), ValueForm::Normal, nullptr, "1.2..3",
+       "SetUsrValToPrjMemory. Invalid item: 1.2..3. IPAddr. Must be IP Address format."},
+      {At(T::IPAddr, 2, 0), ValueForm::Normal, nullptr, "1.2.3.4.5",
+       "SetUsrValToPrjMemory. Invalid item: 1.2.3.4.5. IPAddr. Must be IP Address format."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (int order = 0; order <= 2; ++order) {
+      test::RecordingLog log;
+      Bytes memory = {0x5A, 0x5A, 0x5A, 0x5A};
+      ValueWriteOptions options;
+      options.memory_order = order;
+      options.form = c.form;
+      options.conversion = c.conversion;
+      EXPECT_EQ(WriteTypedValue(memory, c.address, c.text, options), 0);
+      EXPECT_EQ(memory, (Bytes{0x5A, 0x5A, 0x5A, 0x5A}));
+      ASSERT_EQ(log.Entries().size(), 1u);
+      EXPECT_EQ(log.Entries()[0].category, static_cast<int>(LogCategory::Error));
+      EXPECT_EQ(log.Entries()[0].message, c.line);
+    }
+  }
+  // The operation named is the caller's.
+  test::RecordingLog log;
+  Bytes memory(2);
+  ValueWriteOptions options;
+  options.func = "AssignCommBlockInitVal";
+  EXPECT_EQ(WriteTypedValue(memory, At(T::Unsigned16, 1, 0), "70000", options), 0);
+  ASSERT_EQ(log.Entries().size(), 1u);
+  EXPECT_EQ(log.Entries()[0].message, "AssignCommBlockInitVal. Invalid item: 70000. Unsigned16. Must be 0 ~ 65535.");
+}
+
+// A conversion decides itself what an engineering value outside its range
+// gives; only the text has to be a number.
+TEST(ValueCodec, ConvertedFloat16TakesAnyNumber) {
+  const LinearMap volts{ConversionKind::Linear, 0.0, 32000.0, 0.0, 10.0, 1.0};
+  ValueWriteOptions options;
+  options.conversion = &volts;
+  Bytes memory(2);
+  EXPECT_EQ(WriteTypedValue(memory, At(T::Float16, 1, 0), "5", options), 1);
+  EXPECT_EQ(memory, (Bytes{0x80, 0x3E}));   // 16000
+  // Beyond 12.4 and beyond the map: the map's own rule gives raw 0.
+  EXPECT_EQ(WriteTypedValue(memory, At(T::Float16, 1, 0), "3000", options), 1);
+  EXPECT_EQ(memory, (Bytes{0x00, 0x00}));
 }
 
 TEST(ValueCodec, RejectedRequestsLogOneLineAndLeaveTheMemory) {
@@ -186,12 +311,22 @@ TEST(ValueCodec, WhatIsWrittenReadsBackInEveryMemoryOrder) {
     ValueAddress address;
     const char* text;
   };
+  // The ends of every range read back as written.
   const Case cases[] = {
-      {At(T::Integer16, 1, 1), "-1234"}, {At(T::Unsigned32, 1, 1), "3000000000"},
-      {At(T::Integer32, 1, 1), "-70000"}, {At(T::Float16, 1, 1), "-2.50"},
-      {At(T::String, 5, 1), "abc"},       {At(T::String, 6, 0), "hello!"},
-      {At(T::ByteArea, 3, 2), "0A0B0C"},  {At(T::IPAddr, 4, 2), "172.16.5.4"},
-      {At(T::BitArea, 4, 3, 4), "9"},      {At(T::Bit, 1, 5, 3), "1"},
+      {At(T::Integer16, 1, 1), "-1234"},       {At(T::Unsigned32, 1, 1), "3000000000"},
+      {At(T::Integer32, 1, 1), "-70000"},      {At(T::Float16, 1, 1), "-2.50"},
+      {At(T::Integer8, 1, 1), "-128"},         {At(T::Integer8, 1, 1), "127"},
+      {At(T::Unsigned8, 1, 1), "255"},         {At(T::Integer16, 1, 1), "-32768"},
+      {At(T::Integer16, 1, 1), "32767"},       {At(T::Unsigned16, 1, 1), "65535"},
+      {At(T::Integer32, 1, 1), "-2147483648"}, {At(T::Integer32, 1, 1), "2147483647"},
+      {At(T::Unsigned32, 1, 1), "4294967295"}, {At(T::Unsigned32, 1, 1), "0"},
+      {At(T::Float16, 1, 1), "-2048.00"},
+      {At(T::String, 5, 1), "abc"},            {At(T::String, 6, 0), "hello!"},
+      {At(T::String, 3, 1), "ab"},             {At(T::String, 4, 1), ""},
+      {At(T::ByteArea, 3, 2), "0A0B0C"},       {At(T::IPAddr, 4, 2), "172.16.5.4"},
+      {At(T::IPAddr, 4, 2), "255.255.255.255"},
+      {At(T::BitArea, 4, 3, 4), "9"},          {At(T::BitArea, 4, 3, 4), "15"},
+      {At(T::Bit, 1, 5, 3), "1"},              {At(T::Bit, 1, 5, 7), "1"},
   };
   for (int order = 0; order <= 2; ++order) {
     for (const Case& c : cases) {
@@ -204,11 +339,8 @@ TEST(ValueCodec, WhatIsWrittenReadsBackInEveryMemoryOrder) {
       read.memory_order = order;
       std::string out;
       ASSERT_EQ(ReadTypedValue(memory, c.address, out, read), 1);
-      if (c.address.data_type == T::String) {
-        EXPECT_EQ(out.substr(0, std::string(c.text).size()), c.text);
-      } else {
-        EXPECT_EQ(out, c.text);
-      }
+      // Strings too: the rest of the field no longer shows what it held.
+      EXPECT_EQ(out, c.text);
     }
   }
 }

@@ -96,6 +96,14 @@ inline constexpr const char* kNumericSize =
 inline constexpr const char* kNumericSizeRead =
     "[Bug] Invalid function parameter. Size must be 1 if Datatype is not BitArea or ByteArea or String. Size:%d. Caller: %s. Func: %s.";
 inline constexpr const char* kByteOverflow = "[Bug] Byte position is overflow. iSrcLen:%d, iLastPos:%d. Func: %s.";
+// A value text its data type cannot hold: the line of a refused edited value
+// (operation, the text, what the type allows), followed by one of the texts
+// below that say what is allowed.
+inline constexpr const char* kInvalidItem = "%s. Invalid item: %s. %s";
+inline constexpr const char* kAllowedRange = "%s. Must be %s ~ %s.";   // type name, min, max
+inline constexpr const char* kAllowedHex = "%s. Must be HEX format and length up to %d.";   // type name, digits
+inline constexpr const char* kAllowedIp = "%s. Must be IP Address format.";
+inline constexpr const char* kAllowedNumber = "%s. Must be a number.";
 
 }  // namespace kestrion::catmsg
 

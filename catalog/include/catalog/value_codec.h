@@ -49,8 +49,20 @@ struct ValueWriteOptions {
 };
 
 // Writes a value text into memory. Returns 1 stored; 0 rejected (unsupported
-// type, invalid size or offsets: one "[Bug]" log line); 2 the value lies
-// outside the memory (logged). A rejected write leaves the memory unchanged.
+// type, invalid size or offsets: one "[Bug]" log line; a text the data type
+// cannot hold: one "Invalid item" line); 2 the value lies outside the memory
+// (logged). A rejected write leaves the memory unchanged.
+//
+// Texts are read strictly, blanks around allowed:
+// - Bit 0 or 1; BitArea 0 .. 2^size-1; Integer8/Unsigned8/Integer16/
+//   Unsigned16/Integer32/Unsigned32 a decimal integer within the type's own
+//   range (Unsigned32 0..4294967295, Integer32 the signed 32-bit range);
+// - Float16: a number in -2048..2047.9375 without a conversion (12.4 fixed
+//   point, truncated), any number with one; RawDec a decimal integer of
+//   -32768..32767; RawHex one to four hex digits ("0x" and blanks allowed);
+// - String: any text, cut at the field size; the rest of the field is zeroed;
+// - ByteArea: hex digits ("0x" and blanks allowed), at most two per byte;
+// - IPAddr: four decimal parts of 0..255.
 int WriteTypedValue(std::span<uint8_t> memory, const ValueAddress& address, std::string_view text,
                     const ValueWriteOptions& options = {});
 

@@ -1,0 +1,206 @@
+#include "project_commands.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "catalog/catalog.h"
+#include "core/prompter.h"
+#include "core/text.h"
+#include "project/file_commands.h"
+#include "project/project_file.h"
+#include "project/workspace.h"
+
+namespace kestrion {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int Usage(const char* text) {
+  std::cerr << "kestrion-cli: " << text << '\n';
+  return kExitUsage;
+}
+
+// "name = value" of one item, with the choice's name when the item has a value list.
+void PrintValue(const Wrapper& node, const DeviceDef& def, const char* tag, const std::string& name,
+                const std::string& list, const ValueAddress& address, const LinearMap* conversion, int indent) {
+  std::string text;
+  const int r = node.GetUsrValFromPrjMemory(text, tag, "kestrion-cli show", ValueForm::Normal, address, conversion);
+  std::string hex;
+  node.GetUsrValFromPrjMemory(hex, tag, "kestrion-cli show", ValueForm::RawHex, address, conversion);
+  if (r != 1) text = "<unreadable>";
+  if (const ValueList* choices = def.FindValueList(list)) {
+    for (const ValueEntry& e : *choices) {
+      if (e.content == text) text += " (" + e.name + ")";
+    }
+  }
+  std::printf("%*s%-8s %-28s %s  [%s]\n", indent, "", tag, name.c_str(), text.c_str(), hex.c_str());
+}
+
+void PrintValues(const Wrapper& node, int indent) {
+  const DeviceDef* def = node.Definition();
+  if (def == nullptr) return;
+  if (const auto* na = dynamic_cast<const CNAUsr*>(&node)) {
+    for (const ParaDef& item : na->Def()->blocks[0].items) {
+      PrintValue(node, *def, kMemoryMonInit, item.name, item.value_item_target, AddressOf(item), nullptr, indent);
+    }
+  }
+  for (const ParaDef& p : def->parameters) {
+    PrintValue(node, *def, kMemoryPara, p.name, p.value_item_target, AddressOf(p), nullptr, indent);
+  }
+  const std::vector<uint8_t>* para = node.Memory(kMemoryPara);
+  for (const ChannelDef& ch : def->outputs) {
+    const LinearMap map = ChannelMapFor(*def, ch, para ? std::span<const uint8_t>(*para) : std::span<const uint8_t>(),
+                                        node.GetMemoryOrder());
+    PrintValue(node, *def, kMemoryOutput, ch.name, {}, AddressOf(ch), &map, indent);
+  }
+  for (const char* tag : {kMemoryMonInit, kMemoryPara, kMemoryOutput}) {
+    if (node.Memory(tag)) std::printf("%*s%-8s image %s\n", indent, "", tag, node.HexImageText(tag).c_str());
+  }
+}
+
+}  // namespace
+
+int RunShowCommand(const std::vector<std::string_view>& args, const Catalog& catalog) {
+  std::string file;
+  bool values = false;
+  for (std::string_view a : args) {
+    if (a == "--values") values = true;
+    else if (!a.empty() && a[0] != '-' && file.empty()) file = a;
+    else return Usage("usage: show FILE.kpj [--values]");
+  }
+  if (file.empty()) return Usage("usage: show FILE.kpj [--values]");
+
+  ProjectWorkspace workspace(catalog);
+  StreamPrompter prompter;
+  OpenReport report;
+  if (OpenProject(workspace, file, prompter, &report) != 1) return kExitFailure;
+  const CProjectUsr& p = *report.project;
+  std::printf("Project %s\n", p.GetName().c_str());
+  std::printf("  File: %s\n", p.FilePath().c_str());
+  std::printf("  BusType: %s (communication %s)\n", p.BusType().c_str(), CommTypeText(p.CommType()));
+  std::printf("  CommInterval: %d ms, MonUpdateTime: %d ms\n", static_cast<int>(p.comm_interval), p.mon_update_time);
+  std::printf("  ScanInfo: ComPortRange %s, NodeAddrRange %s, SerialCommSet %s\n", p.com_port_range.c_str(),
+              p.node_addr_range.c_str(), p.scan_serial_comm_set.c_str());
+  if (!p.Comment().empty()) std::printf("  Comment: %s\n", ReplaceAll(p.Comment(), "\n", " / ").c_str());
+  if (report.skipped_nodes > 0) std::printf("  Skipped nodes: %d (see the log)\n", report.skipped_nodes);
+  for (const auto& na : p.Adapters()) {
+    std::printf("  NA %d: %s \"%s\" (%s)\n", na->PosNo(), na->GetModelName().c_str(), na->GetName().c_str(),
+                na->Def()->id.c_str());
+    std::printf("    IpAddress=%s ComPort=%s SerialCommSet=%s NodeAddr=%s\n", na->IpAddress().c_str(),
+                na->ComPort().c_str(), na->SerialCommSet().c_str(), na->NodeAddr().c_str());
+    if (!na->Comment().empty()) std::printf("    Comment: %s\n", na->Comment().c_str());
+    if (values) PrintValues(*na, 4);
+    for (const auto& io : na->Modules()) {
+      std::printf("    IO %02d: %s \"%s\" (%s, %s)\n", io->PosNo(), io->GetModelName().c_str(), io->GetName().c_str(),
+                  io->Def()->id.c_str(), io->Category().c_str());
+      if (!io->Comment().empty()) std::printf("      Comment: %s\n", io->Comment().c_str());
+      if (values) PrintValues(*io, 6);
+    }
+  }
+  return kExitOk;
+}
+
+namespace {
+
+struct AdapterSpec {
+  std::string model;
+  std::string name;
+  std::vector<std::string> modules;
+};
+
+}  // namespace
+
+int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& catalog) {
+  constexpr const char* kUsageText =
+      "usage: new FILE.kpj --bus BUS --na MODEL[:name] [--io MODEL,MODEL,...] [--na ...] [--overwrite]";
+  std::string file, bus;
+  bool overwrite = false;
+  std::vector<AdapterSpec> adapters;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--bus" && has_value) {
+      bus = args[++i];
+    } else if (a == "--na" && has_value) {
+      const std::string spec(args[++i]);
+      const size_t colon = spec.find(':');
+      adapters.push_back({spec.substr(0, colon), colon == std::string::npos ? "" : spec.substr(colon + 1), {}});
+    } else if (a == "--io" && has_value) {
+      if (adapters.empty()) return Usage("--io needs a --na before it");
+      for (const std::string& m : SplitFields(args[++i], ',')) {
+        if (!m.empty()) adapters.back().modules.push_back(m);
+      }
+    } else if (a == "--overwrite") {
+      overwrite = true;
+    } else if (!a.empty() && a[0] != '-' && file.empty()) {
+      file = a;
+    } else {
+      return Usage(kUsageText);
+    }
+  }
+  if (file.empty() || bus.empty() || adapters.empty()) return Usage(kUsageText);
+
+  // The bus type as the catalog names it, or its display text.
+  std::string bus_type;
+  for (const std::string& b : catalog.BusTypes()) {
+    if (EqualsNoCase(b, bus)) bus_type = b;
+  }
+  for (const std::string& b : catalog.BusTypes()) {
+    if (bus_type.empty() && EqualsNoCase(catalog.Texts().GetTextIdValue(b), bus)) bus_type = b;
+  }
+  if (bus_type.empty()) {
+    std::cerr << "kestrion-cli: unknown bus type: " << bus << "\n  bus types:";
+    for (const std::string& b : catalog.BusTypes()) std::cerr << ' ' << b;
+    std::cerr << '\n';
+    return kExitFailure;
+  }
+
+  const std::filesystem::path path = std::filesystem::absolute(file);
+  StreamPrompter prompter(overwrite ? PromptAnswer::Yes : PromptAnswer::No);
+  ProjectWorkspace workspace(catalog);
+  RecentFiles recent;
+  ProjectCommands commands(workspace, prompter, recent, path.parent_path());
+  std::string name = path.filename().string();
+  if (name.size() > 4 && EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".kpj")) {
+    name.resize(name.size() - 4);
+  }
+  const NewProjectInput input{name, bus_type, path.parent_path().string()};
+  if (!commands.CheckNewProject(input)) return kExitFailure;
+  CProjectUsr* project = commands.CreateNewProject(input);
+  project->SetFilePath(path);
+
+  size_t module_count = 0;
+  for (const AdapterSpec& spec : adapters) {
+    const DeviceDef* def = catalog.FindByModel(spec.model);
+    const auto* na_def = dynamic_cast<const NADef*>(def);
+    if (na_def == nullptr) {
+      std::cerr << "kestrion-cli: not an adapter of the catalog: " << spec.model << '\n';
+      return kExitFailure;
+    }
+    if (!na_def->SupportsBusType(bus_type)) {
+      std::cerr << "kestrion-cli: " << spec.model << " is not an adapter for " << bus_type << '\n';
+      return kExitFailure;
+    }
+    if (!CheckEnteredText(spec.name, prompter)) return kExitFailure;
+    CNAUsr* na = workspace.CreateNA(*project, na_def->id, spec.name.empty() ? na_def->name : spec.name, &prompter);
+    if (na == nullptr) return kExitFailure;
+    for (const std::string& model : spec.modules) {
+      const auto* io_def = dynamic_cast<const IODef*>(catalog.FindByModel(model));
+      CIOUsr* io = io_def ? workspace.CreateIO(na, io_def->name, io_def->id) : nullptr;
+      if (io == nullptr) {
+        std::cerr << "kestrion-cli: not a module of the catalog: " << model << '\n';
+        return kExitFailure;
+      }
+      ++module_count;
+    }
+  }
+  workspace.RenumberProject(*project, false);
+  if (commands.SaveProject(*project, "", path) != 1) return kExitFailure;
+  std::printf("Created %s: %zu adapter(s), %zu module(s)\n", path.c_str(), project->Adapters().size(), module_count);
+  return kExitOk;
+}
+
+}  // namespace kestrion

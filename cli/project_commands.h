@@ -1,0 +1,18 @@
+// kestrion-cli commands on project files: "show" prints a project's tree (and
+// its value memories as typed values), "new" builds a project from the
+// command line through the same library calls the program uses.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace kestrion {
+
+class Catalog;
+
+// show FILE.kpj [--values]. Returns the process exit code.
+int RunShowCommand(const std::vector<std::string_view>& args, const Catalog& catalog);
+// new FILE.kpj --bus BUS --na MODEL[:name] [--io MODEL,MODEL,...] ... [--overwrite]
+int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& catalog);
+
+}  // namespace kestrion

@@ -1,0 +1,38 @@
+// The project file (".KPJ"): an EUC-KR XML text written line by line with CR LF
+// line ends, and its reader.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kestrion {
+
+class CProjectUsr;
+class ProjectWorkspace;
+class Prompter;
+
+// The version text written as AppVersion ("1.0.0.0"); never empty.
+std::string ProjectAppVersion();
+
+// The whole file as UTF-8 text.
+std::string ProjectFileText(const CProjectUsr& project, std::string_view app_version);
+
+// Writes the project to path through a temporary file beside it; a failure
+// leaves any previous file untouched. 1 written; 0 failed (logged and shown).
+int WriteProjectFile(const CProjectUsr& project, const std::filesystem::path& path, std::string_view app_version,
+                     Prompter& prompter);
+
+struct OpenReport {
+  CProjectUsr* project = nullptr;   // the project created, also after a partial read
+  int skipped_nodes = 0;            // Node elements left out with their subtrees
+};
+
+// Opens a project file into the workspace. 1 opened; 0 not opened (already
+// open, unreadable file); -1039 unsupported version; -4000 no project element.
+// Nodes that cannot be created are left out with their subtrees and logged;
+// when any were, the user is told and the project is marked modified.
+int OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, Prompter& prompter,
+                OpenReport* report = nullptr);
+
+}  // namespace kestrion

@@ -1,0 +1,180 @@
+#include "project/file_commands.h"
+
+#include <algorithm>
+
+#include "core/log.h"
+#include "core/paths.h"
+#include "core/text.h"
+#include "core/xml_writer.h"
+#include "project/messages.h"
+
+namespace kestrion {
+namespace {
+
+constexpr std::string_view kForbiddenNameChars = "/:*?\"<>|\\";
+
+std::string FileNameOf(std::string_view name) { return StrFormat("%s.%s", std::string(name).c_str(), prjmsg::kExtension); }
+
+// "plant", "plant.kpj", "plant.KPJ" -> "plant"; other extensions stay part of the name.
+std::string StemWithoutProjectExtension(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  const std::string ext = std::string(".") + prjmsg::kExtension;
+  if (name.size() > ext.size() && EqualsNoCase(std::string_view(name).substr(name.size() - ext.size()), ext)) {
+    return name.substr(0, name.size() - ext.size());
+  }
+  return name;
+}
+
+}  // namespace
+
+// --- RecentFiles ---
+
+void RecentFiles::Load(std::vector<std::string> entries) {
+  entries_.clear();
+  for (std::string& e : entries) {
+    if (!Trim(e).empty() && entries_.size() < kMaxEntries) entries_.push_back(std::move(e));
+  }
+}
+
+void RecentFiles::Add(const std::filesystem::path& path) {
+  std::erase_if(entries_, [&](const std::string& e) { return SameFilePath(e, path); });
+  entries_.insert(entries_.begin(), path.string());
+  if (entries_.size() > kMaxEntries) entries_.resize(kMaxEntries);
+  if (on_change) on_change(entries_);
+}
+
+void RecentFiles::Remove(const std::string& entry) {
+  const size_t before = entries_.size();
+  std::erase(entries_, entry);
+  if (entries_.size() != before && on_change) on_change(entries_);
+}
+
+// --- ProjectCommands ---
+
+ProjectCommands::ProjectCommands(ProjectWorkspace& workspace, Prompter& prompter, RecentFiles& recent,
+                                 std::filesystem::path default_folder, std::string app_version)
+    : workspace_(workspace), prompter_(prompter), recent_(recent), default_folder_(std::move(default_folder)),
+      app_version_(std::move(app_version)) {}
+
+FileFilter ProjectCommands::ProjectFilter() {
+  return {StrFormat(prjmsg::kFilterFormat, prjmsg::kFilterName, prjmsg::kExtension), prjmsg::kExtension};
+}
+
+bool CheckEnteredText(std::string_view text, Prompter& prompter) {
+  if (!HasXmlInvalidControl(text)) return true;
+  prompter.ShowMessage(prjmsg::kInvalidControl, PromptIcon::Warning);
+  return false;
+}
+
+bool ProjectCommands::CheckNewProject(const NewProjectInput& input) {
+  const std::string name(Trim(input.name));
+  const auto refuse = [&](const char* text) {
+    prompter_.ShowMessage(text, PromptIcon::Warning);
+    return false;
+  };
+  if (name.empty()) return refuse(prjmsg::kNewNameBlank);
+  if (Trim(input.bus_type).empty()) return refuse(prjmsg::kNewNoBusType);
+  if (Trim(input.location).empty()) return refuse(prjmsg::kNewNoLocation);
+  if (name.find_first_of(kForbiddenNameChars) != std::string::npos) return refuse(prjmsg::kNewBadName);
+  if (!CheckEnteredText(name, prompter_)) return false;
+  const std::filesystem::path location(std::string(Trim(input.location)));
+  if (workspace_.FindByPath(location / FileNameOf(name)) || workspace_.FindByName(name)) {
+    return refuse(prjmsg::kNewNameInUse);
+  }
+  const auto existing = FindFileNoCase(location, FileNameOf(name));
+  if (existing && std::filesystem::is_regular_file(*existing)) {
+    return prompter_.Ask(prjmsg::kNewOverwrite, PromptButtons::YesNo, PromptIcon::Question) == PromptAnswer::Yes;
+  }
+  return true;
+}
+
+CProjectUsr* ProjectCommands::CreateNewProject(const NewProjectInput& input) {
+  const std::string name(Trim(input.name));
+  const std::filesystem::path location(std::string(Trim(input.location)));
+  CProjectUsr* project = workspace_.CreateProject(name, location, Trim(input.bus_type));
+  // An existing file of that name (in any case) is the one the project replaces when saved.
+  const auto existing = FindFileNoCase(location, FileNameOf(name));
+  if (existing && std::filesystem::is_regular_file(*existing)) project->SetFilePath(*existing);
+  project->SetModified(true);
+  LogKestrion(LogCategory::General, StrFormat(prjmsg::kNewProjectMade, project->FilePath().string().c_str()));
+  return project;
+}
+
+CProjectUsr* ProjectCommands::OnFileOpenPrj() {
+  const std::optional<std::string> chosen = prompter_.ChooseOpenFile(default_folder_.string(), ProjectFilter());
+  if (!chosen) return nullptr;
+  return OpenPath(*chosen);
+}
+
+CProjectUsr* ProjectCommands::OpenPath(const std::filesystem::path& path, int* result) {
+  OpenReport report;
+  const int r = OpenProject(workspace_, path, prompter_, &report);
+  if (result) *result = r;
+  if (r == 1) {
+    recent_.Add(path);
+    return report.project;
+  }
+  if (!std::filesystem::exists(path)) recent_.Remove(path.string());
+  return nullptr;
+}
+
+int ProjectCommands::OnFileSave(CProjectUsr& project) {
+  if (project.FilePath().empty()) return OnFileSaveAs(project);
+  return SaveProject(project, "", project.FilePath());
+}
+
+int ProjectCommands::OnFileSaveAs(CProjectUsr& project) {
+  const std::optional<std::string> chosen = prompter_.ChooseSaveFile(default_folder_.string(), ProjectFilter());
+  if (!chosen || Trim(*chosen).empty()) return 0;
+  const std::filesystem::path picked(*chosen);
+  const std::string name = StemWithoutProjectExtension(picked);
+  if (name.empty() || !CheckEnteredText(name, prompter_)) return 0;
+  const std::filesystem::path path = picked.parent_path() / FileNameOf(name);
+  if (!EqualsNoCase(name, project.GetName())) {
+    const CProjectUsr* by_path = workspace_.FindByPath(path);
+    const CProjectUsr* by_name = workspace_.FindByName(name);
+    if ((by_path && by_path != &project) || (by_name && by_name != &project)) {
+      prompter_.ShowMessage(prjmsg::kSaveAsNameInUse, PromptIcon::Warning);
+      return 0;
+    }
+  }
+  return SaveProject(project, name, path);
+}
+
+int ProjectCommands::SaveProject(CProjectUsr& project, std::string_view new_name, const std::filesystem::path& path) {
+  if (WriteProjectFile(project, path, app_version_, prompter_) != 1) return 0;
+  if (!new_name.empty()) project.SetName(new_name);
+  project.SetModified(false);
+  project.SetFilePath(path);
+  recent_.Add(path);
+  LogKestrion(LogCategory::General, StrFormat(prjmsg::kSaveCompleted, path.string().c_str()));
+  return 1;
+}
+
+int ProjectCommands::CloseProject(CProjectUsr& project, bool remove, bool ask) {
+  const std::string name = project.GetName();
+  if (project.Modified() && ask) {
+    const std::string question = StrFormat(prjmsg::kCloseSaveQuestion, name.c_str());
+    if (prompter_.Ask(question, PromptButtons::YesNo, PromptIcon::Question) == PromptAnswer::Yes &&
+        SaveProject(project, "", project.FilePath()) != 1) {
+      const std::string again = StrFormat(prjmsg::kCloseAnywayQuestion, name.c_str());
+      if (prompter_.Ask(again, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes) return 2;
+    }
+  }
+  project.DeleteAllNodes();
+  if (remove) workspace_.TakeProject(&project);
+  if (remove && ask) LogKestrion(LogCategory::General, StrFormat(prjmsg::kProjectClosed, name.c_str()));
+  return 1;
+}
+
+bool ProjectCommands::CloseAllProjects() {
+  std::vector<CProjectUsr*> open;
+  for (const auto& p : workspace_.Projects()) open.push_back(p.get());
+  for (CProjectUsr* project : open) {
+    if (CloseProject(*project, false, true) == 2) return false;
+    workspace_.TakeProject(project);
+  }
+  return true;
+}
+
+}  // namespace kestrion

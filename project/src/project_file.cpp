@@ -1,0 +1,357 @@
+#include "project/project_file.h"
+
+#include <optional>
+
+#include "core/atomic_file.h"
+#include "core/euckr.h"
+#include "core/log.h"
+#include "core/numbers.h"
+#include "core/prompter.h"
+#include "core/text.h"
+#include "core/xml_reader.h"
+#include "core/xml_writer.h"
+#include "project/messages.h"
+#include "project/nodes.h"
+#include "project/workspace.h"
+#include "shell/version_info.h"
+
+namespace kestrion {
+namespace {
+
+constexpr const char* kOpenFunc = "OpenProject";
+constexpr const char* kNodeFunc = "OpenRecursiveNodeInfo";
+constexpr const char* kSaveFunc = "SaveProject";
+constexpr const char* kEol = "\r\n";
+
+// The ranges the Properties dialog allows for the two monitoring times.
+constexpr int64_t kCommIntervalMin = 50, kCommIntervalMax = 10000;
+constexpr int64_t kUpdateTimeMin = 100, kUpdateTimeMax = 10000;
+
+void LogError(const std::string& line) { LogKestrion(LogCategory::Error, line); }
+
+std::string E(std::string_view value) { return XmlEscape(value); }
+
+class Writer {
+ public:
+  explicit Writer(std::string& out) : out_(out) {}
+  void Line(const std::string& text) {
+    out_ += text;
+    out_ += kEol;
+  }
+
+  void Adapter(const CNAUsr& na) {
+    const NADef* def = na.Def();
+    const std::string category = def ? def->category : std::string();
+    const std::string id = def ? def->id : std::string();
+    Line(StrFormat("<Node Category=\"%s\" ID=\"%s\" UserName=\"%s\">", E(category).c_str(), E(id).c_str(),
+                   E(na.GetName()).c_str()));
+    Line(StrFormat("<Communication IpAddress=\"%s\" ComPort=\"%s\" SerialCommSet=\"%s\" NodeAddr=\"%s\"></Communication>",
+                   E(na.IpAddress()).c_str(), E(na.ComPort()).c_str(), E(na.SerialCommSet()).c_str(),
+                   E(na.NodeAddr()).c_str()));
+    Line(StrFormat("<MonInit>%s</MonInit>", na.HexImageText(kMemoryMonInit).c_str()));
+    Line(StrFormat("<Parameter>%s</Parameter>", na.HexImageText(kMemoryPara).c_str()));
+    Line(StrFormat("<OutputSet>%s</OutputSet>", na.HexImageText(kMemoryOutput).c_str()));
+    Line("<DiagHistory>");
+    for (const std::string& ref : na.DiagHistory()) Line(StrFormat("<Ref>%s</Ref>", E(ref).c_str()));
+    Line("</DiagHistory>");
+    Line(StrFormat("<Comment>%s</Comment>", E(na.Comment()).c_str()));
+    for (const auto& module : na.Modules()) Module(*module);
+    Line("</Node>");
+  }
+
+  void Module(const CIOUsr& io) {
+    const IODef* def = io.Def();
+    const std::string category = def ? def->category : std::string();
+    const std::string id = def ? def->id : std::string();
+    Line(StrFormat("<Node Category=\"%s\" ID=\"%s\" UserName=\"%s\">", E(category).c_str(), E(id).c_str(),
+                   E(io.GetName()).c_str()));
+    Line(StrFormat("<Parameter>%s</Parameter>", io.HexImageText(kMemoryPara).c_str()));
+    Line(StrFormat("<OutputSet>%s</OutputSet>", io.HexImageText(kMemoryOutput).c_str()));
+    Line(StrFormat("<Comment>%s</Comment>", E(io.Comment()).c_str()));
+    Line("</Node>");
+  }
+
+ private:
+  std::string& out_;
+};
+
+}  // namespace
+
+std::string ProjectAppVersion() {
+  const VersionInfo v = VersionInfo::FromBuild();
+  if (!v.file_version.empty()) return v.file_version;
+  if (!v.product_version.empty()) return v.product_version;
+  return "1.0.0.0";
+}
+
+std::string ProjectFileText(const CProjectUsr& project, std::string_view app_version) {
+  std::string out;
+  out.reserve(4096 + project.Adapters().size() * 2048);
+  out.append(Trim(kXmlDeclarationEucKr));
+  out += kEol;
+  Writer w(out);
+  w.Line(StrFormat("<ProjectDef AppVersion=\"%s\">", E(app_version).c_str()));
+  w.Line(StrFormat("<Project BusType=\"%s\">", E(project.BusType()).c_str()));
+  w.Line(StrFormat("<Monitoring CommInterval=\"%d\" MonUpdateTime=\"%d\" />", static_cast<int>(project.comm_interval),
+                   project.mon_update_time));
+  w.Line(StrFormat("<ScanInfo ComPortRange=\"%s\" NodeAddrRange=\"%s\" SerialCommSet=\"%s\" />",
+                   E(project.com_port_range).c_str(), E(project.node_addr_range).c_str(),
+                   E(project.scan_serial_comm_set).c_str()));
+  w.Line("\t<Comment>");
+  w.Line(E(project.Comment()));
+  w.Line("\t</Comment>");
+  for (const auto& adapter : project.Adapters()) w.Adapter(*adapter);
+  w.Line("</Project>");
+  w.Line("</ProjectDef>");
+  return out;
+}
+
+int WriteProjectFile(const CProjectUsr& project, const std::filesystem::path& path, std::string_view app_version,
+                     Prompter& prompter) {
+  const std::string file = path.string();
+  const std::optional<std::string> bytes = Utf8ToEucKr(ProjectFileText(project, app_version));
+  if (!bytes) {
+    LogError(StrFormat(prjmsg::kSaveFailedLog, prjcode::kSaveWrite, prjmsg::kSaveEncodingCause, file.c_str()));
+    prompter.ShowMessage(StrFormat(prjmsg::kSaveFailedBox, prjmsg::kSaveEncodingCause, prjcode::kSaveWrite, file.c_str()),
+                         PromptIcon::Error);
+    return 0;
+  }
+  const FileWriteResult result = WriteFileAtomically(path, *bytes);
+  if (result.ok) return 1;
+  if (!result.opened) {
+    LogError(StrFormat(prjmsg::kSaveOpenFailedLog, prjcode::kSaveOpen, file.c_str()));
+    prompter.ShowMessage(StrFormat(prjmsg::kSaveOpenFailedBox, prjcode::kSaveOpen, file.c_str()), PromptIcon::Error);
+    return 0;
+  }
+  LogError(StrFormat(prjmsg::kSaveFailedLog, prjcode::kSaveWrite, result.error_text.c_str(), file.c_str()));
+  prompter.ShowMessage(StrFormat(prjmsg::kSaveFailedBox, result.error_text.c_str(), prjcode::kSaveWrite, file.c_str()),
+                       PromptIcon::Error);
+  return 0;
+}
+
+// --- Reading ---
+
+namespace {
+
+bool IsAdapterCategory(const Catalog& catalog, std::string_view category) {
+  if (EqualsNoCase(category, kTagNA)) return true;
+  for (const auto& def : catalog.Adapters()) {
+    if (EqualsNoCase(def->category, category)) return true;
+  }
+  return false;
+}
+
+bool IsModuleCategory(const Catalog& catalog, std::string_view category) {
+  for (const IOCategory& group : catalog.Categories()) {
+    if (EqualsNoCase(group.text_id, category)) return true;
+  }
+  for (const auto& [id, def] : catalog.ModulesById()) {
+    if (EqualsNoCase(def->category, category)) return true;
+  }
+  return false;
+}
+
+class Reader {
+ public:
+  Reader(ProjectWorkspace& workspace, CProjectUsr& project) : ws_(workspace), project_(project) {}
+
+  int skipped = 0;
+
+  // One level of elements. adapter is the adapter that encloses them in the
+  // file (also through folders), owner the node their content belongs to.
+  void Read(const std::vector<XmlNodePtr>& elements, CNAUsr* adapter, Wrapper* owner, const std::string& loc,
+            bool in_folder) {
+    for (XmlNodePtr element : elements) {
+      const std::string name = ElementName(element);
+      const std::string here = loc + "/" + name;
+      if (EqualsNoCase(name, "Node")) {
+        ReadNode(element, adapter, owner, here);
+      } else if (in_folder && EqualsNoCase(name, "Comment")) {
+        // A folder's own comment has nowhere to go once the folder is dissolved.
+        continue;
+      } else {
+        ReadContent(element, name, owner, here);
+      }
+    }
+  }
+
+ private:
+  void Skip(const std::string& value, const std::string& loc) {
+    LogError(StrFormat(prjmsg::kNotAllowedValue, prjcode::kNotAllowedValue, value.c_str(), loc.c_str(), kNodeFunc));
+    ++skipped;
+  }
+
+  void ReadNode(XmlNodePtr element, CNAUsr* adapter, Wrapper* owner, const std::string& loc) {
+    const std::string category = std::string(Trim(Attribute(element, "Category").value_or("")));
+    const std::string id = Attribute(element, "ID").value_or("");
+    const std::string user = Attribute(element, "UserName").value_or("");
+    const Catalog& catalog = ws_.GetCatalog();
+    const std::vector<XmlNodePtr> children = ElementChildren(element);
+
+    if (EqualsNoCase(category, "Folder")) {
+      // Dissolved: its content belongs to the adapter around it in the file.
+      Read(children, adapter, owner, loc, true);
+      return;
+    }
+    if (IsAdapterCategory(catalog, category)) {
+      if (adapter != nullptr) {   // adapters live directly in the project
+        Skip(category, loc);
+        return;
+      }
+      CNAUsr* na = ws_.CreateNA(project_, id, user, nullptr);
+      if (na == nullptr) {
+        ++skipped;
+        return;
+      }
+      Read(children, na, na, loc, false);
+      return;
+    }
+    if (IsModuleCategory(catalog, category)) {
+      if (adapter == nullptr || owner != adapter) {   // modules live directly in an adapter
+        Skip(category, loc);
+        return;
+      }
+      CIOUsr* io = ws_.CreateIO(adapter, user, id);
+      if (io == nullptr) {
+        ++skipped;
+        return;
+      }
+      Read(children, adapter, io, loc, false);
+      return;
+    }
+    Skip(category, loc);
+  }
+
+  void ReadContent(XmlNodePtr element, const std::string& name, Wrapper* owner, const std::string& loc) {
+    if (owner == nullptr) {
+      LogError(StrFormat(prjmsg::kNoOwner, prjcode::kNoOwner, loc.c_str(), kNodeFunc));
+      return;
+    }
+    auto* na = dynamic_cast<CNAUsr*>(owner);
+    auto* io = dynamic_cast<CIOUsr*>(owner);
+    const auto not_na = [&](int code, const char* text) {
+      LogError(StrFormat(text, code, loc.c_str(), kNodeFunc));
+    };
+    if (EqualsNoCase(name, "Communication")) {
+      if (!na) return not_na(prjcode::kOwnerNotNa, prjmsg::kOwnerNotNa);
+      na->SetCommunication(Attribute(element, "IpAddress").value_or(""), Attribute(element, "ComPort").value_or(""),
+                           Attribute(element, "SerialCommSet").value_or(""),
+                           Attribute(element, "NodeAddr").value_or(""));
+    } else if (EqualsNoCase(name, "MonInit")) {
+      if (!na) return not_na(prjcode::kOwnerNotDeviceMonInit, prjmsg::kOwnerNotDevice);
+      na->GetParaIOSetValFromProject(kMemoryMonInit, TextContent(element), na->Def()->CommInitLength(),
+                                     na->Def()->comm_init_image);
+    } else if (EqualsNoCase(name, "Parameter")) {
+      if (na) {
+        na->GetParaIOSetValFromProject(kMemoryPara, TextContent(element), na->Def()->para_length,
+                                       na->Def()->default_para_image);
+      } else if (io) {
+        io->GetParaIOSetValFromProject(kMemoryPara, TextContent(element), io->Def()->para_length,
+                                       io->FactoryParameters());
+      } else {
+        not_na(prjcode::kOwnerNotDevice, prjmsg::kOwnerNotDevice);
+      }
+    } else if (EqualsNoCase(name, "OutputSet")) {
+      const DeviceDef* def = owner->Definition();
+      if (!def) return not_na(prjcode::kOwnerNotDevice, prjmsg::kOwnerNotDevice);
+      owner->GetParaIOSetValFromProject(kMemoryOutput, TextContent(element), def->output_length, {});
+    } else if (EqualsNoCase(name, "DiagHistory")) {
+      if (!na) return not_na(prjcode::kOwnerNotNa, prjmsg::kOwnerNotNa);
+      for (XmlNodePtr ref : ElementChildren(element)) na->AddDiagHistory(TextContent(ref));
+    } else if (EqualsNoCase(name, "Comment")) {
+      owner->SetComment(TextContent(element));
+    } else {
+      LogError(StrFormat(prjmsg::kNodeNotDefined, prjcode::kNodeNotDefined, loc.c_str(), kNodeFunc));
+    }
+  }
+
+  ProjectWorkspace& ws_;
+  CProjectUsr& project_;
+};
+
+// A monitoring time from the file when it is a number inside the range the
+// Properties dialog allows; otherwise the default stays, with a log line.
+template <typename T>
+void ReadTime(XmlNodePtr monitoring, const char* attribute, int64_t min, int64_t max, T& field) {
+  const std::optional<std::string> text = Attribute(monitoring, attribute);
+  if (!text || Trim(*text).empty()) return;
+  const std::optional<int64_t> value = ParseInt(*text);
+  if (value && *value >= min && *value <= max) {
+    field = static_cast<T>(*value);
+    return;
+  }
+  const std::string loc = std::string("/ProjectDef/Project/Monitoring/@") + attribute;
+  LogError(StrFormat(prjmsg::kNotAllowedValue, prjcode::kNotAllowedValue, text->c_str(), loc.c_str(), kOpenFunc));
+}
+
+}  // namespace
+
+int OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, Prompter& prompter,
+                OpenReport* report) {
+  if (report) *report = {};
+  const std::string file = path.string();
+  const std::string title = path.stem().string();
+  if (workspace.FindByPath(path) || workspace.FindByName(title)) {
+    LogKestrion(LogCategory::General, StrFormat(prjmsg::kOpenExistsLog, title.c_str()));
+    prompter.ShowMessage(StrFormat(prjmsg::kOpenExistsBox, title.c_str()), PromptIcon::Warning);
+    return 0;
+  }
+  std::optional<XmlDocument> doc = XmlDocument::Load(path);
+  if (!doc) {
+    LogError(StrFormat(prjmsg::kOpenFailedLog, prjcode::kOpenFile, file.c_str()));
+    prompter.ShowMessage(StrFormat(prjmsg::kOpenFailedBox, file.c_str()), PromptIcon::Error);
+    return 0;
+  }
+  if (XmlNodePtr def = doc->Find("/ProjectDef")) {
+    const std::string version = Attribute(def, "AppVersion").value_or("");
+    constexpr int64_t kMinimumVersion = 0;
+    const int64_t number = LeadingInt(ReplaceAll(Trim(version), ".", ""));
+    if (Trim(version).empty() || number < kMinimumVersion) {
+      LogError(StrFormat(prjmsg::kVersionLog, prjcode::kVersion, version.c_str(), file.c_str()));
+      prompter.ShowMessage(StrFormat(prjmsg::kVersionBox, version.c_str()), PromptIcon::Error);
+      return prjcode::kVersion;
+    }
+  }
+  constexpr const char* kProjectPath = "/ProjectDef/Project";
+  XmlNodePtr project_element = doc->Find(kProjectPath);
+  if (project_element == nullptr) {
+    LogError(StrFormat(prjmsg::kNodeNotDefinedFile, prjcode::kNodeNotDefined, kProjectPath, kOpenFunc, file.c_str()));
+    return prjcode::kNodeNotDefined;
+  }
+
+  CProjectUsr* project = workspace.CreateProject(title, path.parent_path(), "");
+  // Kept as opened: a file opened as plant.kpj is saved as plant.kpj.
+  project->SetFilePath(path);
+  project->SetBusType(Attribute(project_element, "BusType").value_or(""), workspace.GetCatalog().Adapters());
+  if (report) report->project = project;
+
+  if (XmlNodePtr monitoring = doc->Find("/ProjectDef/Project/Monitoring")) {
+    ReadTime(monitoring, "CommInterval", kCommIntervalMin, kCommIntervalMax, project->comm_interval);
+    ReadTime(monitoring, "MonUpdateTime", kUpdateTimeMin, kUpdateTimeMax, project->mon_update_time);
+  }
+  if (XmlNodePtr comment = doc->Find("/ProjectDef/Project/Comment")) project->SetComment(TextContent(comment));
+  if (XmlNodePtr scan = doc->Find("/ProjectDef/Project/ScanInfo")) {
+    const auto take = [&](const char* name, std::string& field) {
+      const std::string value = Attribute(scan, name).value_or("");
+      if (!Trim(value).empty()) field = value;
+    };
+    take("ComPortRange", project->com_port_range);
+    take("NodeAddrRange", project->node_addr_range);
+    take("SerialCommSet", project->scan_serial_comm_set);
+  }
+
+  Reader reader(workspace, *project);
+  reader.Read(doc->FindAll("/ProjectDef/Project/Node"), nullptr, nullptr, kProjectPath, false);
+
+  LogKestrion(LogCategory::General, StrFormat(prjmsg::kOpenCompleted, file.c_str()));
+  workspace.RenumberProject(*project, true);
+  if (report) report->skipped_nodes = reader.skipped;
+  if (reader.skipped > 0) {
+    // What was left out disappears from the file at the next save: make that visible.
+    project->SetModified(true);
+    prompter.ShowMessage(StrFormat(prjmsg::kNodesSkippedBox, reader.skipped, title.c_str()), PromptIcon::Warning);
+  }
+  return 1;
+}
+
+}  // namespace kestrion

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "core/hex.h"
+#include "core/text.h"
+#include "project/file_commands.h"
+#include "project/messages.h"
+#include "project/project_file.h"
+#include "project_fixture.h"
+#include "testing/test_support.h"
+
+namespace kestrion {
+namespace {
+
+using test::FixtureFolder;
+using test::ReadBytes;
+using test::RecordingLog;
+using test::TempFolder;
+using test::TestCatalog;
+
+// A project file around the given Node elements.
+std::string ProjectXml(const std::string& nodes, const std::string& monitoring = "500\" MonUpdateTime=\"500") {
+  return "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n<ProjectDef AppVersion=\"1.0.0.0\">\n"
+         "<Project BusType=\"ModbusTCP\">\n<Monitoring CommInterval=\"" + monitoring + "\" />\n" + nodes +
+         "</Project>\n</ProjectDef>\n";
+}
+
+struct Opened {
+  int result = 0;
+  OpenReport report;
+};
+
+class ProjectFileTest : public ::testing::Test {
+ protected:
+  Opened Open(const std::string& name, const std::string& text) {
+    Opened o;
+    o.result = OpenProject(ws_, temp_.Write(name, text), prompter_, &o.report);
+    return o;
+  }
+  std::vector<std::string> ModuleNames(const CNAUsr& na) {
+    std::vector<std::string> names;
+    for (const auto& m : na.Modules()) names.push_back(m->GetName() + "@" + std::to_string(m->PosNo()));
+    return names;
+  }
+
+  RecordingLog log_;
+  TempFolder temp_;
+  ScriptedPrompter prompter_;
+  ProjectWorkspace ws_{TestCatalog()};
+  RecentFiles recent_;
+  ProjectCommands commands_{ws_, prompter_, recent_, temp_.path(), "1.0.0.0"};
+};
+
+// Open a file and save it unchanged: the bytes are the same (declaration, CR LF,
+// EUC-KR with references for what it cannot hold, escaping, hex order).
+TEST_F(ProjectFileTest, RoundTripIsByteExact) {
+  const std::string original = ReadBytes(FixtureFolder() / "roundtrip.kpj");
+  ASSERT_FALSE(original.empty());
+  const auto path = temp_.Write("plant.kpj", original);
+  OpenReport report;
+  ASSERT_EQ(OpenProject(ws_, path, prompter_, &report), 1);
+  CProjectUsr& p = *report.project;
+  EXPECT_FALSE(p.Modified());
+  EXPECT_TRUE(prompter_.shown.empty());
+  EXPECT_EQ(p.comm_interval, 250);
+  EXPECT_EQ(p.mon_update_time, 1000);
+  EXPECT_EQ(p.Comment(), "설비 A & B <1> \U0001F600\nsecond line");
+  ASSERT_EQ(p.Adapters().size(), 2u);
+  const CNAUsr& na = *p.Adapters()[0];
+  EXPECT_EQ(na.GetName(), "Coupler \"A\" 입구");
+  EXPECT_EQ(na.IpAddress(), "192.168.0.5");
+  EXPECT_EQ(BytesToHex(*na.Memory("MON_INIT"), " "), "01 02 05");
+  EXPECT_EQ(na.DiagHistory(), (std::vector<std::string>{"diag-1", "diag & 2"}));
+  EXPECT_EQ(ModuleNames(na), (std::vector<std::string>{"inputs@1", "outputs@2"}));
+  EXPECT_EQ(na.config_changed, 1);   // opened projects are renumbered as changed
+  EXPECT_EQ(p.Adapters()[1]->NodeAddr(), "7");
+
+  ASSERT_EQ(commands_.OnFileSave(p), 1);
+  EXPECT_EQ(ReadBytes(path), original);
+  // Saved where it was opened from, not to a new "plant.KPJ".
+  EXPECT_FALSE(std::filesystem::exists(temp_.path() / "plant.KPJ"));
+  EXPECT_EQ(recent_.Entries(), (std::vector<std::string>{path.string()}));
+  EXPECT_EQ(log_.Matching(LogCategory::General, "Save project is completed. Path: " + path.string()).size(), 1u);
+}
+
+TEST_F(ProjectFileTest, ReaderRefusals) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int result;
+    std::string log;
+    std::string box;
+  };
+  const std::string file = (temp_.path() / "r.kpj").string();
+  const Case cases[] = {
+      {"blank version", "<ProjectDef AppVersion=\"  \"><Project BusType=\"x\"/></ProjectDef>", -1039,
+       "[Error Code: -1039] This version does not support the project that was created by version   . Project file: " + file,
+       "This version does not support the project that was created by version   ."},
+      {"no version", "<ProjectDef><Project BusType=\"x\"/></ProjectDef>", -1039,
+       "[Error Code: -1039] This version does not support", "This version does not support"},
+      {"no project element", "<ProjectDef AppVersion=\"0.9\"><Projekt/></ProjectDef>", -4000,
+       "[Error Code: -4000] Node does not defined. Loc:/ProjectDef/Project. Func: OpenProject. xml file: " + file, ""},
+      {"not XML", "<ProjectDef AppVersion=\"1\"><Project>", 0,
+       "[Error Code: -1027] Cannot open the file. Check if the file exists or using. XML File: " + file + ".",
+       "Cannot open the file. Check if the file exists or using.\nXML File: " + file + "."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingLog log;
+    ScriptedPrompter prompter;
+    ProjectWorkspace ws(TestCatalog());
+    EXPECT_EQ(OpenProject(ws, temp_.Write("r.kpj", c.text), prompter), c.result);
+    EXPECT_TRUE(ws.Projects().empty());
+    EXPECT_EQ(log.Matching(LogCategory::Error, c.log).size(), 1u);
+    if (c.box.empty()) {
+      EXPECT_TRUE(prompter.Texts().empty());
+    } else {
+      ASSERT_EQ(prompter.Texts().size(), 1u);
+      EXPECT_EQ(prompter.Texts()[0].rfind(c.box, 0), 0u) << prompter.Texts()[0];
+    }
+  }
+}
+
+TEST_F(ProjectFileTest, ExternalEntitiesAreNeverLoaded) {
+  const auto secret = temp_.Write("secret.txt", "TOP-SECRET");
+  const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE ProjectDef [<!ENTITY x SYSTEM \"file://" +
+                           secret.string() + "\">]>\n<ProjectDef AppVersion=\"1\"><Project BusType=\"b\">"
+                           "<Comment>&x;</Comment></Project></ProjectDef>\n";
+  Opened o = Open("e.kpj", text);
+  if (o.result == 1) {
+    EXPECT_EQ(o.report.project->Comment().find("TOP-SECRET"), std::string::npos);
+  }
+  for (const auto& p : ws_.Projects()) EXPECT_EQ(p->Comment().find("TOP-SECRET"), std::string::npos);
+}
+
+TEST_F(ProjectFileTest, FolderContentGoesToTheEnclosingAdapter) {
+  const std::string nodes =
+      "<Node Category=\"NA\" ID=\"ZN-9001\" UserName=\"na\">\n"
+      "<Node Category=\"SAI\" ID=\"ZA-3104\" UserName=\"a\"></Node>\n"
+      "<Node Category=\"Folder\" ID=\"\" UserName=\"group\">\n"
+      "<Comment>folder comment</Comment>\n"
+      "<!-- a comment node -->\n"
+      "<Node Category=\"SDO\" ID=\"ZD-2008\" UserName=\"b\"></Node>\n"
+      "<Node Category=\"T_GRP_AI\" ID=\"ZA-3104\" UserName=\"c\"></Node>\n"
+      "</Node>\n"
+      "<Node Category=\"SAI\" ID=\"ZA-3104\" UserName=\"d\"></Node>\n"
+      "<Comment>na comment</Comment>\n"
+      "</Node>\n"
+      "<Node Category=\"Folder\" ID=\"\" UserName=\"top\">\n"
+      "<Node Category=\"ZNS\" ID=\"ZN-9002\" UserName=\"second\"></Node>\n"
+      "</Node>\n";
+  // A second project open with its selection elsewhere must not receive anything.
+  CProjectUsr* other = ws_.CreateProject("other", temp_.path(), "ModbusTCP");
+  CNAUsr* other_na = ws_.CreateNA(*other, "ZN-9001", "x");
+  Opened o = Open("f.kpj", ProjectXml(nodes));
+  ASSERT_EQ(o.result, 1);
+  EXPECT_EQ(o.report.skipped_nodes, 0);
+  const CProjectUsr& p = *o.report.project;
+  ASSERT_EQ(p.Adapters().size(), 2u);
+  EXPECT_EQ(ModuleNames(*p.Adapters()[0]), (std::vector<std::string>{"a@1", "b@2", "c@3", "d@4"}));
+  EXPECT_EQ(p.Adapters()[0]->Comment(), "na comment");
+  EXPECT_EQ(p.Adapters()[1]->GetName(), "second");
+  EXPECT_EQ(p.Adapters()[1]->PosNo(), 2);
+  EXPECT_TRUE(other_na->Modules().empty());
+  EXPECT_FALSE(p.Modified());
+}
+
+TEST_F(ProjectFileTest, NodesThatCannotBeCreatedAreSkippedAndReported) {
+  const std::string nodes =
+      "<Node Category=\"XYZ\" ID=\"ZN-9001\" UserName=\"unknown category\">\n"
+      "<Node Category=\"SAI\" ID=\"ZA-3104\" UserName=\"lost\"></Node>\n"
+      "</Node>\n"
+      "<Node Category=\"NA\" ID=\"ZN-0000\" UserName=\"unknown adapter\">\n"
+      "<Node Category=\"SAI\" ID=\"ZA-3104\" UserName=\"lost too\"></Node>\n"
+      "</Node>\n"
+      "<Node Category=\"SAI\" ID=\"ZA-3104\" UserName=\"module outside an adapter\"></Node>\n"
+      "<Node Category=\"NA\" ID=\"ZN-9001\" UserName=\"kept\">\n"
+      "<Node Category=\"SAI\" ID=\"ZA-0000\" UserName=\"unknown module\"></Node>\n"
+      "<Node Category=\"NA\" ID=\"ZN-9001\" UserName=\"adapter inside an adapter\"></Node>\n"
+      "<Node Category=\"SAI\" ID=\"ZA-3104\" UserName=\"good\">\n"
+      "<Node Category=\"SAI\" ID=\"ZA-3104\" UserName=\"module inside a module\"></Node>\n"
+      "</Node>\n"
+      "<Parameter>0A0B</Parameter>\n"
+      "<OutputSet></OutputSet>\n"
+      "<Bogus/>\n"
+      "</Node>\n";
+  Opened o = Open("s.kpj", ProjectXml(nodes, "40\" MonUpdateTime=\"100"));
+  ASSERT_EQ(o.result, 1);
+  EXPECT_EQ(o.report.skipped_nodes, 6);
+  const CProjectUsr& p = *o.report.project;
+  EXPECT_TRUE(p.Modified());
+  ASSERT_EQ(p.Adapters().size(), 1u);
+  const CNAUsr& na = *p.Adapters()[0];
+  EXPECT_EQ(na.GetName(), "kept");
+  EXPECT_EQ(na.PosNo(), 1);
+  EXPECT_EQ(ModuleNames(na), (std::vector<std::string>{"good@1"}));
+  // A parameter text of the wrong length keeps the catalog's image.
+  EXPECT_EQ(*na.Memory("PARA"), TestCatalog().FindNADefById("ZN-9001")->default_para_image);
+  EXPECT_EQ(p.comm_interval, 500);   // 40 is outside 50..10000
+  EXPECT_EQ(p.mon_update_time, 100);
+
+  ASSERT_EQ(prompter_.Texts().size(), 1u);
+  EXPECT_EQ(prompter_.Texts()[0], StrFormat(prjmsg::kNodesSkippedBox, 6, "s"));
+  EXPECT_EQ(log_.Matching(LogCategory::Error, "[Error Code: -4001] Not allowed value in xml file. Value: XYZ.").size(), 1u);
+  EXPECT_EQ(log_.Matching(LogCategory::Error, "NA ID: ZN-0000").size(), 1u);
+  EXPECT_EQ(log_.Matching(LogCategory::Error, "IO ID: ZA-0000").size(), 1u);
+  EXPECT_EQ(log_.Matching(LogCategory::Error, "Value: 40. Loc: /ProjectDef/Project/Monitoring/@CommInterval").size(), 1u);
+  EXPECT_EQ(log_.Matching(LogCategory::Error, "[Mismatch version] Mismatch length").size(), 1u);
+  EXPECT_EQ(log_.Matching(LogCategory::Error, "[Error Code: -4000] Node does not defined. Loc:/ProjectDef/Project/Node/Bogus.").size(), 1u);
+  EXPECT_EQ(log_.Matching(LogCategory::General, "Open project is completed.").size(), 1u);
+}
+
+TEST_F(ProjectFileTest, OpeningAnOpenProjectAgainIsRefused) {
+  const std::string text = ProjectXml("");
+  ASSERT_EQ(Open("plant.kpj", text).result, 1);
+  std::filesystem::create_directories(temp_.path() / "sub");
+  for (const std::filesystem::path& again :
+       {temp_.path() / "plant.kpj", temp_.path() / "sub" / ".." / "plant.kpj", temp_.Write("sub/PLANT.kpj", text)}) {
+    SCOPED_TRACE(again.string());
+    prompter_.shown.clear();
+    EXPECT_EQ(OpenProject(ws_, again, prompter_), 0);
+    ASSERT_EQ(prompter_.Texts().size(), 1u);
+    EXPECT_EQ(prompter_.Texts()[0].rfind("Open project already exists.\nProject: ", 0), 0u);
+  }
+  EXPECT_EQ(ws_.Projects().size(), 1u);
+}
+
+// Saving through a temporary file: a save that fails leaves the previous file
+// as it was and the project modified.
+TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFile) {
+  const auto path = temp_.Write("keep.kpj", ReadBytes(FixtureFolder() / "roundtrip.kpj"));
+  Opened o;
+  o.result = OpenProject(ws_, path, prompter_, &o.report);
+  ASSERT_EQ(o.result, 1);
+  CProjectUsr& p = *o.report.project;
+  p.SetComment(std::string(5000, 'x'));
+  p.SetModified(true);
+
+  // Writes beyond 2 KiB fail (EFBIG) even for root.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 2048;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int saved = commands_.OnFileSave(p);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(ReadBytes(path), ReadBytes(FixtureFolder() / "roundtrip.kpj"));
+  EXPECT_TRUE(p.Modified());
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(temp_.path())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, (std::vector<std::string>{"keep.kpj"}));   // no temporary file left behind
+  ASSERT_EQ(prompter_.Texts().size(), 1u);
+  EXPECT_EQ(prompter_.Texts()[0].rfind("Cannot save the file. Cause: ", 0), 0u);
+  EXPECT_EQ(log_.Matching(LogCategory::Error, "[Error Code: -1006] Cannot save the file.").size(), 1u);
+
+  // A folder that does not exist cannot take the file at all.
+  prompter_.shown.clear();
+  const auto nowhere = temp_.path() / "missing" / "keep.kpj";
+  EXPECT_EQ(commands_.SaveProject(p, "", nowhere), 0);
+  EXPECT_EQ(p.FilePath(), path);
+  ASSERT_EQ(prompter_.Texts().size(), 1u);
+  EXPECT_EQ(prompter_.Texts()[0],
+            "Cannot open the file during saving. Check if the file exists or using.\nError Code: -1003. File: " +
+                nowhere.string() + ".");
+}
+
+}  // namespace
+}  // namespace kestrion
