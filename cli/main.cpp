@@ -14,6 +14,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/prompter.h"
+#include "check_command.h"
 #include "project_commands.h"
 #include "shell/app_config.h"
 #include "shell/config_file.h"
@@ -44,10 +45,14 @@ constexpr const char* kUsage =
     "  new FILE.kpj --bus BUS --na MODEL[:name] [--io MODEL,MODEL,...] [--overwrite]\n"
     "                   Create a project file; repeat --na (each followed by its\n"
     "                   --io list) for more adapters.\n"
+    "  check FILE.kpj [--adapter N]\n"
+    "                   Run the configuration check on the project, or on its N-th\n"
+    "                   network adapter; one line per finding: code, category,\n"
+    "                   target, description, action (tab-separated).\n"
     "\n"
     "The program folder is the folder of this executable; KESTRION_HOME overrides it.\n"
     "Log lines go to standard error.\n"
-    "Exit codes: 0 ok, 1 failure, 2 usage error.\n";
+    "Exit codes: 0 ok, 1 failure, 2 usage error, 3 check findings.\n";
 
 // Log entries of a headless run go straight to standard error, one line each.
 class StderrLog : public LogWriter {
@@ -229,7 +234,7 @@ int CatalogShow(std::string_view model) {
                 io->can_communication, io->field_pwr_cutoff_before, io->field_pwr_free_next,
                 io->system_pwr_expansion, io->addr_map_priority.c_str(), io->key_spec.c_str());
   }
-  std::printf("Specification\n");
+  std::printf("Technical data\n");
   PrintSpec("HardwareVer", def->hardware_ver);
   PrintSpec("PowerDissipation", def->power_dissipation);
   PrintSpec("Dimension", def->dimension);
@@ -293,10 +298,11 @@ int Run(const std::vector<std::string_view>& args) {
   }
   if (args[0] == "config" && args.size() == 2 && args[1] == "show") return ConfigShow();
   if (args[0] == "catalog" && args.size() == 1) return CatalogList();
-  if (args[0] == "show" || args[0] == "new") {
+  if (args[0] == "show" || args[0] == "new" || args[0] == "check") {
     Catalog catalog;
     if (!LoadCatalog(catalog)) return kExitFailure;
     const std::vector<std::string_view> rest(args.begin() + 1, args.end());
+    if (args[0] == "check") return RunCheckCommand(rest, catalog);
     return args[0] == "show" ? RunShowCommand(rest, catalog) : RunNewCommand(rest, catalog);
   }
   if (args[0] == "catalog" && args.size() == 3 && args[1] == "show") return CatalogShow(args[2]);

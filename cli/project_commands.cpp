@@ -7,6 +7,7 @@
 #include "catalog/catalog.h"
 #include "core/prompter.h"
 #include "core/text.h"
+#include "project/editing.h"
 #include "project/file_commands.h"
 #include "project/project_file.h"
 #include "project/workspace.h"
@@ -187,15 +188,20 @@ int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& cata
     if (!CheckEnteredText(spec.name, prompter)) return kExitFailure;
     CNAUsr* na = workspace.CreateNA(*project, na_def->id, spec.name.empty() ? na_def->name : spec.name, &prompter);
     if (na == nullptr) return kExitFailure;
+    // Modules go in through the Add IO Modules rules, so a layout the program
+    // refuses is refused here with the same texts.
+    ModuleListEditor list(workspace, *na, prompter);
     for (const std::string& model : spec.modules) {
       const auto* io_def = dynamic_cast<const IODef*>(catalog.FindByModel(model));
-      CIOUsr* io = io_def ? workspace.CreateIO(na, io_def->name, io_def->id) : nullptr;
-      if (io == nullptr) {
+      if (io_def == nullptr) {
         std::cerr << "kestrion-cli: not a module of the catalog: " << model << '\n';
         return kExitFailure;
       }
+      int selected = list.Total() - 1;
+      if (!list.Add(io_def, io_def->name, selected)) return kExitFailure;
       ++module_count;
     }
+    list.Apply();
   }
   workspace.RenumberProject(*project, false);
   if (commands.SaveProject(*project, "", path) != 1) return kExitFailure;

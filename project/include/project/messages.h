@@ -119,6 +119,8 @@ inline constexpr const char* kValidationNoError = " No Error!";
 inline constexpr const char* kValidationSomeErrors = " Some errors exist.";
 inline constexpr const char* kValidationProjectHead = "Project: %s";
 inline constexpr const char* kValidationErrorKind = "Error";
+inline constexpr const char* kTargetProject = "Project";
+inline constexpr const char* kTargetAdapter = "Network Adapter";
 inline constexpr const char* kProjectValid = "%s project configuration is VALID.  ";
 inline constexpr const char* kAdapterValid = "%s network adapter configuration is VALID.  ";
 inline constexpr const char* kPowerRefusal = "%s \n\nMax power: %dmA. Power after add: %dmA. ";
@@ -152,6 +154,7 @@ inline constexpr const char* kApplySerialToAll =
     "Do you want to apply new parameters of serial communication to all network adapter?";
 inline constexpr const char* kCommIntervalRestart =
     "Changed commnunication interval will apply when monitoring is restarted.";
+inline constexpr const char* kChannelPropertyText = "%s\t%s,%s,%s";
 inline constexpr const char* kNaBadIp = "Input a IP Address or Check IP Address format.";
 inline constexpr const char* kNaFillComPort = "Fill in a COM port.";
 inline constexpr const char* kNaBadComPort = "Input a valid COM port (1-65535 integer).";
@@ -161,7 +164,6 @@ inline constexpr const char* kNaNodeAddrRange = "Node address of selected networ
 inline constexpr const char* kNaNoTitle = "Input a title.";
 inline constexpr const char* kNaNoDefinition = "[Bug] Cannot find NA definition information.";
 inline constexpr const char* kPropertiesNoNaDef = "[Bug] NAUsr does not have NA definition obj. CPropertiesDlg";
-inline constexpr const char* kDefaultSerialSetting = "115200, 8, NOPARITY, 1";
 
 }  // namespace kestrion::prjmsg
 

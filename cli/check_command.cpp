@@ -1,0 +1,83 @@
+#include "check_command.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "catalog/catalog.h"
+#include "core/numbers.h"
+#include "core/prompter.h"
+#include "core/text.h"
+#include "project/project_file.h"
+#include "project/validation.h"
+#include "project/workspace.h"
+
+namespace kestrion {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr const char* kUsageText = "usage: check FILE.kpj [--adapter N]";
+
+int Usage() {
+  std::cerr << "kestrion-cli: " << kUsageText << '\n';
+  return kExitUsage;
+}
+
+// code, category, target, description, action; tab-separated.
+void PrintFindings(const std::vector<ValidationGroup>& groups) {
+  for (const ValidationGroup& group : groups) {
+    for (const ValidationError& row : group.rows) {
+      std::printf("%d\t%s\t%s\t%s\t%s\n", row.code, row.category.c_str(), row.label.c_str(),
+                  row.description.c_str(), row.action.c_str());
+    }
+  }
+}
+
+}  // namespace
+
+int RunCheckCommand(const std::vector<std::string_view>& args, const Catalog& catalog) {
+  std::string file;
+  int adapter_no = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    if (a == "--adapter" && i + 1 < args.size()) {
+      const std::optional<int64_t> n = ParseInt(args[++i]);
+      if (!n || *n < 1) return Usage();
+      adapter_no = static_cast<int>(*n);
+    } else if (!a.empty() && a[0] != '-' && file.empty()) {
+      file = a;
+    } else {
+      return Usage();
+    }
+  }
+  if (file.empty()) return Usage();
+
+  ProjectWorkspace workspace(catalog);
+  StreamPrompter prompter;
+  OpenReport opened;
+  if (OpenProject(workspace, file, prompter, &opened) != 1) return kExitFailure;
+  const CProjectUsr& project = *opened.project;
+  const int view = workspace.ViewMode();
+
+  ValidationReport report;
+  if (adapter_no > 0) {
+    if (adapter_no > static_cast<int>(project.Adapters().size())) {
+      std::cerr << "kestrion-cli: the project has " << project.Adapters().size() << " network adapter(s)\n";
+      return kExitFailure;
+    }
+    const CNAUsr& adapter = *project.Adapters()[static_cast<size_t>(adapter_no - 1)];
+    report = CheckValidationAdapter(adapter, view, catalog.Errors());
+  } else {
+    report = CheckValidationProject(project, view, catalog.Errors());
+  }
+  if (report.valid) {
+    std::printf("%s\n", report.valid_message.c_str());
+    return kExitOk;
+  }
+  PrintFindings(report.groups);
+  return kExitFindings;
+}
+
+}  // namespace kestrion

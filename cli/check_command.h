@@ -1,0 +1,17 @@
+// kestrion-cli check: the configuration check of a project file, or of one of
+// its adapters, printed one finding a line.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace kestrion {
+
+class Catalog;
+
+inline constexpr int kExitFindings = 3;
+
+// check FILE.kpj [--adapter N]. 0 clean, 3 findings, 1 failure, 2 usage.
+int RunCheckCommand(const std::vector<std::string_view>& args, const Catalog& catalog);
+
+}  // namespace kestrion

@@ -1,0 +1,209 @@
+// The editing operations of the project window: adding adapters, composing an
+// adapter's module list, deleting, moving, renaming, resetting parameters and
+// applying properties. Each operation checks its rules, shows its refusals
+// through the prompter, and leaves positions numbered and the modified flag
+// set; the dialogs only collect input and call these.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "project/nodes.h"
+#include "project/validation.h"
+#include "project/workspace.h"
+
+namespace kestrion {
+
+class Prompter;
+class ProjectCommands;
+
+// Most modules one adapter can hold, communicating or not.
+inline constexpr int kMaxModulesPerAdapter = 1000;
+
+// What the Add Network Adapter dialog proposes for the next adapter.
+struct AdapterCommProposal {
+  std::string com_port;          // "" when nothing is proposed
+  std::string serial_comm_set;
+  std::string node_addr;
+  bool serial_fixed = false;     // RS485: COM port and serial setting are those in use
+};
+
+// The Add Network Adapter dialog's input.
+struct NewAdapterInput {
+  const NADef* def = nullptr;
+  std::string title;
+  CommSettings comm;
+};
+
+// The node address range of an adapter: its SettableNodeAddrRange, else 1..247.
+struct NodeAddrRange {
+  int min = 1;
+  int max = 247;
+  bool from_catalog = false;
+};
+NodeAddrRange NodeAddrRangeOf(const NADef& def);
+
+// The project and the adapter a selected node belongs to; null when none.
+CProjectUsr* ProjectOfNode(const Wrapper* node);
+CNAUsr* AdapterOfNode(const Wrapper* node);
+
+// Which Edit commands are enabled for a selection (null: none). The handlers
+// keep their own refusals, so a command enabled late still refuses correctly.
+struct EditCommandState {
+  bool add_adapter = false;
+  bool add_module = false;
+  bool move_up = false;
+  bool move_down = false;
+  bool remove = false;          // only the project window's part of the rule
+  bool rename = false;
+  bool properties = false;
+  bool check_project = false;
+  bool check_adapter = false;
+  bool reset_factory = false;   // the active view may still refuse it
+};
+EditCommandState EditCommandsEnabled(const ProjectWorkspace& workspace, const Wrapper* selection,
+                                     bool project_window_focused);
+
+// The module family of an adapter's product line, from the first character
+// of the adapter's Category: "N" -> "S", "R" -> "R", "G" -> "G", "M" -> "M",
+// anything else "Unknown".
+std::string ModuleFamilyLetter(std::string_view adapter_category);
+// The catalog's module categories as the Add IO Modules dialog offers them
+// for an adapter: each with its modules of the adapter's family, in catalog
+// order; categories without such modules are left out.
+struct ModuleGroup {
+  const IOCategory* category = nullptr;
+  std::vector<const IODef*> modules;
+};
+std::vector<ModuleGroup> ModulesForAdapter(const Catalog& catalog, const NADef& adapter);
+
+// The Serial Communication Setting dialog's choices and its text form
+// "baud, data bits, parity, stop bits".
+inline constexpr const char* kBaudRates[] = {"1200",  "2400",  "4800",   "9600",   "14400",  "19200",
+                                             "38400", "56000", "57600", "115200", "128000", "256000"};
+inline constexpr const char* kDataBits[] = {"4", "5", "6", "7", "8"};
+inline constexpr const char* kParities[] = {"NOPARITY", "ODDPARITY", "EVENPARITY"};
+inline constexpr const char* kStopBits[] = {"1", "1.5", "2"};
+struct SerialSetting {
+  std::string baud_rate = "115200";
+  std::string data_bits = "8";
+  std::string parity = "NOPARITY";
+  std::string stop_bits = "1";
+};
+// The fields of a setting text (trimmed); nullopt with fewer than four fields.
+std::optional<SerialSetting> ParseSerialSetting(std::string_view text);
+std::string SerialSettingText(const SerialSetting& setting);
+
+// The channel text of a multi-drop line, "%s\t%s,%s,%s": the driver file
+// name of the adapter's driver for the project's channel, the adapter's COM
+// port and serial setting, and the driver's parameters. Empty without a driver.
+std::string MultiDropChannelText(const CNAUsr& adapter);
+
+class ProjectEditor {
+ public:
+  // commands closes projects deleted from the tree; may be null when projects
+  // are never deleted through the editor.
+  // errors: the table the refusals take their texts from (null: the catalog's).
+  ProjectEditor(ProjectWorkspace& workspace, Prompter& prompter, ProjectCommands* commands = nullptr,
+                const ErrorTable* errors = nullptr);
+
+  // True while any open project is being monitored.
+  bool Monitoring() const { return workspace_.AnyMonitoring(); }
+
+  // --- Add network adapter ---
+  AdapterCommProposal ProposeAdapterComm(const CProjectUsr& project) const;
+  // Checks the dialog's input in the dialog's order; shows the first failure.
+  bool CheckNewAdapter(const CProjectUsr& project, const NewAdapterInput& input);
+  // Checks, then creates the adapter with the title as name and the
+  // communication settings, renumbers the project's adapters and marks the
+  // project modified. Null when refused.
+  CNAUsr* AddAdapter(CProjectUsr& project, const NewAdapterInput& input);
+
+  // --- Structure ---
+  // Deletes a project (closed without the save question), an adapter with its
+  // modules, or a module. 1 deleted; 2 the user said No; 0 refused or failed.
+  int Delete(Wrapper& node, bool ask = true);
+  // Moves a module before its predecessor / after its successor. 1 moved, 0 refused.
+  int MoveModule(CIOUsr& module, bool up);
+  // Renames an adapter or a module (user view only). 1 renamed, 2 unchanged, 0 refused.
+  int Rename(Wrapper& node, std::string_view new_name);
+  // Resets the parameters of an adapter (with_modules: and of all its
+  // modules) or of a module to the catalog defaults. 1 done, 0 refused.
+  int ResetToFactory(Wrapper& node, bool with_modules);
+
+  // --- Properties (the dialog edits a copy; these apply it on OK) ---
+  // 1 applied; 0 the dialog stays open (the reason was shown).
+  int ApplyAdapterProperties(CNAUsr& adapter, const CommSettings& values);
+  int ApplyProjectProperties(CProjectUsr& project, int comm_interval, int update_time);
+  // Gives every adapter of the adapter's project its COM port and serial
+  // setting and renumbers the project (every station marked changed, so the
+  // online layer binds the line again with MultiDropChannelText).
+  bool ChangeCommParasOfAllNA(CNAUsr& adapter);
+
+  ProjectWorkspace& Workspace() { return workspace_; }
+  Prompter& GetPrompter() { return prompter_; }
+
+ private:
+  ProjectWorkspace& workspace_;
+  Prompter& prompter_;
+  ProjectCommands* commands_;
+  const ErrorTable& errors_;
+};
+
+// The Add IO Modules dialog's model: a copy of one adapter's module order,
+// edited with the dialog's checks, applied to the adapter only by Apply.
+// Destroying it without Apply is Cancel: the adapter stays exactly as it was.
+class ModuleListEditor {
+ public:
+  ModuleListEditor(ProjectWorkspace& workspace, CNAUsr& adapter, Prompter& prompter,
+                   const ErrorTable* errors = nullptr);
+  ~ModuleListEditor();
+  ModuleListEditor(const ModuleListEditor&) = delete;
+  ModuleListEditor& operator=(const ModuleListEditor&) = delete;
+
+  struct Entry {
+    CIOUsr* node = nullptr;   // an existing module, or one created here
+    bool is_new = false;
+    std::string name;
+  };
+  const std::vector<Entry>& Entries() const { return entries_; }
+  // The target list's labels "%02d: %s", in order.
+  std::vector<std::string> Labels() const;
+  int Total() const { return static_cast<int>(entries_.size()); }
+  bool Changed() const { return changed_; }
+
+  // selected: index of the selected module, -1 for the adapter row. Each
+  // returns false after showing its refusal.
+  // Adds after the selected module (at the end for the adapter row); title
+  // names it (blank: the module's description). On success selected is the new index.
+  bool Add(const IODef* def, std::string_view title, int& selected);
+  bool Remove(int selected);
+  bool MoveUp(int& selected);
+  bool MoveDown(int& selected);
+  bool Rename(int selected, std::string_view new_name);
+
+  // OK: gives the adapter the edited order (removed modules deleted),
+  // renumbers it and marks the project modified. False when nothing changed
+  // (the dialog ends as Cancel).
+  bool Apply();
+
+ private:
+  std::vector<const IODef*> Defs() const;
+
+  ProjectWorkspace& workspace_;
+  CNAUsr& adapter_;
+  Prompter& prompter_;
+  const ErrorTable& errors_;
+  std::vector<Entry> entries_;
+  std::vector<std::unique_ptr<CIOUsr>> created_;   // nodes created here, until Apply
+  int max_expansion_ = 0;
+  bool changed_ = false;
+  bool applied_ = false;
+};
+
+}  // namespace kestrion

@@ -1,0 +1,151 @@
+// The configuration check of a station and of a project, the check of an
+// adapter's communication settings against its project, and the power and
+// field-power check run before every module edit. Nothing here changes a
+// project; the texts of the findings come from the catalog's error table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/definitions.h"
+#include "catalog/text_tables.h"
+#include "project/nodes.h"
+
+namespace kestrion {
+
+class Prompter;
+
+namespace valcode {
+inline constexpr int kPowerBudget = -101;
+inline constexpr int kMaxExpansion = -102;
+inline constexpr int kInputSize = -103;
+inline constexpr int kOutputSize = -104;
+inline constexpr int kFieldPowerGroup = -105;
+inline constexpr int kFirstNotCutoff = -106;
+inline constexpr int kDuplicateKey = -107;
+inline constexpr int kEmptyKey = -108;
+inline constexpr int kComPortDiffers = -109;
+inline constexpr int kSerialDiffers = -110;
+inline constexpr int kEditFieldPower = -111;
+inline constexpr int kEditException = -1050;
+}  // namespace valcode
+
+// The decimal value of a specification entry's text; empty (or no digits) is 0.
+int SpecValue(const SpecInfo& spec);
+// A module's field power group: -1 when the entry is empty.
+int FieldPowerGroup(const IODef& def);
+
+// One finding: the module's or adapter's label, the code and the error
+// table's texts (class, description, action).
+struct ValidationError {
+  std::string label;
+  int code = 0;
+  std::string category;      // the error table's Class
+  std::string description;
+  std::string action;
+  std::string kind = "Error";
+};
+
+// Findings of one adapter, or the project-level findings ("Project: %s").
+struct ValidationGroup {
+  std::string head;
+  std::vector<ValidationError> rows;
+};
+
+// The codes of the adapter check for a station, in the order found, each with
+// the index of the module that raised it. No texts; the adapter check and the
+// benchmark build on this.
+struct StationFinding {
+  int module_index = 0;
+  int code = 0;
+};
+std::vector<StationFinding> CheckStation(const NADef& adapter, std::span<const IODef* const> modules);
+
+// Adapter check: 1 valid; 0 errors found, appended to groups as one group
+// headed by the adapter's label (view_mode selects the labels).
+int CheckAdapterConfig(const CNAUsr& adapter, int view_mode, const ErrorTable& errors,
+                       std::vector<ValidationGroup>& groups);
+
+// Project check: every adapter, then (for projects with an online channel)
+// the communication settings. 1 valid, 0 errors. result_text gets
+// " No Error!" or " Some errors exist.". Project-level findings come first.
+int CheckProjectConfig(const CProjectUsr& project, int view_mode, const ErrorTable& errors,
+                       std::vector<ValidationGroup>& groups, std::string* result_text = nullptr);
+
+// Communication settings of an adapter as entered.
+struct CommSettings {
+  std::string ip_address;
+  std::string com_port;
+  std::string node_addr;
+  std::string serial_comm_set;
+};
+CommSettings CommSettingsOf(const CNAUsr& adapter);
+
+// The communication kind of an adapter in its project (0..4 online, 5 or 6
+// none): the project's kind, or 6 when the adapter has no driver for it.
+int AdapterCommKind(const CNAUsr& adapter);
+
+// The adapter's communication key in normalised form: IPv4 addresses as their
+// number, COM ports and node addresses as integers, otherwise the trimmed
+// text. nullopt for kinds without a key; "" for an empty key.
+std::optional<std::string> NormalisedCommKey(int comm_kind, const CommSettings& settings);
+// A serial setting text with the blanks around its fields removed, lower case.
+std::string NormaliseSerialSetting(std::string_view text);
+// COM port compared as a number when it is one, else as trimmed text.
+std::string NormaliseComPort(std::string_view text);
+
+// Checks communication settings against the other adapters of a project.
+// project null: the adapter's own project and settings are used (adapter null
+// logs and shows "[Bug] dwPrjPointer and dwNAPointer is NULL." and gives 0).
+// With a project, settings are the values to check and adapter (may be null)
+// is the one skipped in the comparison. Returns 1 valid, 0 internal failure,
+// or the code of the first rule broken (-107 .. -110); with show, the error's
+// text is shown.
+int IsValidNaPropInPrj(const CProjectUsr* project, const CNAUsr* adapter, int comm_kind,
+                       const CommSettings& settings, const ErrorTable& errors, Prompter* show);
+
+// What the Check Validation commands report: on a valid target the message
+// they show (also logged), otherwise what the Validation Result window shows.
+struct ValidationReport {
+  bool valid = false;
+  std::string valid_message;   // "%s project configuration is VALID.  " and the adapter form
+  std::string target_kind;     // "Project" or "Network Adapter"
+  std::string target_label;
+  std::string result_text;     // " Some errors exist." when not valid
+  std::vector<ValidationGroup> groups;
+};
+ValidationReport CheckValidationProject(const CProjectUsr& project, int view_mode, const ErrorTable& errors);
+ValidationReport CheckValidationAdapter(const CNAUsr& adapter, int view_mode, const ErrorTable& errors);
+
+// --- Edit checks ---
+
+// The walk of the edit checks over a module order: 1 when the order may stand,
+// otherwise -101, -106 or -111 with the budget and the consumption where it failed.
+struct PowerCheckResult {
+  int code = 1;
+  int module_index = -1;
+  int budget = 0;
+  int consumption = 0;
+};
+PowerCheckResult CheckPowerOrder(const NADef& adapter, std::span<const IODef* const> modules);
+
+// The Add IO Modules dialog's check: modules are the dialog's target list,
+// selected the selected module's index (-1: the adapter row). operation
+// "ADD" (add_def inserted after the selected one, appended when the list is
+// empty), "REMOVE", "UP" or "DOWN". Shows the refusal; true when the edit may
+// go ahead.
+bool CheckFieldPowerValidDialog(const NADef& adapter, std::span<const IODef* const> modules, int selected,
+                                std::string_view operation, const IODef* add_def, const ErrorTable& errors,
+                                Prompter* show);
+// The main window's check on a module of a station: "REMOVE", "UP" or "DOWN".
+bool CheckFieldPowerValidMain(const CIOUsr& module, std::string_view operation, const ErrorTable& errors,
+                              Prompter* show);
+
+// The text an edit refusal shows for a failed power check.
+std::string PowerRefusalText(const PowerCheckResult& result, const ErrorTable& errors);
+
+}  // namespace kestrion

@@ -1,0 +1,577 @@
+#include "project/editing.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "core/log.h"
+#include "core/numbers.h"
+#include "core/prompter.h"
+#include "core/text.h"
+#include "core/value_rule.h"
+#include "project/file_commands.h"
+#include "project/messages.h"
+
+namespace kestrion {
+namespace {
+
+constexpr int kComPortMax = 65535;
+constexpr int kCommIntervalMin = 50;
+constexpr int kUpdateTimeMin = 100;
+constexpr int kTimingMax = 10000;
+constexpr int kProposalNodeMax = 127;
+
+void LogError(const std::string& line) { LogKestrion(LogCategory::Error, line); }
+void LogGeneral(const std::string& line) { LogKestrion(LogCategory::General, line); }
+
+bool IsSerialKind(int kind) { return kind == kCommRs232 || kind == kCommRs422 || kind == kCommRs485; }
+bool IsEthernetKind(int kind) { return kind == kCommTcp || kind == 1; }
+
+std::optional<int64_t> StrictInt(std::string_view text) {
+  if (!IsDecimalInteger(Trim(text))) return std::nullopt;
+  return ParseInt(text);
+}
+
+bool ValidComPort(std::string_view text) {
+  const std::optional<int64_t> n = StrictInt(text);
+  return n && *n >= 1 && *n <= kComPortMax;
+}
+
+bool ValidNodeAddr(std::string_view text, const NodeAddrRange& range) {
+  const std::optional<int64_t> n = StrictInt(text);
+  return n && *n >= range.min && *n <= range.max;
+}
+
+// The smallest number from first upward that is not in used.
+int SmallestFree(int first, int last, const std::set<int64_t>& used) {
+  for (int n = first; n <= last; ++n) {
+    if (!used.count(n)) return n;
+  }
+  return 0;
+}
+
+std::vector<uint8_t> Sized(const std::vector<uint8_t>& image, size_t length) {
+  if (image.size() == length) return image;
+  return std::vector<uint8_t>(length, 0);
+}
+
+}  // namespace
+
+NodeAddrRange NodeAddrRangeOf(const NADef& def) {
+  NodeAddrRange range;
+  const std::vector<std::string> parts = SplitFields(Trim(def.settable_node_addr_range.value), ',');
+  if (parts.size() < 2) return range;
+  const std::optional<int64_t> min = ParseInt(parts[0]);
+  const std::optional<int64_t> max = ParseInt(parts[1]);
+  if (!min || !max || *max < 1 || *min > *max) return range;
+  // Address 0 is the serial broadcast address: never a station's own.
+  range.min = static_cast<int>(std::max<int64_t>(*min, 1));
+  range.max = static_cast<int>(std::min<int64_t>(*max, 247));
+  range.from_catalog = true;
+  return range;
+}
+
+std::string ModuleFamilyLetter(std::string_view adapter_category) {
+  if (adapter_category.empty()) return "Unknown";
+  switch (adapter_category.front()) {
+    case 'N': return "S";
+    case 'R': return "R";
+    case 'G': return "G";
+    case 'M': return "M";
+    default: return "Unknown";
+  }
+}
+
+std::vector<ModuleGroup> ModulesForAdapter(const Catalog& catalog, const NADef& adapter) {
+  const std::string family = ModuleFamilyLetter(adapter.category);
+  std::vector<ModuleGroup> groups;
+  for (const IOCategory& category : catalog.Categories()) {
+    ModuleGroup group{&category, {}};
+    for (const IODef* def : category.modules) {
+      if (def && def->category.rfind(family, 0) == 0) group.modules.push_back(def);
+    }
+    if (!group.modules.empty()) groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
+std::optional<SerialSetting> ParseSerialSetting(std::string_view text) {
+  const std::vector<std::string> fields = SplitFields(text, ',');
+  if (fields.size() < 4) return std::nullopt;
+  return SerialSetting{std::string(Trim(fields[0])), std::string(Trim(fields[1])), std::string(Trim(fields[2])),
+                       std::string(Trim(fields[3]))};
+}
+
+std::string SerialSettingText(const SerialSetting& s) {
+  return s.baud_rate + ", " + s.data_bits + ", " + s.parity + ", " + s.stop_bits;
+}
+
+std::string MultiDropChannelText(const CNAUsr& adapter) {
+  if (adapter.Def() == nullptr || adapter.Project() == nullptr) return {};
+  const CommDriverInfo* driver = adapter.Def()->CommDriverByType(CommTypeText(adapter.Project()->CommType()));
+  if (driver == nullptr) return {};
+  return StrFormat(prjmsg::kChannelPropertyText, driver->file_name.c_str(), adapter.ComPort().c_str(),
+                   adapter.SerialCommSet().c_str(), driver->comm_paras.c_str());
+}
+
+CProjectUsr* ProjectOfNode(const Wrapper* node) {
+  if (const auto* project = dynamic_cast<const CProjectUsr*>(node)) return const_cast<CProjectUsr*>(project);
+  const CNAUsr* adapter = AdapterOfNode(node);
+  return adapter ? adapter->Project() : nullptr;
+}
+
+CNAUsr* AdapterOfNode(const Wrapper* node) {
+  if (const auto* adapter = dynamic_cast<const CNAUsr*>(node)) return const_cast<CNAUsr*>(adapter);
+  if (const auto* module = dynamic_cast<const CIOUsr*>(node)) return module->Adapter();
+  return nullptr;
+}
+
+EditCommandState EditCommandsEnabled(const ProjectWorkspace& workspace, const Wrapper* selection,
+                                     bool project_window_focused) {
+  EditCommandState state;
+  if (selection == nullptr) return state;
+  const bool monitoring = workspace.AnyMonitoring();
+  const bool is_module = dynamic_cast<const CIOUsr*>(selection) != nullptr;
+  const bool is_project = dynamic_cast<const CProjectUsr*>(selection) != nullptr;
+  const CProjectUsr* project = ProjectOfNode(selection);
+  const CNAUsr* adapter = AdapterOfNode(selection);
+  state.add_adapter = !monitoring;
+  state.add_module = !monitoring && adapter != nullptr;
+  state.move_up = state.move_down = !monitoring && project_window_focused && is_module;
+  state.remove = !monitoring && project_window_focused;
+  state.rename = workspace.ViewMode() == kViewUser && !is_project;
+  state.properties = true;
+  state.check_project = project != nullptr && !project->Adapters().empty();
+  state.check_adapter = adapter != nullptr;
+  state.reset_factory = adapter != nullptr;
+  return state;
+}
+
+// --- ProjectEditor ---
+
+ProjectEditor::ProjectEditor(ProjectWorkspace& workspace, Prompter& prompter, ProjectCommands* commands,
+                             const ErrorTable* errors)
+    : workspace_(workspace),
+      prompter_(prompter),
+      commands_(commands),
+      errors_(errors ? *errors : workspace.GetCatalog().Errors()) {}
+
+AdapterCommProposal ProjectEditor::ProposeAdapterComm(const CProjectUsr& project) const {
+  AdapterCommProposal proposal;
+  const auto& adapters = project.Adapters();
+  if (adapters.empty()) return proposal;
+  const CNAUsr& last = *adapters.back();
+  if (project.CommType() == kCommRs232) {
+    std::set<int64_t> used;
+    for (const auto& a : adapters) used.insert(LeadingInt(a->ComPort()));
+    proposal.com_port = FormatInt(SmallestFree(1, kComPortMax, used));
+    proposal.serial_comm_set = last.SerialCommSet();
+  } else if (project.CommType() == kCommRs485) {
+    proposal.com_port = last.ComPort();
+    proposal.serial_comm_set = last.SerialCommSet();
+    proposal.serial_fixed = std::any_of(adapters.begin(), adapters.end(),
+                                        [](const auto& a) { return !a->ComPort().empty(); });
+    NodeAddrRange range;
+    range.max = kProposalNodeMax;
+    if (last.Def()) {
+      const NodeAddrRange own = NodeAddrRangeOf(*last.Def());
+      if (own.from_catalog) range = own;
+    }
+    std::set<int64_t> used;
+    for (const auto& a : adapters) {
+      if (const std::optional<int64_t> n = StrictInt(a->NodeAddr())) used.insert(*n);
+    }
+    if (const int free = SmallestFree(range.min, range.max, used)) proposal.node_addr = FormatInt(free);
+  }
+  return proposal;
+}
+
+bool ProjectEditor::CheckNewAdapter(const CProjectUsr& project, const NewAdapterInput& input) {
+  auto refuse = [&](const std::string& text) {
+    prompter_.ShowMessage(text, PromptIcon::Warning);
+    return false;
+  };
+  if (input.def == nullptr) return refuse(prjmsg::kNaNoDefinition);
+  const int kind = CommTypeCodeFor(*input.def, CommTypeText(project.CommType()));
+  if (IsEthernetKind(kind)) {
+    if (!IsValidIpv4Text(input.comm.ip_address)) return refuse(prjmsg::kNaBadIp);
+  } else if (IsSerialKind(kind)) {
+    if (Trim(input.comm.com_port).empty()) return refuse(prjmsg::kNaFillComPort);
+    if (!ValidComPort(input.comm.com_port)) return refuse(prjmsg::kNaBadComPort);
+    if (Trim(input.comm.serial_comm_set).empty()) return refuse(prjmsg::kNaNoSerial);
+    if (Trim(input.comm.node_addr).empty()) return refuse(prjmsg::kNaNoNodeAddr);
+    const NodeAddrRange range = NodeAddrRangeOf(*input.def);
+    if (!ValidNodeAddr(input.comm.node_addr, range)) {
+      return refuse(StrFormat(prjmsg::kNaNodeAddrRange, range.min, range.max));
+    }
+  }
+  if (Trim(input.title).empty()) return refuse(prjmsg::kNaNoTitle);
+  if (!CheckEnteredText(input.title, prompter_)) return false;
+  return IsValidNaPropInPrj(&project, nullptr, kind, input.comm, errors_, &prompter_) == 1;
+}
+
+CNAUsr* ProjectEditor::AddAdapter(CProjectUsr& project, const NewAdapterInput& input) {
+  if (!CheckNewAdapter(project, input)) return nullptr;
+  auto node = std::make_unique<CNAUsr>();
+  node->Bind(*input.def);
+  node->SetName(Trim(input.title));
+  CNAUsr* adapter = project.AppendAdapter(std::move(node));
+  const int kind = CommTypeCodeFor(*input.def, CommTypeText(project.CommType()));
+  // Only the settings the adapter's channel uses are kept.
+  if (IsEthernetKind(kind)) {
+    adapter->SetCommunication(input.comm.ip_address, "", "", "");
+  } else if (IsSerialKind(kind)) {
+    adapter->SetCommunication("", input.comm.com_port, input.comm.serial_comm_set, input.comm.node_addr);
+  }
+  adapter->comm_interval = project.comm_interval;
+  ProjectWorkspace::ReCalNAPosNo(project);
+  project.SetModified(true);
+  return adapter;
+}
+
+int ProjectEditor::Delete(Wrapper& node, bool ask) {
+  constexpr const char* kFunc = "OnEditDelete";
+  if (Monitoring()) {
+    prompter_.ShowMessage(prjmsg::kDeleteMonitoring, PromptIcon::Warning);
+    return 0;
+  }
+  auto* project = dynamic_cast<CProjectUsr*>(&node);
+  auto* adapter = dynamic_cast<CNAUsr*>(&node);
+  auto* module = dynamic_cast<CIOUsr*>(&node);
+  if (!project && !adapter && !module) {
+    LogError(StrFormat(prjmsg::kUndefinedWapperLog, node.TypeTag().c_str(), kFunc));
+    prompter_.ShowMessage(StrFormat(prjmsg::kUndefinedWapperBox, node.TypeTag().c_str()), PromptIcon::Error);
+    return 0;
+  }
+  const std::string label = node.GetTreeUniqueName(workspace_.ViewMode());
+  if (module && !CheckFieldPowerValidMain(*module, "REMOVE", errors_, &prompter_)) return 0;
+  if (ask && prompter_.Ask(StrFormat(prjmsg::kDeleteQuestion, label.c_str()), PromptButtons::YesNo,
+                           PromptIcon::Question) != PromptAnswer::Yes) {
+    return 2;
+  }
+
+  int result = prjcode::kCannotDelete;
+  if (project) {
+    if (commands_ && commands_->CloseProject(*project, true, false) == 1) result = 1;
+  } else if (adapter) {
+    CProjectUsr* owner = adapter->Project();
+    if (owner && owner->TakeAdapter(adapter)) {
+      ProjectWorkspace::ReCalNAPosNo(*owner);
+      owner->SetModified(true);
+      result = 1;
+    }
+  } else {
+    CNAUsr* owner = module->Adapter();
+    if (owner && owner->TakeModule(module)) {
+      workspace_.RenumberAdapter(*owner, true);
+      if (owner->Project()) owner->Project()->SetModified(true);
+      result = 1;
+    }
+  }
+  if (result == 1) {
+    LogGeneral(StrFormat(prjmsg::kDeleted, label.c_str()));
+    return 1;
+  }
+  LogError(StrFormat(prjmsg::kCannotDeleteLog, prjcode::kCannotDelete, label.c_str(), result, kFunc));
+  prompter_.ShowMessage(StrFormat(prjmsg::kCannotDeleteBox, label.c_str(), result), PromptIcon::Error);
+  return 0;
+}
+
+int ProjectEditor::MoveModule(CIOUsr& module, bool up) {
+  if (Monitoring()) {
+    prompter_.ShowMessage(prjmsg::kMoveMonitoring, PromptIcon::Warning);
+    return 0;
+  }
+  CNAUsr* adapter = module.Adapter();
+  if (adapter == nullptr) return 0;
+  const auto& modules = adapter->Modules();
+  size_t index = 0;
+  while (index < modules.size() && modules[index].get() != &module) ++index;
+  if (index == modules.size()) return 0;
+  if (up ? index == 0 : index + 1 >= modules.size()) return 0;
+  if (!CheckFieldPowerValidMain(module, up ? "UP" : "DOWN", errors_, &prompter_)) return 0;
+  std::unique_ptr<CIOUsr> taken = adapter->TakeModule(&module);
+  adapter->InsertModule(up ? index - 1 : index + 1, std::move(taken));
+  workspace_.RenumberAdapter(*adapter, true);
+  if (adapter->Project()) adapter->Project()->SetModified(true);
+  return 1;
+}
+
+int ProjectEditor::Rename(Wrapper& node, std::string_view new_name) {
+  if (workspace_.ViewMode() != kViewUser) return 0;
+  CProjectUsr* project = nullptr;
+  if (auto* adapter = dynamic_cast<CNAUsr*>(&node)) project = adapter->Project();
+  else if (auto* module = dynamic_cast<CIOUsr*>(&node)) project = module->Adapter() ? module->Adapter()->Project() : nullptr;
+  else return 0;
+  const std::string_view name = Trim(new_name);
+  if (name.empty()) {
+    prompter_.ShowMessage(prjmsg::kRenameBlank, PromptIcon::Warning);
+    return 0;
+  }
+  if (!CheckEnteredText(name, prompter_)) return 0;
+  if (name == node.GetName()) return 2;
+  node.SetName(name);
+  if (project) project->SetModified(true);
+  return 1;
+}
+
+int ProjectEditor::ResetToFactory(Wrapper& node, bool with_modules) {
+  CProjectUsr* project = nullptr;
+  if (auto* adapter = dynamic_cast<CNAUsr*>(&node)) {
+    if (adapter->Def() == nullptr) return 0;
+    if (std::vector<uint8_t>* para = adapter->Memory(kMemoryPara)) {
+      *para = Sized(adapter->Def()->default_para_image, para->size());
+    }
+    if (std::vector<uint8_t>* init = adapter->Memory(kMemoryMonInit)) {
+      *init = Sized(adapter->Def()->comm_init_image, init->size());
+    }
+    if (with_modules) {
+      for (const auto& m : adapter->Modules()) {
+        if (std::vector<uint8_t>* para = m->Memory(kMemoryPara)) *para = m->FactoryParameters();
+      }
+    }
+    project = adapter->Project();
+  } else if (auto* module = dynamic_cast<CIOUsr*>(&node)) {
+    std::vector<uint8_t>* para = module->Memory(kMemoryPara);
+    if (para == nullptr) {
+      prompter_.ShowMessage(prjmsg::kResetNoParameters, PromptIcon::Information);
+      return 0;
+    }
+    *para = module->FactoryParameters();
+    project = module->Adapter() ? module->Adapter()->Project() : nullptr;
+  } else {
+    LogError(StrFormat(prjmsg::kResetInvalidType, node.TypeTag().c_str(), "OnEditSetFactoryVal"));
+    return 0;
+  }
+  // The parameters differ from the saved file now.
+  if (project) project->SetModified(true);
+  prompter_.ShowMessage(prjmsg::kResetDone, PromptIcon::Information);
+  return 1;
+}
+
+int ProjectEditor::ApplyAdapterProperties(CNAUsr& adapter, const CommSettings& values) {
+  if (adapter.Def() == nullptr) {
+    prompter_.ShowMessage(prjmsg::kPropertiesNoNaDef, PromptIcon::Error);
+    return 0;
+  }
+  CProjectUsr* project = adapter.Project();
+  if (project == nullptr) {
+    prompter_.ShowMessage(prjmsg::kInvalidNaProject, PromptIcon::Error);
+    return 0;
+  }
+  const CommSettings old = CommSettingsOf(adapter);
+  const bool comm_changed = Trim(values.ip_address) != old.ip_address || Trim(values.com_port) != old.com_port ||
+                            Trim(values.serial_comm_set) != old.serial_comm_set;
+  const bool node_changed = Trim(values.node_addr) != old.node_addr;
+  if (!comm_changed && !node_changed) return 1;
+  // The communication rows of a monitored adapter are read-only.
+  if (project->monitoring) return 0;
+  if (!old.ip_address.empty() && !IsValidIpv4Text(values.ip_address)) {
+    prompter_.ShowMessage(prjmsg::kNaBadIp, PromptIcon::Warning);
+    return 0;
+  }
+  if (!old.com_port.empty() && !ValidComPort(values.com_port)) {
+    prompter_.ShowMessage(prjmsg::kNaBadComPort, PromptIcon::Warning);
+    return 0;
+  }
+  const NodeAddrRange range = NodeAddrRangeOf(*adapter.Def());
+  if (!old.node_addr.empty() && !ValidNodeAddr(values.node_addr, range)) {
+    prompter_.ShowMessage(StrFormat(prjmsg::kNaNodeAddrRange, range.min, range.max), PromptIcon::Warning);
+    return 0;
+  }
+  const int kind = AdapterCommKind(adapter);
+  const int result = IsValidNaPropInPrj(project, &adapter, kind, values, errors_, nullptr);
+  bool apply_to_all = false;
+  if (result != 1) {
+    const bool multi_drop = kind == kCommRs422 || kind == kCommRs485;
+    if (multi_drop && (result == valcode::kComPortDiffers || result == valcode::kSerialDiffers)) {
+      if (prompter_.Ask(prjmsg::kApplySerialToAll, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes) {
+        return 0;
+      }
+      apply_to_all = true;
+    } else {
+      std::string description;
+      errors_.GetErrInfo(kGeneratorKestrion, result, nullptr, &description, nullptr);
+      prompter_.ShowMessage(description, PromptIcon::Error);
+      return 0;
+    }
+  }
+  adapter.SetCommunication(values.ip_address, values.com_port, values.serial_comm_set, values.node_addr);
+  adapter.comm_changed = comm_changed ? 1 : adapter.comm_changed;
+  if (node_changed) adapter.node_addr_changed = 1;
+  if (apply_to_all && !ChangeCommParasOfAllNA(adapter)) return 0;
+  project->SetModified(true);
+  return 1;
+}
+
+bool ProjectEditor::ChangeCommParasOfAllNA(CNAUsr& adapter) {
+  CProjectUsr* project = adapter.Project();
+  if (project == nullptr) {
+    prompter_.ShowMessage(prjmsg::kInvalidNaProject, PromptIcon::Error);
+    return false;
+  }
+  for (const auto& other : project->Adapters()) {
+    if (other.get() == &adapter) continue;
+    other->SetCommunication(other->IpAddress(), adapter.ComPort(), adapter.SerialCommSet(), other->NodeAddr());
+  }
+  workspace_.RenumberProject(*project, true);
+  project->SetModified(true);
+  return true;
+}
+
+int ProjectEditor::ApplyProjectProperties(CProjectUsr& project, int comm_interval, int update_time) {
+  if (comm_interval < kCommIntervalMin || comm_interval > kTimingMax) return 0;
+  if (update_time < kUpdateTimeMin || update_time > kTimingMax) return 0;
+  const bool interval_changed = comm_interval != project.comm_interval;
+  // The communication interval of a monitored project is read-only.
+  if (interval_changed && project.monitoring) return 0;
+  if (interval_changed) {
+    project.comm_interval = static_cast<uint16_t>(comm_interval);
+    project.comm_interval_changed = 1;
+    for (const auto& adapter : project.Adapters()) {
+      adapter->comm_interval = project.comm_interval;
+      adapter->node_addr_changed = 1;
+    }
+    project.SetModified(true);
+    if (Monitoring()) prompter_.ShowMessage(prjmsg::kCommIntervalRestart, PromptIcon::Information);
+  }
+  if (update_time != project.mon_update_time) {
+    project.mon_update_time = update_time;
+    project.update_time_changed = 1;
+    project.SetModified(true);
+  }
+  return 1;
+}
+
+// --- ModuleListEditor ---
+
+ModuleListEditor::ModuleListEditor(ProjectWorkspace& workspace, CNAUsr& adapter, Prompter& prompter,
+                                   const ErrorTable* errors)
+    : workspace_(workspace),
+      adapter_(adapter),
+      prompter_(prompter),
+      errors_(errors ? *errors : workspace.GetCatalog().Errors()) {
+  for (const auto& m : adapter.Modules()) entries_.push_back({m.get(), false, m->GetName()});
+  if (adapter.Def()) max_expansion_ = SpecValue(adapter.Def()->max_expansion);
+}
+
+ModuleListEditor::~ModuleListEditor() = default;
+
+std::vector<const IODef*> ModuleListEditor::Defs() const {
+  std::vector<const IODef*> defs;
+  defs.reserve(entries_.size());
+  for (const Entry& e : entries_) defs.push_back(e.node->Def());
+  return defs;
+}
+
+std::vector<std::string> ModuleListEditor::Labels() const {
+  std::vector<std::string> labels;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    labels.push_back(StrFormat(prjmsg::kModuleLabelPrefix, static_cast<int>(i + 1)) + entries_[i].name);
+  }
+  return labels;
+}
+
+bool ModuleListEditor::Add(const IODef* def, std::string_view title, int& selected) {
+  if (def == nullptr) {
+    prompter_.ShowMessage(prjmsg::kSelectIoToAdd, PromptIcon::Warning);
+    return false;
+  }
+  if (adapter_.Def() == nullptr) return false;
+  if (!CheckEnteredText(title, prompter_)) return false;
+  if (selected >= Total()) selected = Total() - 1;
+  const int communicating = static_cast<int>(std::count_if(
+      entries_.begin(), entries_.end(), [](const Entry& e) { return e.node->Def()->can_communication; }));
+  if (def->can_communication && max_expansion_ < communicating + 1) {
+    prompter_.ShowMessage(StrFormat(prjmsg::kExceededExpansion, max_expansion_), PromptIcon::Warning);
+    return false;
+  }
+  if (Total() + 1 > kMaxModulesPerAdapter) {
+    prompter_.ShowMessage(StrFormat(prjmsg::kExceededTotal, Total()), PromptIcon::Warning);
+    return false;
+  }
+  if (!CheckFieldPowerValidDialog(*adapter_.Def(), Defs(), selected, "ADD", def, errors_, &prompter_)) return false;
+
+  // The factory parameters are laid out in the adapter's memory order.
+  auto node = std::make_unique<CIOUsr>();
+  node->Bind(*def, adapter_.GetMemoryOrder());
+  const std::string_view name = Trim(title);
+  const std::string entry_name = name.empty() ? def->name_desc : std::string(name);
+  node->SetName(entry_name);
+  const int index = selected < 0 ? Total() : selected + 1;
+  entries_.insert(entries_.begin() + index, {node.get(), true, entry_name});
+  created_.push_back(std::move(node));
+  selected = index;
+  changed_ = true;
+  return true;
+}
+
+bool ModuleListEditor::Remove(int selected) {
+  if (selected < 0 || selected >= Total() || adapter_.Def() == nullptr) return false;
+  if (!CheckFieldPowerValidDialog(*adapter_.Def(), Defs(), selected, "REMOVE", nullptr, errors_, &prompter_)) {
+    return false;
+  }
+  const Entry entry = entries_[static_cast<size_t>(selected)];
+  entries_.erase(entries_.begin() + selected);
+  if (entry.is_new) {
+    std::erase_if(created_, [&](const auto& n) { return n.get() == entry.node; });
+  }
+  changed_ = true;
+  return true;
+}
+
+bool ModuleListEditor::MoveUp(int& selected) {
+  if (selected < 1 || selected >= Total() || adapter_.Def() == nullptr) return false;
+  if (!CheckFieldPowerValidDialog(*adapter_.Def(), Defs(), selected, "UP", nullptr, errors_, &prompter_)) return false;
+  std::swap(entries_[static_cast<size_t>(selected)], entries_[static_cast<size_t>(selected - 1)]);
+  --selected;
+  changed_ = true;
+  return true;
+}
+
+bool ModuleListEditor::MoveDown(int& selected) {
+  if (selected < 0 || selected + 1 >= Total() || adapter_.Def() == nullptr) return false;
+  if (!CheckFieldPowerValidDialog(*adapter_.Def(), Defs(), selected, "DOWN", nullptr, errors_, &prompter_)) {
+    return false;
+  }
+  std::swap(entries_[static_cast<size_t>(selected)], entries_[static_cast<size_t>(selected + 1)]);
+  ++selected;
+  changed_ = true;
+  return true;
+}
+
+bool ModuleListEditor::Rename(int selected, std::string_view new_name) {
+  if (selected < 0 || selected >= Total()) return false;
+  const std::string_view name = Trim(new_name);
+  if (name.empty()) {
+    prompter_.ShowMessage(prjmsg::kRenameBlank, PromptIcon::Warning);
+    return false;
+  }
+  if (!CheckEnteredText(name, prompter_)) return false;
+  entries_[static_cast<size_t>(selected)].name = std::string(name);
+  changed_ = true;
+  return true;
+}
+
+bool ModuleListEditor::Apply() {
+  if (!changed_ || applied_) return false;
+  std::vector<std::unique_ptr<CIOUsr>> old;
+  while (!adapter_.Modules().empty()) old.push_back(adapter_.TakeModule(adapter_.Modules().front().get()));
+  for (const Entry& entry : entries_) {
+    auto& pool = entry.is_new ? created_ : old;
+    auto it = std::find_if(pool.begin(), pool.end(), [&](const auto& n) { return n.get() == entry.node; });
+    if (it == pool.end()) continue;
+    CIOUsr* placed = adapter_.AppendModule(std::move(*it));
+    pool.erase(it);
+    placed->SetName(entry.name);
+  }
+  // What is left of the old modules was removed in the dialog.
+  old.clear();
+  created_.clear();
+  workspace_.RenumberAdapter(adapter_, true);
+  if (adapter_.Project()) adapter_.Project()->SetModified(true);
+  applied_ = true;
+  return true;
+}
+
+}  // namespace kestrion
