@@ -1,5 +1,5 @@
 // The catalog's definitions of network adapters (NADef) and I/O modules (IODef)
-// with their parameters, value lists, channels and specification entries.
+// with their parameters, value lists, channels and technical data entries.
 // Built once while the catalog loads; read-only afterwards.
 #pragma once
 
@@ -73,7 +73,7 @@ struct ChannelDef {
   ChannelConversion conversion;
 };
 
-// One specification entry.
+// One technical data entry (limit, rating or size) of a product.
 struct SpecInfo {
   std::string text_id;
   std::string name;
@@ -125,7 +125,7 @@ struct DeviceDef {
   std::string graphic_file;
   std::string help_link;
 
-  // specification
+  // technical data
   SpecInfo hardware_ver, power_dissipation, dimension;
   std::string height, width;
   std::vector<SpecInfo> spec_items;   // Items/Ref
