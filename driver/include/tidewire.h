@@ -138,7 +138,7 @@ typedef struct AddrMapRecord {
   int16_t output_mode; /* 0 or 1 */
   char* input_mode_text;
   char* output_mode_text;
-  SlotMap* slots;
+  SlotMap* slot_maps;
   size_t slot_count;
 } AddrMapRecord;
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "address_map_window.h"
 #include "core/text.h"
 #include "log_sink.h"
 #include "messages.h"
@@ -147,8 +148,8 @@ TIDEWIRE_API int drvSetProcessImgMode(TidewireHandle handle, intptr_t device, in
 TIDEWIRE_API AddrMapRecord* drvGetAddresMap(TidewireHandle handle, intptr_t device, int slot) {
   return Call<AddrMapRecord*>(handle, "DASF_GetAddresMap", nullptr, nullptr,
                               [&](DriverInstance& i) -> AddrMapRecord* {
-                                i.GetAddresMap(device, slot);
-                                return nullptr;
+                                const auto map = i.GetAddresMap(device, slot);
+                                return map ? tidewire::NewAddrMapRecord(*map) : nullptr;
                               });
 }
 
@@ -161,7 +162,11 @@ TIDEWIRE_API int drvShowAddresMap(TidewireHandle handle, intptr_t device, int sl
                                   int16_t* input_mode, int16_t* output_mode, int /*unused*/) {
   return Call(handle, "DASF_ShowAddresMap", code::kNoInstance, code::kFailed,
               [&](DriverInstance& i) {
-                return i.ShowAddresMap(device, slot, input_mode, output_mode);
+                int result = code::kFailed;
+                const auto map = i.PrepareAddresMap(device, slot, input_mode, output_mode, result);
+                if (!map) return result;
+                // The window runs in the caller's thread, outside the instance lock.
+                return tidewire::ui::ShowAddressMap(*map);
               });
 }
 

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "adapter_map.h"
 #include "core/byte_order.h"
+#include "device_ops.h"
+#include "ping.h"
+#include <thread>
 #include "core/text.h"
 #include "messages.h"
 #include "modbus_pdu.h"
@@ -16,11 +20,12 @@ using kestrion::StrFormat;
 
 constexpr auto kTick = std::chrono::milliseconds(10);
 constexpr size_t kMaxDuePerPass = 100;
+constexpr int kMaxIdleTicks = 100;
 constexpr int kMaxReadRegisters = 125;
 
 // Registers of the station's configuration.
-constexpr uint16_t kSlotCountRegister = 0x1110;
-constexpr uint16_t kProductCodesRegister = 0x1113;
+constexpr uint16_t kSlotCountRegister = reg::kSlotCount;
+constexpr uint16_t kProductCodesRegister = reg::kProductCodes;
 
 }  // namespace
 
@@ -54,6 +59,12 @@ std::string DriverInstance::ErrorText(int code, const ModbusChannel* channel) co
 const DeviceEntry* DriverInstance::device(intptr_t key) const {
   const auto it = devices_.find(key);
   return it == devices_.end() ? nullptr : &it->second;
+}
+
+int DriverInstance::CurrentPeriod(intptr_t key) {
+  std::lock_guard poll_lock(poll_mutex_);
+  const DeviceEntry* entry = device(key);
+  return entry ? entry->current_period : 0;
 }
 
 int DriverInstance::RefuseWhileRunning(const char* operation) {
@@ -111,12 +122,10 @@ int DriverInstance::SetModuleList(intptr_t key, std::vector<ModuleInfo> modules)
   if (running_) return RefuseWhileRunning("DASF_SetModuleList");
   AdapterImage* image = mgr_.Image(key);
   if (device(key) == nullptr || image == nullptr) return UnknownDevice("SetModuleList");
-  {
-    std::lock_guard buffer_lock(mgr_.buffer_mutex());
-    image->modules = std::move(modules);
-  }
-  // Building the register images from the list belongs to the register map.
-  return NotSupported("DASF_SetModuleList");
+  std::lock_guard buffer_lock(mgr_.buffer_mutex());
+  image->modules = std::move(modules);
+  return BuildModuleList(*image, image->modules, mgr_.DeviceLabel(image),
+                         [this](int c, const std::string& l) { Log(c, l); });
 }
 
 int DriverInstance::SetProcessImgMode(intptr_t key, int input_mode, int output_mode) {
@@ -160,23 +169,47 @@ int DriverInstance::Uninitialize() {
 
 // ---- Windows and scan ----------------------------------------------------------------
 
-int DriverInstance::GetAddresMap(intptr_t key, int /*slot*/) {
+std::optional<AddressMap> DriverInstance::GetAddresMap(intptr_t key, int slot) {
   std::lock_guard lock(call_mutex_);
-  if (device(key) == nullptr || mgr_.Image(key) == nullptr) return UnknownDevice("GetAddresMap");
-  return NotSupported("DASF_GetAddresMap");
-}
-
-int DriverInstance::ShowAddresMap(intptr_t key, int /*slot*/, int16_t* input_mode,
-                                  int16_t* output_mode) {
-  std::lock_guard lock(call_mutex_);
-  AdapterImage* image = mgr_.Image(key);
-  if (device(key) == nullptr || image == nullptr) return UnknownDevice("ShowAddresMap");
+  const AdapterImage* image = mgr_.Image(key);
+  if (device(key) == nullptr || image == nullptr) {
+    UnknownDevice("GetAddresMap");
+    return std::nullopt;
+  }
+  int input_mode, output_mode;
   {
     std::lock_guard buffer_lock(mgr_.buffer_mutex());
-    if (input_mode) image->input_mode = *input_mode;
-    if (output_mode) image->output_mode = *output_mode;
+    input_mode = image->input_mode;
+    output_mode = image->output_mode;
   }
-  return NotSupported("DASF_ShowAddresMap");
+  return BuildAddressMap(*image, slot, input_mode, output_mode, mgr_.DeviceLabel(image),
+                         [this](int c, const std::string& l) { Log(c, l); });
+}
+
+std::optional<AddressMap> DriverInstance::PrepareAddresMap(intptr_t key, int slot,
+                                                           const int16_t* input_mode,
+                                                           const int16_t* output_mode,
+                                                           int& result) {
+  std::lock_guard lock(call_mutex_);
+  AdapterImage* image = mgr_.Image(key);
+  if (device(key) == nullptr || image == nullptr) {
+    result = UnknownDevice("ShowAddresMap");
+    return std::nullopt;
+  }
+  result = code::kFailed;
+  int in, out;
+  {
+    std::lock_guard buffer_lock(mgr_.buffer_mutex());
+    in = input_mode ? *input_mode : image->input_mode;
+    out = output_mode ? *output_mode : image->output_mode;
+    // A running instance keeps its live modes; the map shows the given ones.
+    if (!running_) {
+      image->input_mode = static_cast<int16_t>(in);
+      image->output_mode = static_cast<int16_t>(out);
+    }
+  }
+  return BuildAddressMap(*image, slot, in, out, mgr_.DeviceLabel(image),
+                         [this](int c, const std::string& l) { Log(c, l); });
 }
 
 int DriverInstance::ShowProtocolComm() {
@@ -260,6 +293,11 @@ std::optional<IoConfig> DriverInstance::GetIOConfig(intptr_t key) {
   int result = channel->Read(unit, fc::kReadInputRegisters, kSlotCountRegister, 1, words, 2);
   if (result == code::kOk) {
     const int slots = kestrion::ReadU16BigEndian(words);
+    if (slots > kMaxSlots) {
+      Log(kLogError, StrFormat(msg::kSlotCountInvalid, label.c_str(), slots, kOperation));
+      channel->Close();
+      return std::nullopt;
+    }
     // Product codes of the adapter and of slots 1 ... n, read in blocks the
     // protocol allows.
     std::vector<uint16_t> codes;
@@ -309,7 +347,7 @@ int DriverInstance::SendSpecialCmd(intptr_t key, int command) {
   return result;
 }
 
-int DriverInstance::Read(intptr_t key, int /*module*/, int source, uint8_t* destination,
+int DriverInstance::Read(intptr_t key, int module, int source, uint8_t* destination,
                          size_t length) {
   static constexpr char kOperation[] = "DASF_Read";
   std::lock_guard lock(call_mutex_);
@@ -324,13 +362,40 @@ int DriverInstance::Read(intptr_t key, int /*module*/, int source, uint8_t* dest
     return code::kFailed;
   }
   if (!running_) {
-    if (source == kBufferPara || source == kBufferCommInit || source == kBufferInput ||
-        source == kBufferOutput) {
-      // Reading the station register by register belongs to the register map.
-      return NotSupported(kOperation);
+    if (source != kBufferPara && source != kBufferCommInit && source != kBufferInput &&
+        source != kBufferOutput) {
+      Log(kLogError, StrFormat(msg::kUnsupportSource, label.c_str(), source, kOperation));
+      return code::kFailed;
     }
-    Log(kLogError, StrFormat(msg::kUnsupportSource, label.c_str(), source, kOperation));
-    return code::kFailed;
+    std::unique_ptr<ModbusChannel> channel = OpenPrivateChannel(*image, kOperation);
+    if (!channel) return code::kFailed;
+    DeviceOps ops = Ops(*image, *channel);
+    std::vector<uint8_t> data;
+    int result = code::kFailed;
+    switch (source) {
+      case kBufferPara:
+        result = ops.ReadParas(module, data);
+        break;
+      case kBufferCommInit:
+        result = ops.ReadCommInit(module, data, false);
+        break;
+      case kBufferInput:
+        result = ops.ReadInput(module, data);
+        break;
+      default:
+        result = ops.ReadOutput(module, data);
+        break;
+    }
+    channel->Close();
+    if (result != code::kOk) return result;
+    if (destination == nullptr || length < data.size()) {
+      Log(kLogError, StrFormat(msg::kBufferTooSmallLine, label.c_str(), source,
+                               static_cast<int>(destination ? length : 0),
+                               static_cast<int>(data.size()), kOperation));
+      return code::kBufferTooSmall;
+    }
+    if (!data.empty()) std::memcpy(destination, data.data(), data.size());
+    return code::kOk;
   }
   if (source < 0 || source > kSourceStatus) {
     Log(kLogError, StrFormat(msg::kUnsupportSource, label.c_str(), source, kOperation));
@@ -382,8 +447,20 @@ int DriverInstance::WriteByte(intptr_t key, int module, int target, const uint8_
     return code::kBufferTooSmall;
   }
   if (!running_) {
-    // Writing the station register by register belongs to the register map.
-    return NotSupported(kOperation);
+    std::unique_ptr<ModbusChannel> channel = OpenPrivateChannel(*image, kOperation);
+    if (!channel) return code::kFailed;
+    DeviceOps ops = Ops(*image, *channel);
+    int result;
+    if (target == kBufferPara) {
+      result = ops.WriteParas(module, data, static_cast<size_t>(length));
+    } else if (target == kBufferCommInit) {
+      result = ops.WriteCommInit(std::vector<uint8_t>(data, data + length));
+    } else {
+      ops.GetAssignProcessImgMode(false, true);
+      result = ops.WriteOutput(module, data, static_cast<size_t>(length));
+    }
+    channel->Close();
+    return result;
   }
   if (target == kBufferCommInit) {
     Log(kLogError, msg::kCommInitDuringMonitoring);
@@ -397,6 +474,15 @@ int DriverInstance::WriteByte(intptr_t key, int module, int target, const uint8_
   if (status != kStatusCommunicating) {
     Log(kLogError, StrFormat(msg::kWriteNotRunning, label.c_str()));
     return code::kFailed;
+  }
+  if (target == kBufferPara) {
+    // Queued parameters are stored into the image after the write: they must fit
+    // the addressed parameter area.
+    const int allowed = ParameterBytes(*image, module);
+    if (length > allowed) {
+      Log(kLogError, StrFormat(msg::kWriteTooLong, label.c_str(), length, allowed, kOperation));
+      return code::kFailed;
+    }
   }
   mgr_.QueueWrite({key, module, target, std::vector<uint8_t>(data, data + length)});
   return code::kOk;
@@ -440,6 +526,7 @@ int DriverInstance::StartComm() {
   }
   Log(kLogGeneral, msg::kChannelOpened);
   SetAllStates(msg::kStateRunning);
+  channel_open_ = false;
   running_ = true;
   thread_ended_ = false;
   try {
@@ -491,6 +578,10 @@ void DriverInstance::Shutdown() {
 }
 
 void DriverInstance::ThreadBody() {
+  // Ticks follow the clock, so a period of N ticks is N x 10 ms and not N x (10 ms
+  // plus the time of the pass); after a pass longer than a tick there is no burst
+  // of catch-up passes.
+  auto next_tick = std::chrono::steady_clock::now();
   while (running_) {
     std::vector<intptr_t> due;
     for (auto& [key, entry] : devices_) {
@@ -504,8 +595,19 @@ void DriverInstance::ThreadBody() {
       if (!running_) break;
       PollDevice(key);
     }
+    // Passes in which no device becomes due are skipped: the thread sleeps
+    // through them (their ticks are counted all the same).
+    int idle = kMaxIdleTicks;
+    for (const auto& [key, entry] : devices_) {
+      idle = std::min(idle, entry.current_period - entry.ticks - 1);
+    }
+    idle = std::max(idle, 0);
+    for (auto& [key, entry] : devices_) entry.ticks += idle;
+    next_tick += kTick * (idle + 1);
+    const auto now = std::chrono::steady_clock::now();
+    if (next_tick < now - kTick) next_tick = now;
     std::unique_lock wake_lock(wake_mutex_);
-    wake_.wait_for(wake_lock, kTick, [this] { return !running_; });
+    wake_.wait_until(wake_lock, next_tick, [this] { return !running_; });
   }
   mgr_.CloseChannel();
   thread_ended_ = true;
@@ -536,11 +638,196 @@ void DriverInstance::PollDevice(intptr_t key) {
   }
 }
 
-int DriverInstance::MonitorDevice(intptr_t /*key*/) {
-  // One monitoring cycle of a device (connection test, queued writes, monitored
-  // blocks, images) belongs to the register map; until it is there a cycle does
-  // nothing.
-  return 2;
+DeviceOps DriverInstance::Ops(AdapterImage& image, ModbusChannel& channel) {
+  return DeviceOps(
+      image, channel, static_cast<uint8_t>(image.node), mgr_.bus_type() == BusType::Tcp,
+      mgr_.DeviceLabel(&image), [this](int c, const std::string& l) { Log(c, l); },
+      [this, &channel](int code) { return ErrorText(code, &channel); });
+}
+
+int DriverInstance::ParameterBytes(const AdapterImage& image, int module) {
+  if (module == 0) return image.own_para_bytes;
+  for (const ModuleRecord& m : image.records) {
+    if (m.ordinal == module) return m.para_bytes;
+  }
+  return 0;
+}
+
+int DriverInstance::OpenChannel() {
+  if (channel_open_) return code::kOk;
+  channel_open_ = true;
+  std::unique_ptr<ModbusChannel> channel = mgr_.CreateChannel(mgr_.tcp().unit_id);
+  if (!channel) {
+    Log(kLogError, StrFormat(msg::kOutOfMemoryChannel, "OpenChannel"));
+    return code::kNoInstance;
+  }
+  const bool network = IsNetworkBus(mgr_.bus_type());
+  if (network) {
+    channel->set_ping([this](const std::string& host, int timeout_ms, int echoes) {
+      const int result = ping_(host, timeout_ms, echoes);
+      Log(result == 1 ? kLogGeneral : kLogError, PingLine(result, host));
+      return result;
+    });
+  }
+  const int result = channel->OpenConnection(1, 0);
+  mgr_.set_channel(std::move(channel));
+  if (result == code::kOk) {
+    Log(kLogGeneral, msg::kChannelConnected);
+    return code::kOk;
+  }
+  {
+    std::lock_guard buffer_lock(mgr_.buffer_mutex());
+    mgr_.ForEachImage([](intptr_t, AdapterImage& image) { image.device_status = kStatusNoResponse; });
+  }
+  Log(kLogError, msg::kChannelCannotCommunicate);
+  if (network) {
+    const std::string host = mgr_.tcp().device_address;
+    const int answered = ping_(host, 500, 2);
+    Log(answered == 1 ? kLogGeneral : kLogError, PingLine(answered, host));
+  }
+  return code::kDeviceNotResponding;
+}
+
+int DriverInstance::MonitorDevice(intptr_t key) {
+  AdapterImage* image = mgr_.Image(key);
+  if (image == nullptr) {
+    Log(kLogError, StrFormat(msg::kErrorFunc, ErrorText(code::kInvalidDevice).c_str(),
+                             "DASF_MonitoringDevice"));
+    return code::kInvalidDevice;
+  }
+  if (!running_) return 2;
+  if (OpenChannel() == code::kDeviceNotResponding) return code::kDeviceNotResponding;
+  ModbusChannel* channel = mgr_.channel();
+  if (channel == nullptr) return 2;
+  auto set_status = [&](uint16_t status) {
+    std::lock_guard buffer_lock(mgr_.buffer_mutex());
+    image->device_status = status;
+  };
+  if (!channel->IsConnected()) set_status(kStatusNoResponse);
+
+  const int reconnect = channel->Reconnect();
+  if (reconnect == code::kOk) {
+    Log(kLogGeneral, StrFormat("%s", msg::kRestored));
+  } else if (reconnect == 2) {
+    return 2;
+  } else if (reconnect != code::kReconnectNotNeeded) {
+    return code::kFailed;
+  }
+
+  const auto unit = static_cast<uint8_t>(image->node);
+  const std::string label = mgr_.DeviceLabel(image);
+  if (channel->EchoTest(unit) != code::kOk) {
+    if (image->failed) return 2;
+    image->failed = true;
+    image->open_requested = true;
+    for (const WriteRequest& request : mgr_.TakeWrites(key)) {
+      (void)request;
+      Log(kLogError, StrFormat(msg::kWriteDiscarded, image->model.c_str()));
+    }
+    return code::kDeviceNotResponding;
+  }
+  set_status(kStatusCommunicating);
+  if (image->failed && IsSerialBus(mgr_.bus_type())) {
+    Log(kLogGeneral, StrFormat(msg::kRestoredLine, label.c_str(), msg::kRestored));
+  }
+  image->failed = false;
+
+  DeviceOps ops = Ops(*image, *channel);
+  if (image->open_requested) {
+    if (!image->selected.empty()) {
+      std::vector<uint8_t> blocks(image->buffers[kBufferCommInit].size(), 0);
+      if (ops.ReadCommInit(0, blocks, false) == code::kOk) {
+        AdoptModes(*image, blocks);
+      }
+    }
+    std::vector<uint8_t> paras;
+    if (ops.ReadParas(kAllModules, paras) == code::kOk) {
+      std::lock_guard buffer_lock(mgr_.buffer_mutex());
+      image->buffers[kBufferPara] = std::move(paras);
+    }
+    image->open_requested = false;
+  }
+
+  for (const WriteRequest& request : mgr_.TakeWrites(key)) {
+    if (request.target == kBufferOutput) {
+      ops.WriteOutput(request.module, request.data.data(), request.data.size());
+    } else if (request.target == kBufferPara) {
+      if (ops.WriteParas(request.module, request.data.data(), request.data.size()) == code::kOk) {
+        StoreParameters(*image, request.module, request.data);
+      }
+    } else {
+      Log(kLogError, StrFormat(msg::kBugInvalidType, label.c_str(), request.target,
+                               "DASF_MonitoringDevice"));
+    }
+  }
+
+  const bool any_monitored = std::any_of(image->selected.begin(), image->selected.end(),
+                                         [](const CommBlockDef& b) { return b.monitored; });
+  if (any_monitored) {
+    std::vector<uint8_t> blocks;
+    {
+      std::lock_guard buffer_lock(mgr_.buffer_mutex());
+      blocks = image->buffers[kBufferCommInit];
+    }
+    if (ops.ReadCommInit(0, blocks, true) == code::kOk) {
+      std::lock_guard buffer_lock(mgr_.buffer_mutex());
+      image->buffers[kBufferCommInit] = std::move(blocks);
+    }
+  }
+
+  std::vector<uint8_t> inputs, outputs;
+  bool input_read = false, output_read = false;
+  const int result = ops.ReadImages(inputs, outputs, input_read, output_read);
+  std::lock_guard buffer_lock(mgr_.buffer_mutex());
+  if (input_read) image->buffers[kBufferInput] = std::move(inputs);
+  if (output_read) image->buffers[kBufferOutput] = std::move(outputs);
+  return result;
+}
+
+void DriverInstance::AdoptModes(AdapterImage& image, const std::vector<uint8_t>& blocks) {
+  const std::string label = mgr_.DeviceLabel(&image);
+  auto value = [&](const char* name) -> int {
+    for (const CommBlockDef& b : image.selected) {
+      if (kestrion::EqualsNoCase(b.name, name) && static_cast<size_t>(b.offset) + 2 <= blocks.size()) {
+        return blocks[b.offset] | (blocks[b.offset + 1] << 8);
+      }
+    }
+    return -1;
+  };
+  const int in = value("InputMode");
+  const int out = value("OutputMode");
+  std::lock_guard buffer_lock(mgr_.buffer_mutex());
+  image.buffers[kBufferCommInit] = blocks;
+  if (in > 3) {
+    Log(kLogError, StrFormat(msg::kBadInputMode, label.c_str(), in, "DASF_MonitoringDevice"));
+  } else if (in >= 0) {
+    image.input_mode = static_cast<int16_t>(in);
+  }
+  if (out > 1) {
+    Log(kLogError, StrFormat(msg::kBadOutputMode, label.c_str(), out, "DASF_MonitoringDevice"));
+  } else if (out >= 0) {
+    image.output_mode = static_cast<int16_t>(out);
+  }
+}
+
+void DriverInstance::StoreParameters(AdapterImage& image, int module,
+                                     const std::vector<uint8_t>& data) {
+  size_t offset = 0, size = image.own_para_bytes;
+  if (module != 0) {
+    size = 0;
+    for (const ModuleRecord& m : image.records) {
+      if (m.ordinal == module) {
+        offset = static_cast<size_t>(m.para_offset);
+        size = m.para_bytes;
+        break;
+      }
+    }
+  }
+  std::lock_guard buffer_lock(mgr_.buffer_mutex());
+  std::vector<uint8_t>& paras = image.buffers[kBufferPara];
+  const size_t bytes = std::min(data.size(), size);
+  if (offset + bytes > paras.size()) return;
+  std::memcpy(paras.data() + offset, data.data(), bytes);
 }
 
 }  // namespace tidewire

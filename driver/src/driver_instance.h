@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "adapter_image.h"
+#include "adapter_map.h"
+#include "device_ops.h"
+#include "ping.h"
 #include "driver_mgr.h"
 #include "messages.h"
 
@@ -52,9 +55,12 @@ class DriverInstance {
   std::optional<IoConfig> GetIOConfig(intptr_t key);
   int SetModuleList(intptr_t key, std::vector<ModuleInfo> modules);
   int SetProcessImgMode(intptr_t key, int input_mode, int output_mode);
-  // -7005 for now: the address map is not part of this build.
-  int GetAddresMap(intptr_t key, int slot);
-  int ShowAddresMap(intptr_t key, int slot, int16_t* input_mode, int16_t* output_mode);
+  // The address map in the image's modes; null with a log line.
+  std::optional<AddressMap> GetAddresMap(intptr_t key, int slot);
+  // drvShowAddresMap's part before the window: stores the given modes (not on a
+  // running instance) and builds the map in them; result is the failure code.
+  std::optional<AddressMap> PrepareAddresMap(intptr_t key, int slot, const int16_t* input_mode,
+                                             const int16_t* output_mode, int& result);
   int ShowProtocolComm();
   int ShowSpecialPara(intptr_t key);
   int StartComm();
@@ -78,7 +84,12 @@ class DriverInstance {
   // State for tests and diagnostics (take no lock; read while nothing runs).
   bool running() const { return running_; }
   const DeviceEntry* device(intptr_t key) const;
+  // The device's polling period in ticks now (tripled while it does not answer);
+  // safe while monitoring runs. 0 for an unknown key.
+  int CurrentPeriod(intptr_t key);
   DriverMgr& mgr() { return mgr_; }
+  // Tests replace the ICMP echo (set before starting).
+  void set_ping(PingFn ping) { ping_ = std::move(ping); }
 
  private:
   int RefuseWhileRunning(const char* operation);
@@ -91,8 +102,14 @@ class DriverInstance {
   std::unique_ptr<ModbusChannel> OpenPrivateChannel(const AdapterImage& image,
                                                     const char* operation);
 
+  DeviceOps Ops(AdapterImage& image, ModbusChannel& channel);
+  static int ParameterBytes(const AdapterImage& image, int module);
+  void AdoptModes(AdapterImage& image, const std::vector<uint8_t>& blocks);
+  void StoreParameters(AdapterImage& image, int module, const std::vector<uint8_t>& data);
+
   void ThreadBody();
   void PollDevice(intptr_t key);
+  int OpenChannel();
   int MonitorDevice(intptr_t key);
 
   std::mutex call_mutex_;  // the instance lock
@@ -106,6 +123,8 @@ class DriverInstance {
   std::mutex wake_mutex_;
   std::condition_variable wake_;
   std::string scan_host_;
+  bool channel_open_ = false;  // the monitoring thread's; reset before it starts
+  PingFn ping_ = PingHost;
   DriverMgr mgr_;
 };
 

@@ -1,5 +1,6 @@
 #include "driver_mgr.h"
 
+#include "adapter_map.h"
 #include "core/text.h"
 #include "messages.h"
 #include "modbus_tcp.h"
@@ -19,6 +20,7 @@ int DriverMgr::SetDeviceImage(intptr_t key, const std::string& model, const std:
   if (!image) image = std::make_unique<AdapterImage>();
   std::lock_guard lock(buffer_mutex_);
   image->model = model;
+  ApplyModel(*image, model);
   image->comm_id = addressing.comm_id;
   image->node = addressing.node;
   if (IsNetworkBus(bus_type_)) {

@@ -129,6 +129,97 @@ inline constexpr char kWriteNotRunning[] =
 inline constexpr char kBufferTooSmallLine[] =
     "%s Buffer is too small. Src: %d. Size: %d. Needed: %d. Func: %s";
 
+// Register map and device operations.
+inline constexpr char kCommInitOnlyAdapter[] =
+    "%s CommInit support only network adapter. lModID: %d Func: %s";
+inline constexpr char kCommBlockListUndefined[] = "%s CommInit block list does not defined. Func: %s";
+inline constexpr char kCannotReadCommInit[] = "%s Cannot read. CommInit. Key: %s. ErrCode: %d. Desc: %s";
+inline constexpr char kCannotWriteCommInit[] =
+    "%s Cannot write. CommInit. Key: %s. ErrCode: %d. Desc: %s";
+inline constexpr char kNoAdapterParas[] =
+    "%s Unsupport argument. lModID: COMM_NA_IOS. m_wParaSize<=0. Func: %s";
+inline constexpr char kWriteParasAll[] = "%s Unsupport argument. lModID: COMM_NA_IOS. Func: %s";
+inline constexpr char kCannotReadParas[] = "%s Cannot read. Parameters. Size: %d. ErrCode: %d. Desc: %s";
+inline constexpr char kCannotReadParasSlot[] =
+    "%s Cannot read. Parameters. Slot No: %d. ErrCode: %d. Desc: %s";
+inline constexpr char kCannotWriteParasNA[] =
+    "%s Cannot write. Parameters. Target: NA. ErrCode: %d. Desc: %s";
+inline constexpr char kCannotWriteParasIO[] =
+    "%s Cannot write. Parameters. Target IO: %d. ErrCode: %d. Desc: %s";
+inline constexpr char kNoOwnInputs[] = "%s Unsupport argument. lModID: COMM_NA. m_wIOSizeIn<=0. Func: %s";
+inline constexpr char kNoOwnOutputs[] =
+    "%s Unsupport argument. lModID: COMM_NA. m_wIOSizeOut<=0. Func: %s";
+inline constexpr char kCannotReadInputNA[] =
+    "%s Cannot read. Input Size: %d. Target: NA. ErrCode: %d. Desc: %s";
+inline constexpr char kCannotReadInputSlot[] = "%s Cannot read. Input. Slot No: %d. ErrCode: %d. Desc: %s";
+inline constexpr char kCannotReadOutputSlot[] =
+    "%s Cannot read. Output. Slot No: %d. ErrCode: %d. Desc: %s";
+inline constexpr char kCannotWriteOutputNA[] = "%s Cannot write. Output. Target: NA. ErrCode: %d. Desc: %s";
+inline constexpr char kCannotWriteOutputIO[] =
+    "%s Cannot write. Output. Target IO: %d. ErrCode: %d. Desc: %s";
+inline constexpr char kNullChannel[] = "%s [Bug] Invalid function parameter. pModbus == NULL. Func: %s.";
+inline constexpr char kBugInvalidType[] = "%s [Bug] Invalid function parameter. Type: %d. Func: %s.";
+inline constexpr char kCannotReadInputMode[] =
+    "%s Cannot read. Input ImgMode. Key: %s. ErrCode: %d. Desc: %s";
+inline constexpr char kCannotReadOutputMode[] =
+    "%s Cannot read. Output ImgMode. Key: %s. ErrCode: %d. Desc: %s";
+inline constexpr char kBadInputMode[] = "%s [Bug] InputImgMode from online is invalid. Value: %d. Func: %s.";
+inline constexpr char kBadOutputMode[] =
+    "%s [Bug] OutputImgMode from online is invalid. Value: %d. Func: %s.";
+inline constexpr char kInputModeChanged[] = "%s Input image mode is changed. Old:%d. New:%d. Func: %s.";
+inline constexpr char kOutputModeChanged[] = "%s Output image mode is changed. Old:%d. New:%d. Func: %s.";
+// A station that reports more slots than a station can have.
+inline constexpr char kSlotCountInvalid[] =
+    "%s Slot count from online is invalid. Value: %d. Func: %s.";
+// A queued parameter write larger than the module's parameter area.
+inline constexpr char kWriteTooLong[] = "%s Write data is too long. Size: %d. Allowed: %d. Func: %s.";
+inline constexpr char kInvalidInitCommBlock[] = "%s Invalid Init-CommBlock. Contact the dealer. Block: %s.";
+inline constexpr char kInvalidInputPriority[] =
+    "%s Invalid input address map priority character. Contact the dealer. AddrMapPriority: %s.";
+inline constexpr char kInvalidOutputPriority[] =
+    "%s Invalid output address map priority character. Contact the dealer. AddrMapPriority: %s.";
+inline constexpr char kInvalidInputImageMode[] = "%s Invalid input image mode. Contact the dealer. mode: %d.";
+inline constexpr char kInvalidOutputImageMode[] =
+    "%s Invalid output image mode. Contact the dealer. mode: %d.";
+
+// Monitoring.
+inline constexpr char kInputMonitoringFail[] = "%s Cannot read. Input Monitoring. ErrCode: %d. Desc: %s";
+inline constexpr char kOutputMonitoringFail[] = "%s Cannot read. Output Monitoring. ErrCode: %d. Desc: %s";
+inline constexpr char kWriteDiscarded[] =
+    "Cannot write because communication with the device does not run. Device name: %s.";
+inline constexpr char kRestoredLine[] = "%s%s";
+inline constexpr char kRestored[] = " ★ Communication be restored to NORMAL status from disconnection!";
+inline constexpr char kChannelConnected[] = " ★ channel is connected with deivce";
+inline constexpr char kChannelCannotCommunicate[] =
+    " Channel cannot communicate with device due to below cause. Will reconnecting...";
+inline constexpr char kPingSuccess[] = " Ping test: Success. host: %s";
+inline constexpr char kPingUnstable[] = " Ping test: Network is unstable. host: %s";
+inline constexpr char kPingNoAddress[] = " Ping test: Failed. Host address is null. Error Code:%d.";
+inline constexpr char kPingFailedLine[] =
+    " Ping test: Failed. Check network environment. host: %s. Error Code:%d.";
+inline constexpr char kPingUnavailable[] =
+    " Ping test is unavailable. Cound not load ICMPDLL. host: %s. Error Code:%d.";
+
+// Image modes.
+inline constexpr const char* kInputModeText[] = {
+    " #0 Status(1word) + Uncompressed Input Processing Data",
+    " #1 Status(1word) +Compressed Input Processing Data",
+    " #2 Uncompressed Input Processing Data without Status",
+    " #3 Compressed Input Processing Data without Status",
+};
+inline constexpr const char* kOutputModeText[] = {
+    " #0 Uncompressed Output Processing Data",
+    " #1 Compressed Output Processing Data",
+};
+inline constexpr char kUnknownMode[] = " Unknown.";
+
+// The address map window.
+inline constexpr char kAddressMapTitle[] = "Address Map";
+inline constexpr const char* kAddressMapColumns[] = {"Slot# / Model", "Input Word", "Input Bit",
+                                                     "Output Word", "Output Bit"};
+inline constexpr char kAddressMapSlotRow[] = "%02d: %s";
+inline constexpr char kAddressMapNote[] = "* Address value will be changed depending on project value.";
+
 // Channel lines; the channel's log adds " [name] " in front.
 inline constexpr char kChannelLine[] = " [%s] %s";
 inline constexpr char kBugInvalidAddress[] = "[Bug] Invalid Address. Func: %s";

@@ -94,15 +94,16 @@ int TcpTransport::Reconnect(const PingFn& ping) {
   const int due = link_->ReconnectDue();
   if (due != 1) return due;
   Log(kLogGeneral, msg::kChannelTryReconnecting);
-  if (ping) {
+  // The ping only tells why a connect fails; the connect is always tried.
+  const bool ping_failed = ping && [&] {
     const int answered = ping(setting_.device_address, 500, 2);
-    if (answered != 1 && answered != 2) {
-      link_->Close();
-      return code::kPingFailed;
-    }
-  }
+    return answered != 1 && answered != 2;
+  }();
   const int result = link_->Reconnect();
-  if (result == code::kReconnectFailed) link_->StopReconnectTimer();
+  if (result == code::kReconnectFailed) {
+    link_->StopReconnectTimer();
+    if (ping_failed) return code::kPingFailed;
+  }
   return result;
 }
 

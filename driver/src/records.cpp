@@ -80,17 +80,73 @@ void FreeAddrMapRecord(AddrMapRecord* record) {
   if (record == nullptr) return;
   std::free(record->input_mode_text);
   std::free(record->output_mode_text);
-  if (record->slots != nullptr) {
+  if (record->slot_maps != nullptr) {
     for (size_t i = 0; i < record->slot_count; ++i) {
-      SlotMap& slot = record->slots[i];
+      SlotMap& slot = record->slot_maps[i];
       std::free(slot.name);
       std::free(slot.model);
       FreeChannels(slot.inputs, slot.input_count);
       FreeChannels(slot.outputs, slot.output_count);
     }
-    std::free(record->slots);
+    std::free(record->slot_maps);
   }
   std::free(record);
+}
+
+namespace {
+
+ChannelAddr* NewChannels(const std::vector<ChannelAddress>& list) {
+  if (list.empty()) return nullptr;
+  auto* channels = static_cast<ChannelAddr*>(std::calloc(list.size(), sizeof(ChannelAddr)));
+  if (channels == nullptr) throw std::bad_alloc();
+  try {
+    for (size_t i = 0; i < list.size(); ++i) {
+      channels[i].width_bits = static_cast<uint16_t>(list[i].width);
+      channels[i].register_address = list[i].register_address;
+      channels[i].bit = list[i].bit;
+      channels[i].bit_address = list[i].bit_address;
+      channels[i].type_name = NewText(list[i].type.c_str());
+    }
+  } catch (...) {
+    FreeChannels(channels, list.size());
+    throw;
+  }
+  return channels;
+}
+
+}  // namespace
+
+AddrMapRecord* NewAddrMapRecord(const AddressMap& map) {
+  auto* record = static_cast<AddrMapRecord*>(std::calloc(1, sizeof(AddrMapRecord)));
+  if (record == nullptr) throw std::bad_alloc();
+  try {
+    record->word_mode = static_cast<int16_t>(map.word_mode);
+    record->input_mode = static_cast<int16_t>(map.input_mode);
+    record->output_mode = static_cast<int16_t>(map.output_mode);
+    record->input_mode_text = NewText(InputModeText(map.input_mode));
+    record->output_mode_text = NewText(OutputModeText(map.output_mode));
+    if (!map.members.empty()) {
+      record->slot_maps = static_cast<SlotMap*>(std::calloc(map.members.size(), sizeof(SlotMap)));
+      if (record->slot_maps == nullptr) throw std::bad_alloc();
+      record->slot_count = map.members.size();
+      for (size_t i = 0; i < map.members.size(); ++i) {
+        const SlotAddressMap& from = map.members[i];
+        SlotMap& to = record->slot_maps[i];
+        to.ordinal = from.ordinal;
+        to.number = from.number;
+        to.name = NewText(from.name.c_str());
+        to.model = NewText(from.model.c_str());
+        to.inputs = NewChannels(from.inputs);
+        to.input_count = from.inputs.size();
+        to.outputs = NewChannels(from.outputs);
+        to.output_count = from.outputs.size();
+      }
+    }
+  } catch (...) {
+    FreeAddrMapRecord(record);
+    throw;
+  }
+  return record;
 }
 
 std::vector<ModuleInfo> CopyModuleEntries(const ModuleEntry* entries, size_t count) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "adapter_image.h"
+#include "adapter_map.h"
 #include "driver_instance.h"
 #include "tidewire.h"
 
@@ -16,6 +17,8 @@ ConfigRecord* NewConfigRecord(const IoConfig& config);
 void FreeConfigRecord(ConfigRecord* record);
 void FreeConfigRecordList(ConfigRecordList* list);
 void FreeAddrMapRecord(AddrMapRecord* record);
+// A new record of map; throws std::bad_alloc (nothing leaks).
+AddrMapRecord* NewAddrMapRecord(const AddressMap& map);
 
 // Copies the host's module list; null strings become empty.
 std::vector<ModuleInfo> CopyModuleEntries(const ModuleEntry* entries, size_t count);

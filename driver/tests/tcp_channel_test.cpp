@@ -312,15 +312,27 @@ TEST(TcpReconnect, PingsBeforeReconnecting) {
   EXPECT_EQ(channel.Reconnect(), 2);
   now += 5000;
   EXPECT_EQ(channel.Reconnect(), 2);
-  EXPECT_EQ(channel.Reconnect(), code::kPingFailed);
+  // A failed ping does not stop the connect: the station answers.
+  EXPECT_EQ(channel.Reconnect(), 1);
   EXPECT_EQ(pings, 1);
+  EXPECT_TRUE(channel.IsConnected());
+  EXPECT_EQ(lines, (std::vector<std::string>{"1: [ModbusTCP] Channel. Try reconnecting..."}));
+
+  // Ping and connect both failing give -7107.
+  channel.Close();
+  server.Stop();
+  EXPECT_EQ(channel.Reconnect(), 2);
+  now += 5000;
+  EXPECT_EQ(channel.Reconnect(), 2);
+  EXPECT_EQ(channel.Reconnect(), code::kPingFailed);
+  EXPECT_EQ(pings, 2);
+  // The connect failing alone is the socket layer's failure.
+  ping_result = 1;
+  now += 5000;
+  EXPECT_EQ(channel.Reconnect(), 2);
   now += 5000;
   channel.Reconnect();
-  ping_result = 2;
-  EXPECT_EQ(channel.Reconnect(), 1);
-  EXPECT_TRUE(channel.IsConnected());
-  EXPECT_EQ(lines, (std::vector<std::string>{"1: [ModbusTCP] Channel. Try reconnecting...",
-                                             "1: [ModbusTCP] Channel. Try reconnecting..."}));
+  EXPECT_EQ(channel.Reconnect(), code::kReconnectFailed);
 }
 
 TEST(SocketErrors, SystemErrorsUseTheReportedNumbers) {
