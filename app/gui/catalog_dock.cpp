@@ -1,6 +1,7 @@
 #include "catalog_dock.h"
 
 #include <QHeaderView>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -48,6 +49,19 @@ CatalogDock::CatalogDock(QWidget* parent) : QTreeWidget(parent) {
   setIconSize(QSize(24, 24));
   setRootIsDecorated(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
+  setDragEnabled(true);
+  setDragDropMode(QAbstractItemView::DragOnly);
+}
+
+QStringList CatalogDock::mimeTypes() const { return {kEntryMimeType}; }
+
+QMimeData* CatalogDock::mimeData(const QList<QTreeWidgetItem*>& items) const {
+  if (items.size() != 1 || items[0]->data(0, kDefinitionIdRole).toString().isEmpty()) return nullptr;
+  auto* data = new QMimeData;
+  data->setData(kEntryMimeType, (items[0]->data(0, kKindRole).toString() + "\n" +
+                                 items[0]->data(0, kDefinitionIdRole).toString())
+                                    .toUtf8());
+  return data;
 }
 
 QIcon CatalogDock::IconForIndex(int index) { return DrawIcon(index); }

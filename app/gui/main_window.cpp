@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -23,6 +24,7 @@
 
 #include "catalog_dock.h"
 #include "core/text.h"
+#include "edit_commands.h"
 #include "log_dock.h"
 #include "project_commands.h"
 #include "project_window.h"
@@ -375,6 +377,23 @@ void MainWindow::AttachCatalog(const Catalog& catalog) {
     UpdateFileCommands();
   });
   connect(project_window_, &QTreeWidget::itemSelectionChanged, this, &MainWindow::UpdateFileCommands);
+
+  // The tab views take no Edit commands yet: the project window does, unless
+  // the focus is inside a tab view.
+  edits_ = new EditCommands(
+      *projects_, *project_window_, prompter_,
+      [this] {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus == nullptr || !main_view_->isAncestorOf(focus);
+      },
+      [this] { return session_.Folders().help; }, this);
+  edits_->Connect([this](const QString& path) { return Command(path); });
+  connect(edits_, &EditCommands::Edited, this, [this] {
+    if (projects_->Workspace().Projects().empty()) main_view_->setCurrentIndex(0);
+    UpdateFileCommands();
+  });
+  connect(qApp, &QApplication::focusChanged, edits_, &EditCommands::UpdateCommands);
+  connect(project_window_, &ProjectWindow::CatalogEntryDropped, edits_, &EditCommands::DropCatalogEntry);
   UpdateFileCommands();
 }
 
@@ -393,6 +412,7 @@ void MainWindow::UpdateFileCommands() {
   for (const auto& [path, enabled] : rules) {
     if (QAction* action = Command(path)) action->setEnabled(enabled);
   }
+  if (edits_) edits_->UpdateCommands();
 }
 
 void MainWindow::OnViewModeChosen(int index) {

@@ -25,6 +25,7 @@ class QUrl;
 namespace kestrion {
 
 class Catalog;
+class EditCommands;
 class GuiProjectCommands;
 class LogDock;
 class ProjectWindow;
@@ -62,9 +63,10 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   LogDock* LogBar() const { return log_dock_; }
   ProjectWindow* ProjectTree() const { return project_window_; }
   GuiProjectCommands* Projects() const { return projects_; }
+  EditCommands* Edits() const { return edits_; }
 
   // Plugs the project model in once the catalog exists and enables the File
-  // commands on projects.
+  // and Edit commands on projects.
   void AttachCatalog(const Catalog& catalog);
   int AnalogDisplayMode() const { return analog_mode_; }
 
@@ -105,6 +107,7 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   QTreeWidget* project_tree_ = nullptr;
   ProjectWindow* project_window_ = nullptr;
   GuiProjectCommands* projects_ = nullptr;   // owned as a child object
+  EditCommands* edits_ = nullptr;            // owned as a child object
   LogDock* log_dock_ = nullptr;
   QLabel* status_panes_[4] = {};
   int view_mode_ = 0;

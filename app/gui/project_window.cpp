@@ -1,6 +1,10 @@
 #include "project_window.h"
 
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QStyle>
+
+#include "catalog_dock.h"
 
 namespace kestrion {
 namespace {
@@ -17,6 +21,39 @@ ProjectWindow::ProjectWindow(QWidget* parent) : QTreeWidget(parent) {
   setObjectName("ProjectTree");
   setHeaderHidden(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
+  setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DropOnly);
+}
+
+bool ProjectWindow::DecodeCatalogEntry(const QMimeData* data, QString& kind, QString& id) {
+  if (data == nullptr || !data->hasFormat(CatalogDock::kEntryMimeType)) return false;
+  const QStringList parts = QString::fromUtf8(data->data(CatalogDock::kEntryMimeType)).split('\n');
+  if (parts.size() != 2 || parts[1].isEmpty() || (parts[0] != "NA" && parts[0] != "IO")) return false;
+  kind = parts[0];
+  id = parts[1];
+  return true;
+}
+
+void ProjectWindow::dragEnterEvent(QDragEnterEvent* event) {
+  QString kind, id;
+  if (DecodeCatalogEntry(event->mimeData(), kind, id)) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void ProjectWindow::dragMoveEvent(QDragMoveEvent* event) {
+  QString kind, id;
+  if (DecodeCatalogEntry(event->mimeData(), kind, id)) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void ProjectWindow::dropEvent(QDropEvent* event) {
+  QString kind, id;
+  if (!DecodeCatalogEntry(event->mimeData(), kind, id)) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  emit CatalogEntryDropped(kind, id, NodeOf(itemAt(event->position().toPoint())));
 }
 
 QTreeWidgetItem* ProjectWindow::AddItem(QTreeWidgetItem* parent, const ProjectTreeItem& item) {

@@ -23,6 +23,19 @@ class ProjectWindow : public QTreeWidget {
   CProjectUsr* SelectedProject() const;
   void Select(const Wrapper* node);
 
+  // The kind ("NA" or "IO") and definition ID of a dragged catalog entry;
+  // false when the data is not one.
+  static bool DecodeCatalogEntry(const QMimeData* data, QString& kind, QString& id);
+
+ signals:
+  // A catalog entry was dropped on target (null: on no item).
+  void CatalogEntryDropped(const QString& kind, const QString& id, Wrapper* target);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
   QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, const ProjectTreeItem& item);
   QTreeWidgetItem* Find(const Wrapper* node) const;

@@ -1,0 +1,191 @@
+#include "add_adapter_dialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "gui_texts.h"
+
+namespace kestrion {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+bool IsEthernet(int kind) { return kind == kCommTcp || kind == 1; }
+bool IsSerial(int kind) { return kind == kCommRs232 || kind == kCommRs422 || kind == kCommRs485; }
+
+template <size_t N>
+QComboBox* ChoiceBox(const char* const (&choices)[N], const std::string& current, QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  for (const char* choice : choices) box->addItem(choice);
+  const int index = box->findText(Q(current));
+  box->setCurrentIndex(index < 0 ? 0 : index);
+  return box;
+}
+
+}  // namespace
+
+// --- SerialSettingDialog ---
+
+SerialSettingDialog::SerialSettingDialog(const std::string& text, QWidget* parent) : QDialog(parent) {
+  setObjectName("SerialSettingDialog");
+  setWindowTitle(guitext::kSerialCaption);
+  const SerialSetting start = ParseSerialSetting(text).value_or(SerialSetting{});
+  boxes_[0] = ChoiceBox(kBaudRates, start.baud_rate, this);
+  boxes_[1] = ChoiceBox(kDataBits, start.data_bits, this);
+  boxes_[2] = ChoiceBox(kParities, start.parity, this);
+  boxes_[3] = ChoiceBox(kStopBits, start.stop_bits, this);
+  auto* form = new QFormLayout(this);
+  form->addRow(guitext::kBaudRate, boxes_[0]);
+  form->addRow(guitext::kDataBits, boxes_[1]);
+  form->addRow(guitext::kParity, boxes_[2]);
+  form->addRow(guitext::kStopBits, boxes_[3]);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  form->addRow(buttons);
+}
+
+std::string SerialSettingDialog::Text() const {
+  return SerialSettingText({boxes_[0]->currentText().toStdString(), boxes_[1]->currentText().toStdString(),
+                            boxes_[2]->currentText().toStdString(), boxes_[3]->currentText().toStdString()});
+}
+
+// --- AddAdapterDialog ---
+
+AddAdapterDialog::AddAdapterDialog(ProjectEditor& editor, const CProjectUsr& project, QWidget* parent)
+    : QDialog(parent), editor_(editor), project_(project), proposal_(editor.ProposeAdapterComm(project)) {
+  setObjectName("AddAdapterDialog");
+  setWindowTitle(guitext::kAddAdapterCaption);
+
+  list_ = new QListWidget(this);
+  for (const auto& def : editor.Workspace().GetCatalog().Adapters()) {
+    if (!def->SupportsBusType(project.BusType())) continue;
+    defs_.push_back(def.get());
+    list_->addItem(Q(def->name));
+  }
+  description_ = new QLabel(this);
+  description_->setWordWrap(true);
+  description_->setMinimumHeight(40);
+  description_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  description_->setFrameShape(QFrame::StyledPanel);
+
+  title_ = new QLineEdit(this);
+  ip_ = new QLineEdit(this);
+  com_port_ = new QLineEdit(this);
+  serial_ = new QLineEdit(this);
+  serial_->setReadOnly(true);
+  serial_button_ = new QPushButton(guitext::kDetailButton, this);
+  serial_button_->setFixedWidth(32);
+  connect(serial_button_, &QPushButton::clicked, this, &AddAdapterDialog::EditSerial);
+  node_addr_ = new QComboBox(this);
+
+  auto* serial_row = new QHBoxLayout;
+  serial_row->addWidget(serial_, 1);
+  serial_row->addWidget(serial_button_);
+  auto* comm = new QGroupBox(this);
+  auto* form = new QFormLayout(comm);
+  form->addRow(guitext::kTitle, title_);
+  form->addRow(guitext::kIpAddress, ip_);
+  form->addRow(guitext::kComPort, com_port_);
+  form->addRow(guitext::kSerialSetting, serial_row);
+  form->addRow(guitext::kNodeAddress, node_addr_);
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(new QLabel(guitext::kAddAdapterList, this));
+  left->addWidget(list_, 1);
+  auto* right = new QVBoxLayout;
+  right->addWidget(new QLabel(guitext::kAddAdapterDescription, this));
+  right->addWidget(description_);
+  right->addWidget(comm);
+  right->addStretch(1);
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(left, 1);
+  columns->addLayout(right, 1);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &AddAdapterDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &AddAdapterDialog::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(columns, 1);
+  layout->addWidget(buttons);
+
+  connect(list_, &QListWidget::currentRowChanged, this, &AddAdapterDialog::OnAdapterChosen);
+  if (list_->count() > 0) list_->setCurrentRow(0);
+  else OnAdapterChosen();
+  resize(620, 360);
+}
+
+const NADef* AddAdapterDialog::SelectedDef() const {
+  const int row = list_->currentRow();
+  return row >= 0 && row < static_cast<int>(defs_.size()) ? defs_[static_cast<size_t>(row)] : nullptr;
+}
+
+void AddAdapterDialog::Choose(const NADef& def) {
+  for (size_t i = 0; i < defs_.size(); ++i) {
+    if (defs_[i] == &def) list_->setCurrentRow(static_cast<int>(i));
+  }
+}
+
+void AddAdapterDialog::OnAdapterChosen() {
+  const NADef* def = SelectedDef();
+  description_->setText(def ? Q(def->name_desc) : QString());
+  const int kind = def ? CommTypeCodeFor(*def, CommTypeText(project_.CommType())) : kCommNone;
+  ip_->setEnabled(IsEthernet(kind));
+  const bool serial = IsSerial(kind);
+  // On a multi-drop line in use the port and its setting are those of the line.
+  const bool fixed = kind == kCommRs485 && proposal_.serial_fixed;
+  com_port_->setEnabled(serial && !fixed);
+  serial_->setEnabled(serial && !fixed);
+  serial_button_->setEnabled(serial && !fixed);
+  node_addr_->setEnabled(serial);
+  node_addr_->clear();
+  if (!serial || def == nullptr) {
+    com_port_->clear();
+    serial_->clear();
+    return;
+  }
+  const std::string definition_default = def->factory_communicate;
+  if (kind == kCommRs232 || fixed) {
+    com_port_->setText(Q(proposal_.com_port.empty() ? std::string("1") : proposal_.com_port));
+    serial_->setText(Q(proposal_.serial_comm_set.empty() ? definition_default : proposal_.serial_comm_set));
+  } else {
+    com_port_->setText("1");
+    serial_->setText(Q(definition_default));
+  }
+  const NodeAddrRange range = NodeAddrRangeOf(*def);
+  for (int n = range.min; n <= range.max; ++n) node_addr_->addItem(QString::number(n));
+  const int proposed = node_addr_->findText(Q(proposal_.node_addr.empty() ? std::string("1") : proposal_.node_addr));
+  node_addr_->setCurrentIndex(proposed < 0 ? 0 : proposed);
+}
+
+void AddAdapterDialog::EditSerial() {
+  SerialSettingDialog dialog(serial_->text().toStdString(), this);
+  if (dialog.exec() == QDialog::Accepted) serial_->setText(Q(dialog.Text()));
+}
+
+NewAdapterInput AddAdapterDialog::Input() const {
+  NewAdapterInput input;
+  input.def = SelectedDef();
+  input.title = title_->text().toStdString();
+  if (ip_->isEnabled()) input.comm.ip_address = ip_->text().toStdString();
+  if (node_addr_->isEnabled()) {
+    input.comm.com_port = com_port_->text().toStdString();
+    input.comm.serial_comm_set = serial_->text().toStdString();
+    input.comm.node_addr = node_addr_->currentText().toStdString();
+  }
+  return input;
+}
+
+void AddAdapterDialog::accept() {
+  if (editor_.CheckNewAdapter(project_, Input())) QDialog::accept();
+}
+
+}  // namespace kestrion

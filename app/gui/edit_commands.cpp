@@ -1,0 +1,328 @@
+#include "edit_commands.h"
+
+#include <QAction>
+#include <algorithm>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "add_adapter_dialog.h"
+#include "add_modules_dialog.h"
+#include "core/log.h"
+#include "core/prompter.h"
+#include "core/text.h"
+#include "gui_texts.h"
+#include "project/messages.h"
+#include "project_commands.h"
+#include "project_window.h"
+#include "properties_dialog.h"
+#include "validation_window.h"
+
+namespace kestrion {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The node selected after the node is deleted: its next sibling, else the
+// previous one, else its parent.
+const Wrapper* NeighbourAfterDelete(const ProjectWorkspace& workspace, const Wrapper& node) {
+  auto pick = [](const auto& list, const Wrapper* self, const Wrapper* parent) -> const Wrapper* {
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list[i].get() != self) continue;
+      if (i + 1 < list.size()) return list[i + 1].get();
+      if (i > 0) return list[i - 1].get();
+      return parent;
+    }
+    return parent;
+  };
+  if (const auto* module = dynamic_cast<const CIOUsr*>(&node)) {
+    return module->Adapter() ? pick(module->Adapter()->Modules(), module, module->Adapter()) : nullptr;
+  }
+  if (const auto* adapter = dynamic_cast<const CNAUsr*>(&node)) {
+    return adapter->Project() ? pick(adapter->Project()->Adapters(), adapter, adapter->Project()) : nullptr;
+  }
+  return pick(workspace.Projects(), &node, nullptr);
+}
+
+}  // namespace
+
+std::optional<std::string> RunRenameDialog(const std::string& old_name, QWidget* parent) {
+  QDialog dialog(parent);
+  dialog.setObjectName("RenameDialog");
+  dialog.setWindowTitle(guitext::kRenameCaption);
+  auto* old_edit = new QLineEdit(Q(old_name), &dialog);
+  old_edit->setReadOnly(true);
+  auto* new_edit = new QLineEdit(Q(old_name), &dialog);
+  new_edit->selectAll();
+  auto* form = new QFormLayout(&dialog);
+  form->addRow(guitext::kRenameOld, old_edit);
+  form->addRow(guitext::kRenameNew, new_edit);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  form->addRow(buttons);
+  dialog.setMinimumWidth(320);
+  new_edit->setFocus();
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return new_edit->text().toStdString();
+}
+
+namespace {
+
+std::optional<bool> RunResetDialog(const std::string& target, bool offer_modules, QWidget* parent) {
+  QDialog dialog(parent);
+  dialog.setObjectName("ResetFactoryDialog");
+  dialog.setWindowTitle(guitext::kResetCaption);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(QString(guitext::kResetTarget).arg(Q(target)), &dialog));
+  auto* only = new QRadioButton(guitext::kResetSelectedOnly, &dialog);
+  auto* all = new QRadioButton(guitext::kResetWithModules, &dialog);
+  only->setChecked(true);
+  all->setEnabled(offer_modules);
+  layout->addWidget(only);
+  layout->addWidget(all);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return all->isChecked();
+}
+
+}  // namespace
+
+EditCommands::EditCommands(GuiProjectCommands& projects, ProjectWindow& tree, Prompter& prompter,
+                           std::function<bool()> focused, std::function<std::filesystem::path()> help_folder,
+                           QWidget* parent)
+    : QObject(parent),
+      projects_(projects),
+      tree_(tree),
+      prompter_(prompter),
+      focused_(std::move(focused)),
+      help_folder_(std::move(help_folder)),
+      parent_(parent),
+      editor_(projects.Workspace(), prompter, &projects.Commands()) {
+  run_rename_dialog = [this](const std::string& old_name) { return RunRenameDialog(old_name, parent_); };
+  run_reset_dialog = [this](const std::string& target, bool offer_modules) {
+    return RunResetDialog(target, offer_modules, parent_);
+  };
+  show_validation = [this](const ValidationReport& report, const std::filesystem::path& help_page) {
+    auto* window = new ValidationWindow(report, help_page, parent_);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+  };
+  run_add_adapter_dialog = [this](CProjectUsr& project, const NADef* chosen) -> CNAUsr* {
+    AddAdapterDialog dialog(editor_, project, parent_);
+    if (chosen) dialog.Choose(*chosen);
+    if (dialog.exec() != QDialog::Accepted) return nullptr;
+    return editor_.AddAdapter(project, dialog.Input());
+  };
+  run_add_modules_dialog = [this](CNAUsr& adapter) {
+    AddModulesDialog dialog(editor_.Workspace(), adapter, prompter_, parent_);
+    return dialog.exec() == QDialog::Accepted;
+  };
+  run_properties_dialog = [this](Wrapper& node) {
+    PropertiesDialog dialog(editor_, node, parent_);
+    return dialog.exec() == QDialog::Accepted;
+  };
+}
+
+EditCommands::~EditCommands() = default;
+
+void EditCommands::Connect(const std::function<QAction*(const QString&)>& command) {
+  const std::pair<const char*, void (EditCommands::*)()> table[] = {
+      {"&Edit/Add/Network Adapter", &EditCommands::AddAdapter},
+      {"&Edit/Add/Module", &EditCommands::AddModule},
+      {"&Edit/Move Up", &EditCommands::MoveUp},
+      {"&Edit/Move Down", &EditCommands::MoveDown},
+      {"&Edit/&Delete", &EditCommands::Delete},
+      {"&Edit/Rename", &EditCommands::Rename},
+      {"&Edit/Properties", &EditCommands::Properties},
+      {"&Edit/Check Validation/Project", &EditCommands::CheckProject},
+      {"&Edit/Check Validation/Network Adapter", &EditCommands::CheckAdapter},
+      {"&Edit/Reset to Factory Default", &EditCommands::ResetToFactory},
+  };
+  for (const auto& [path, slot] : table) {
+    QAction* action = command(path);
+    if (action == nullptr) continue;
+    actions_[path] = action;
+    connect(action, &QAction::triggered, this, slot);
+  }
+  UpdateCommands();
+}
+
+void EditCommands::UpdateCommands() {
+  const EditCommandState state = EditCommandsEnabled(projects_.Workspace(), tree_.SelectedNode(), focused_());
+  const std::pair<const char*, bool> rules[] = {
+      {"&Edit/Add/Network Adapter", state.add_adapter},
+      {"&Edit/Add/Module", state.add_module},
+      {"&Edit/Move Up", state.move_up},
+      {"&Edit/Move Down", state.move_down},
+      {"&Edit/&Delete", state.remove},
+      {"&Edit/Rename", state.rename},
+      {"&Edit/Properties", state.properties},
+      {"&Edit/Check Validation/Project", state.check_project},
+      {"&Edit/Check Validation/Network Adapter", state.check_adapter},
+      {"&Edit/Reset to Factory Default", state.reset_factory},
+  };
+  for (const auto& [path, enabled] : rules) {
+    auto it = actions_.find(path);
+    if (it != actions_.end()) it->second->setEnabled(enabled);
+  }
+}
+
+void EditCommands::Changed(const Wrapper* select) {
+  tree_.Refresh(projects_.Workspace());
+  if (select) tree_.Select(select);
+  emit Edited();
+}
+
+Wrapper* EditCommands::SelectionOrTell() {
+  Wrapper* node = tree_.SelectedNode();
+  if (node == nullptr) {
+    prompter_.ShowMessage(StrFormat(prjmsg::kSelectItemBox, prjcode::kSelectItem), PromptIcon::Warning);
+  }
+  return node;
+}
+
+CNAUsr* EditCommands::SelectedAdapterOrTell() {
+  CNAUsr* adapter = AdapterOfNode(tree_.SelectedNode());
+  if (adapter == nullptr) {
+    prompter_.ShowMessage(StrFormat(prjmsg::kNoSelectedNaBox, prjcode::kNoSelectedNa), PromptIcon::Warning);
+  }
+  return adapter;
+}
+
+void EditCommands::AddAdapter() {
+  CProjectUsr* project = ProjectOfNode(tree_.SelectedNode());
+  if (project == nullptr) {
+    prompter_.ShowMessage(StrFormat(prjmsg::kSelectItemBox, prjcode::kSelectItem), PromptIcon::Warning);
+    return;
+  }
+  if (CNAUsr* added = run_add_adapter_dialog(*project, nullptr)) Changed(added);
+}
+
+void EditCommands::AddModule() {
+  CNAUsr* adapter = SelectedAdapterOrTell();
+  if (adapter == nullptr) return;
+  if (run_add_modules_dialog(*adapter)) Changed(adapter);
+}
+
+void EditCommands::Move(bool up) {
+  auto* module = dynamic_cast<CIOUsr*>(tree_.SelectedNode());
+  if (module == nullptr) return;
+  if (editor_.MoveModule(*module, up) == 1) Changed(module);
+}
+
+void EditCommands::Delete() {
+  Wrapper* node = SelectionOrTell();
+  if (node == nullptr) return;
+  const Wrapper* next = NeighbourAfterDelete(projects_.Workspace(), *node);
+  if (editor_.Delete(*node) == 1) Changed(next);
+}
+
+void EditCommands::Rename() {
+  Wrapper* node = SelectionOrTell();
+  if (node == nullptr || dynamic_cast<CProjectUsr*>(node) || projects_.Workspace().ViewMode() != kViewUser) return;
+  // Asked again until the new name is taken or the dialog is cancelled.
+  for (;;) {
+    const std::optional<std::string> name = run_rename_dialog(node->GetName());
+    if (!name) return;
+    const int result = editor_.Rename(*node, *name);
+    if (result == 1) Changed(node);
+    if (result != 0) return;
+  }
+}
+
+void EditCommands::Properties() {
+  Wrapper* node = SelectionOrTell();
+  if (node == nullptr) return;
+  if (run_properties_dialog(*node)) Changed(node);
+}
+
+void EditCommands::ResetToFactory() {
+  Wrapper* node = SelectionOrTell();
+  if (node == nullptr) return;
+  auto* adapter = dynamic_cast<CNAUsr*>(node);
+  auto* module = dynamic_cast<CIOUsr*>(node);
+  // Refusals (a module without parameters, other node kinds) come from the editor.
+  if ((adapter == nullptr && module == nullptr) || (module && module->Memory(kMemoryPara) == nullptr)) {
+    editor_.ResetToFactory(*node, false);
+    return;
+  }
+  const std::string target = node->GetTreeUniqueName(projects_.Workspace().ViewMode());
+  const std::optional<bool> with_modules = run_reset_dialog(target, adapter && !adapter->Modules().empty());
+  if (!with_modules) return;
+  if (editor_.ResetToFactory(*node, *with_modules) == 1) Changed(node);
+}
+
+void EditCommands::CheckProject() {
+  CProjectUsr* project = ProjectOfNode(tree_.SelectedNode());
+  if (project == nullptr) {
+    prompter_.ShowMessage(StrFormat(prjmsg::kSelectItemBox, prjcode::kSelectItem), PromptIcon::Warning);
+    return;
+  }
+  const ProjectWorkspace& workspace = projects_.Workspace();
+  const ValidationReport report =
+      CheckValidationProject(*project, workspace.ViewMode(), workspace.GetCatalog().Errors());
+  if (report.valid) {
+    LogKestrion(LogCategory::General, report.valid_message);
+    prompter_.ShowMessage(report.valid_message, PromptIcon::Information);
+    return;
+  }
+  show_validation(report, help_folder_() / guitext::kValidationHelpPage);
+}
+
+void EditCommands::CheckAdapter() {
+  CNAUsr* adapter = SelectedAdapterOrTell();
+  if (adapter == nullptr) return;
+  const ProjectWorkspace& workspace = projects_.Workspace();
+  const ValidationReport report =
+      CheckValidationAdapter(*adapter, workspace.ViewMode(), workspace.GetCatalog().Errors());
+  if (report.valid) {
+    LogKestrion(LogCategory::General, report.valid_message);
+    prompter_.ShowMessage(report.valid_message, PromptIcon::Information);
+    return;
+  }
+  show_validation(report, help_folder_() / guitext::kValidationHelpPage);
+}
+
+void EditCommands::DropCatalogEntry(const QString& kind, const QString& id, Wrapper* target) {
+  ProjectWorkspace& workspace = projects_.Workspace();
+  const Catalog& catalog = workspace.GetCatalog();
+  const EditCommandState state = EditCommandsEnabled(workspace, target, focused_());
+  if (kind == "NA") {
+    CProjectUsr* project = ProjectOfNode(target);
+    const NADef* def = catalog.FindNADefById(id.toStdString());
+    if (project == nullptr || def == nullptr || !state.add_adapter || !def->SupportsBusType(project->BusType())) return;
+    if (CNAUsr* added = run_add_adapter_dialog(*project, def)) Changed(added);
+    return;
+  }
+  CNAUsr* adapter = AdapterOfNode(target);
+  const IODef* def = catalog.FindIODefById(id.toStdString());
+  if (adapter == nullptr || adapter->Def() == nullptr || def == nullptr || !state.add_module) return;
+  // Only the modules the Add IO Modules dialog offers for this adapter.
+  bool fits = false;
+  for (const ModuleGroup& group : ModulesForAdapter(catalog, *adapter->Def())) {
+    fits = fits || std::find(group.modules.begin(), group.modules.end(), def) != group.modules.end();
+  }
+  if (!fits) return;
+  int selected = -1;
+  if (const auto* module = dynamic_cast<const CIOUsr*>(target)) {
+    const auto& modules = adapter->Modules();
+    for (size_t i = 0; i < modules.size(); ++i) {
+      if (modules[i].get() == module) selected = static_cast<int>(i);
+    }
+  }
+  ModuleListEditor list(workspace, *adapter, prompter_);
+  if (!list.Add(def, "", selected)) return;
+  const CIOUsr* added = list.Entries()[static_cast<size_t>(selected)].node;
+  if (list.Apply()) Changed(added);
+}
+
+}  // namespace kestrion

@@ -1,0 +1,93 @@
+// The Edit commands of the main window: add adapter, add modules, move,
+// delete, rename, properties, reset to factory default and the configuration
+// check. The rules are the project library's (ProjectEditor, the checks);
+// this class resolves the selection, runs the dialogs and refreshes the tree.
+#pragma once
+
+#include <QObject>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "project/editing.h"
+
+class QAction;
+class QWidget;
+
+namespace kestrion {
+
+class GuiProjectCommands;
+class ProjectWindow;
+
+// The Rename dialog: the old name and the new one; nullopt on Cancel.
+std::optional<std::string> RunRenameDialog(const std::string& old_name, QWidget* parent);
+
+class EditCommands : public QObject {
+  Q_OBJECT
+ public:
+  // focused: whether the project window takes the Delete and Move commands.
+  // help_folder: the program's help folder.
+  EditCommands(GuiProjectCommands& projects, ProjectWindow& tree, Prompter& prompter, std::function<bool()> focused,
+               std::function<std::filesystem::path()> help_folder, QWidget* parent);
+  ~EditCommands() override;
+
+  ProjectEditor& Editor() { return editor_; }
+
+  // Connects the Edit menu's commands, found by their menu paths.
+  void Connect(const std::function<QAction*(const QString&)>& command);
+  // Enables the Edit commands for the current selection.
+  void UpdateCommands();
+
+  void AddAdapter();
+  void AddModule();
+  void MoveUp() { Move(true); }
+  void MoveDown() { Move(false); }
+  void Delete();
+  void Rename();
+  void Properties();
+  void ResetToFactory();
+  void CheckProject();
+  void CheckAdapter();
+  // A catalog entry dropped on the project window: a module ("IO") is added
+  // after the module it was dropped on (at the end on the adapter) with the
+  // checks of the Add IO Modules dialog; an adapter ("NA") opens the Add
+  // Network Adapter dialog with it chosen.
+  void DropCatalogEntry(const QString& kind, const QString& id, Wrapper* target);
+
+  // The dialogs; the tests replace them.
+  // The new name, or nullopt on Cancel.
+  std::function<std::optional<std::string>(const std::string& old_name)> run_rename_dialog;
+  // true: the adapter with all its modules; false: the selected node only; nullopt: Cancel.
+  std::function<std::optional<bool>(const std::string& target, bool offer_modules)> run_reset_dialog;
+  // Shows the findings of a check that found errors.
+  std::function<void(const ValidationReport& report, const std::filesystem::path& help_page)> show_validation;
+  // The adapter added, or null on Cancel; chosen: the adapter chosen at the start (may be null).
+  std::function<CNAUsr*(CProjectUsr& project, const NADef* chosen)> run_add_adapter_dialog;
+  // True when the adapter's modules were changed.
+  std::function<bool(CNAUsr& adapter)> run_add_modules_dialog;
+  // True when something was applied.
+  std::function<bool(Wrapper& node)> run_properties_dialog;
+
+ signals:
+  // The projects were edited (the tree has been rebuilt).
+  void Edited();
+
+ private:
+  void Move(bool up);
+  Wrapper* SelectionOrTell();
+  CNAUsr* SelectedAdapterOrTell();
+  void Changed(const Wrapper* select);
+
+  GuiProjectCommands& projects_;
+  ProjectWindow& tree_;
+  Prompter& prompter_;
+  std::function<bool()> focused_;
+  std::function<std::filesystem::path()> help_folder_;
+  QWidget* parent_;
+  ProjectEditor editor_;
+  std::map<QString, QAction*> actions_;
+};
+
+}  // namespace kestrion

@@ -1,0 +1,41 @@
+// The Properties dialog: "Item" / "Setting Value" rows of the selected
+// project, adapter or module. The rows are edited as text; OK hands them to
+// the ProjectEditor, which checks and applies them, and Cancel changes nothing.
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+#include "project/editing.h"
+
+class QLabel;
+class QTableWidget;
+
+namespace kestrion {
+
+class PropertiesDialog : public QDialog {
+  Q_OBJECT
+ public:
+  PropertiesDialog(ProjectEditor& editor, Wrapper& node, QWidget* parent = nullptr);
+
+  QTableWidget* Rows() const { return rows_; }
+  // The row with the item name, or -1.
+  int RowOf(const QString& item) const;
+  // Sets the value of an editable row (as the user would); false when the
+  // row is missing or read-only.
+  bool SetValue(const QString& item, const QString& value);
+  QString Value(const QString& item) const;
+
+  void accept() override;
+
+ private:
+  void AddRow(const QString& item, const QString& value, bool editable, const QString& rule = {});
+  void EditSerial(int row);
+
+  ProjectEditor& editor_;
+  Wrapper& node_;
+  QTableWidget* rows_;
+  QLabel* hint_;
+};
+
+}  // namespace kestrion
