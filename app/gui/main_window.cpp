@@ -399,15 +399,15 @@ void MainWindow::AttachCatalog(const Catalog& catalog) {
 
 void MainWindow::UpdateFileCommands() {
   if (!projects_) return;
-  const bool selection = project_window_->SelectedNode() != nullptr;
-  const bool monitoring = projects_->AnyMonitoring();
+  const FileCommandState state =
+      FileCommandsEnabled(projects_->Workspace(), project_window_->SelectedNode(), projects_->Recent());
   const std::pair<const char*, bool> rules[] = {
       {"&File/Project File/&New", true},
       {"&File/Project File/&Open...", true},
-      {"&File/Project File/&Close", selection && !monitoring},
-      {"&File/Project File/&Save", selection},
-      {"&File/Project File/Save &As...", selection && !monitoring},
-      {"&File/Recent File", !projects_->Recent().Entries().empty()},
+      {"&File/Project File/&Close", state.close},
+      {"&File/Project File/&Save", state.save},
+      {"&File/Project File/Save &As...", state.save_as},
+      {"&File/Recent File", state.recent},
   };
   for (const auto& [path, enabled] : rules) {
     if (QAction* action = Command(path)) action->setEnabled(enabled);
