@@ -3,6 +3,7 @@
 #include "adapter_map.h"
 #include "core/text.h"
 #include "messages.h"
+#include "modbus_rtu.h"
 #include "modbus_tcp.h"
 
 namespace tidewire {
@@ -56,7 +57,11 @@ std::unique_ptr<ModbusChannel> DriverMgr::CreateChannel(uint16_t unit) const {
     setting.unit_id = unit;
     return MakeTcpChannel(setting, log_);
   }
-  // The serial channel kind plugs in here.
+  if (IsSerialBus(bus_type_)) {
+    SerialSetting setting = serial_;
+    setting.unit_id = unit;
+    return MakeSerialChannel(setting, log_);
+  }
   return nullptr;
 }
 
@@ -71,6 +76,10 @@ std::string DriverMgr::ErrorText(int code, const ModbusChannel* channel) const {
   if (IsNetworkBus(bus_type_)) {
     if (const char* text = ModbusErrorText(code)) return text;
     return TcpErrorText(code);
+  }
+  if (IsSerialBus(bus_type_)) {
+    if (const char* text = ModbusErrorText(code)) return text;
+    return SerialErrorText(code);
   }
   return text::kUndefinedNoChannel;
 }

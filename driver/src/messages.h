@@ -40,6 +40,7 @@ inline constexpr int kUnitMismatch = -8007;
 inline constexpr int kFunctionMismatch = -8009;
 inline constexpr int kCommunicationException = -8013;
 inline constexpr int kShortReply = -8014;
+inline constexpr int kCrcFailed = -8010;
 
 // Socket layer.
 inline constexpr int kReconnectNotNeeded = 3;
@@ -62,6 +63,19 @@ inline constexpr int kCommTestFailed = -9115;
 // Negated system socket errors this layer reports itself.
 inline constexpr int kConnectionTimedOut = -10060;
 inline constexpr int kConnectionRefused = -10061;
+
+// Serial port layer and serial channel (the same numbers as some socket codes;
+// the text always comes from the channel in use).
+namespace serial {
+inline constexpr int kCannotOpenPort = -9100;
+inline constexpr int kInvalidParameter = -9102;
+inline constexpr int kWriteTimeout = -9105;
+inline constexpr int kWriteError = -9110;
+inline constexpr int kReadError = -9111;
+inline constexpr int kReconnectFailed = -9112;
+inline constexpr int kPortNotOpened = -9114;
+inline constexpr int kReadTimeout = -9119;
+}  // namespace serial
 }  // namespace code
 
 // ---- Log lines ----------------------------------------------------------------
@@ -232,6 +246,18 @@ inline constexpr char kEthernetError[] = "Ethernet Error.";
 // Names used in the lines above.
 inline constexpr char kTcpChannelName[] = "ModbusTCP";
 inline constexpr char kTcpOpenConnection[] = "CModbusTCP::OpenConnection";
+inline constexpr char kSerialChannelName[] = "ModbusSerial";
+inline constexpr char kSerialTxGetRxData[] = "ModbusSerial::TxGetRxData";
+inline constexpr char kSerialTxCheckResult[] = "ModbusSerial::TxCheckResult";
+
+// Serial channel lines.
+inline constexpr char kWriteFailed[] = "[Error] Write failed. ErrCode: %d. TxLen: %d. Func: %s";
+inline constexpr char kReadFailed[] = "[Error] Read failed. ErrCode: %d. RxLen: %d. Func: %s";
+inline constexpr char kSerialErrorLine[] = "%s Code: %d. Desc: %s";
+inline constexpr char kSerialError[] = "Serial Error.";
+inline constexpr char kOneAndHalfStopBits[] =
+    "SerialCommSetting: 1.5 stop bits are not supported, one stop bit is used.";
+inline constexpr char kComPortRefused[] = "COM%d: device path %s is refused (not a device under /dev).";
 
 }  // namespace msg
 
@@ -267,6 +293,7 @@ inline constexpr char kUnitMismatch[] = "[Modbus] Node address mismatches.";
 inline constexpr char kFunctionMismatch[] = "[Modbus] Function code mismatches.";
 inline constexpr char kCommunicationException[] = "[Modbus] Exception happens during communication.";
 inline constexpr char kShortReply[] = "[Modbus] Received data length is small.";
+inline constexpr char kCrcFailed[] = "[Modbus] CRC check failed.";
 
 // Socket layer.
 inline constexpr char kHostAddressInvalid[] = "Host Address is invalid.";
@@ -301,6 +328,26 @@ inline constexpr CodeText kModbusTable[] = {
     {code::kFunctionMismatch, kFunctionMismatch},
     {code::kCommunicationException, kCommunicationException},
     {code::kShortReply, kShortReply},
+    {code::kCrcFailed, kCrcFailed},
+};
+
+// Serial port layer and serial channel; -9100 is a whole line of its own.
+inline constexpr char kCannotOpenPort[] = "Cannot open port.";
+inline constexpr CodeText kSerialTable[] = {
+    {3, "Warning. Reconnection does not need"},
+    {-9102, "Function parameter is invalid."},
+    {-9103, "Cannot create OVERLAPPED structure's hEvent."},
+    {-9104, "IO Write is failed without pending."},
+    {-9105, "Write timeout."},
+    {-9106, "Error in IO Event handle."},
+    {-9107, "IO Read is failed without pending."},
+    {-9108, "Read error from port."},
+    {-9110, "Error in WriteFile function."},
+    {-9111, "Error in ReadFile function."},
+    {-9112, "Reconection failed, but will retry..."},
+    {-9113, "Assigned Buffer is not enough than readed."},
+    {-9114, "Port is not opened."},
+    {-9119, "Read timeout."},
 };
 
 // Codes of the socket layer and the negated system socket errors (Windows Sockets

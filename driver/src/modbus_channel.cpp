@@ -42,6 +42,17 @@ int ModbusChannel::TransactOnce(size_t request_size, ReplyKind kind, uint8_t* de
   try {
     const std::span<const uint8_t> request(request_.data(), request_size);
     reply_.clear();
+    size_t expected = 0;
+    switch (kind) {
+      case ReplyKind::Read: expected = 3 + byte_count; break;
+      case ReplyKind::Write: expected = 6; break;
+      case ReplyKind::Diagnostic: expected = 4 + byte_count; break;
+      case ReplyKind::Generic:
+        expected = generic_offset + byte_count;
+        if (generic_offset > 3 && expected < 6) expected = 6;
+        break;
+    }
+    transport_->ExpectReply(kind, expected);
     int result = transport_->Exchange(request, reply_);
     if (result != code::kOk) return result;
     size_t offset = 0;

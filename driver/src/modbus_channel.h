@@ -44,10 +44,19 @@ class Transport {
   // Text of a code the engine does not know.
   virtual std::string ErrorText(int code) const = 0;
 
+  // Set by the engine before each Exchange: the kind of request and the length
+  // of a normal reply (unit + PDU). Framings without a length field need it.
+  void ExpectReply(ReplyKind kind, size_t unit_pdu_length) {
+    expected_kind_ = kind;
+    expected_length_ = unit_pdu_length;
+  }
+
  protected:
   void Log(int category, const std::string& message) const {
     if (log_) log_(category, message);
   }
+  ReplyKind expected_kind_ = ReplyKind::Generic;
+  size_t expected_length_ = 0;
 
  private:
   LogFn log_;

@@ -65,7 +65,13 @@ int ParseSerial(std::string_view params, SerialSetting& serial, const LogFn& log
   serial.baud_rate = NumberField(f[1], 9600, s, 2, log);
   serial.data_bits = NumberField(f[2], 8, s, 3, log);
   serial.parity = ParityFromName(f[3]);
-  serial.stop_bits = NumberField(f[4], 0, s, 5, log) == 2 ? 2 : 0;
+  if (f[4] == "1.5") {
+    // The serial ports here know one or two stop bits.
+    log(kLogError, msg::kOneAndHalfStopBits);
+    serial.stop_bits = 0;
+  } else {
+    serial.stop_bits = NumberField(f[4], 0, s, 5, log) == 2 ? 2 : 0;
+  }
   serial.response_timeout_ms = NumberField(f[5], 500, s, 6, log);
   return code::kOk;
 }

@@ -97,6 +97,8 @@ TEST(ChannelProperty, SerialFields) {
       {"RS422\t2,38400,8,oddparity,1,200", 1, BusType::Rs422, 2, 38400, 8, 1, 0, 200, 0},
       {"RS422\t2,38400,8,SOMEPARITY,3,200", 1, BusType::Rs422, 2, 38400, 8, 0, 0, 200, 0},
       {"RS232C\tCOM2,9600,8,NOPARITY,0,500", 1, BusType::Rs232c, 1, 9600, 8, 0, 0, 500, 1},
+      {"RS485\t 4 , 57600 ,8, MARKPARITY ,1.5, 300 ", 1, BusType::Rs485, 4, 57600, 8, 3, 0, 300, 1},
+      {"RS485\t4,57600,8,SPACEPARITY,1.6,300", 1, BusType::Rs485, 4, 57600, 8, 4, 0, 300, 1},
       {"RS232C\t1,9600,8,NOPARITY,0", 0, BusType::Rs232c, 9, 9, 9, 9, 9, 9, 1},
   };
   for (const Case& c : cases) {

@@ -144,6 +144,10 @@ General:
   --log FILE|-          write the request log, one line per request, to FILE or
                         to standard output (-)
   --control             read control commands from standard input (see below)
+  --rtu                 Modbus RTU instead of TCP: every station goes on one
+                        pseudo-terminal line at its --unit (copies of --count
+                        on the next node addresses); the slave path is printed
+                        as "rtu line PATH"; --listen does not apply
   --help                show this text
 
 Station (these apply to the station being described; --station starts the next):
@@ -177,6 +181,7 @@ Fault switches (per station):
   --split-gap MS        pause between the pieces (default 20)
   --stale-tid           send a frame with the previous transaction id before each reply
   --wrong-unit          reply with another unit identifier
+  --bad-crc             (--rtu) replies carry a corrupted CRC
   --wrong-function      reply with another function code
   --slot-count N        report N in the slot-count register
 
@@ -231,6 +236,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       cl.log_path = value;
     } else if (name == "control") {
       cl.control = true;
+    } else if (name == "rtu") {
+      cl.rtu = true;
     } else if (name == "station") {
       if (touched) cl.stations.emplace_back();
       touched = true;
@@ -280,6 +287,17 @@ std::vector<std::pair<std::string, uint16_t>> Endpoints(const StationPlan& plan,
     }
   }
   return out;
+}
+
+std::vector<uint8_t> RtuNodes(const StationPlan& plan, std::string* error) {
+  const int first = plan.unit.value_or(1);
+  if (first < 1 || first + plan.count - 1 > 247) {
+    if (error) *error = StrFormat("--unit %d with --count %d leaves the node addresses 1 to 247", first, plan.count);
+    return {};
+  }
+  std::vector<uint8_t> nodes;
+  for (int k = 0; k < plan.count; ++k) nodes.push_back(static_cast<uint8_t>(first + k));
+  return nodes;
 }
 
 void ApplyPlan(const StationPlan& plan, StationConfig& config) {

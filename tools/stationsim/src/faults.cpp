@@ -10,8 +10,8 @@ namespace stationsim {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kSwitches = {"silence", "refuse", "stale-tid", "wrong-unit",
-                                                       "wrong-function"};
+constexpr std::array<std::string_view, 6> kSwitches = {"silence",    "refuse",         "stale-tid",
+                                                       "wrong-unit", "wrong-function", "bad-crc"};
 constexpr std::array<std::string_view, 8> kValued = {"delay", "drop-after", "exception",  "truncate",
                                                      "split", "split-gap",  "slot-count", "clear"};
 
@@ -77,7 +77,8 @@ std::optional<ExceptionRule> ParseExceptionRule(std::string_view text) {
 
 bool FaultSwitches::Any() const {
   return delay_ms > 0 || silence || drop_after > 0 || refuse || !exceptions.empty() || truncate > 0 ||
-         !split_at.empty() || stale_tid || wrong_unit || wrong_function || slot_count >= 0;
+         !split_at.empty() || stale_tid || wrong_unit || wrong_function || bad_crc ||
+         slot_count >= 0;
 }
 
 bool IsFaultSwitch(std::string_view name) {
@@ -109,6 +110,7 @@ std::optional<std::string> ApplyFaultSetting(FaultSwitches& faults, std::string_
     if (name == "stale-tid") faults.stale_tid = *on;
     if (name == "wrong-unit") faults.wrong_unit = *on;
     if (name == "wrong-function") faults.wrong_function = *on;
+    if (name == "bad-crc") faults.bad_crc = *on;
     return std::nullopt;
   }
   if (name == "delay" || name == "split-gap") {
@@ -185,6 +187,7 @@ std::string DescribeFaults(const FaultSwitches& f) {
   if (f.stale_tid) parts.push_back("stale transaction id");
   if (f.wrong_unit) parts.push_back("wrong unit");
   if (f.wrong_function) parts.push_back("wrong function");
+  if (f.bad_crc) parts.push_back("bad CRC");
   if (f.slot_count >= 0) parts.push_back(StrFormat("slot count %d", f.slot_count));
   if (parts.empty()) return "none";
   std::string out;

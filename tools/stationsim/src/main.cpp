@@ -1,4 +1,4 @@
-// stationsim: simulated stations on Modbus TCP. See --help.
+// stationsim: simulated stations on Modbus TCP or on a Modbus RTU line. See --help.
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "stationsim/catalog_station.h"
 #include "stationsim/command_line.h"
+#include "stationsim/rtu_line.h"
 #include "stationsim/tcp_server.h"
 
 namespace {
@@ -79,17 +80,33 @@ int main(int argc, char** argv) {
   if (!log.Open(cl->log_path)) return Fail("cannot write the request log " + cl->log_path, 1);
 
   TcpServer server;
+  RtuLine line;
+  if (cl->rtu) {
+    if (std::optional<std::string> e = line.Open()) return Fail(*e, 1);
+  }
   std::vector<std::shared_ptr<Station>> stations;
+  std::vector<uint8_t> station_nodes;
   for (size_t i = 0; i < cl->stations.size(); ++i) {
     const StationPlan& plan = cl->stations[i];
     std::optional<StationConfig> config = StationFromCatalog(*catalog, plan.adapter, plan.modules, &error);
     if (!config) return Fail(kestrion::StrFormat("station %zu: %s", i + 1, error.c_str()), 1);
     ApplyPlan(plan, *config);
-    for (const auto& [host, port] : Endpoints(plan, &error)) {
+    std::vector<std::pair<std::string, uint16_t>> endpoints;
+    std::vector<uint8_t> nodes;
+    if (cl->rtu) {
+      nodes = RtuNodes(plan, &error);
+      if (nodes.empty()) return Fail(kestrion::StrFormat("station %zu: %s", i + 1, error.c_str()), 1);
+      endpoints.assign(nodes.size(), {std::string(), 0});
+    } else {
+      endpoints = Endpoints(plan, &error);
+    }
+    for (size_t copy = 0; copy < endpoints.size(); ++copy) {
+      const auto& [host, port] = endpoints[copy];
+      if (cl->rtu) config->unit = nodes[copy];
       std::shared_ptr<Station> station = Station::Create(*config, &error);
       if (!station) return Fail(kestrion::StrFormat("station %zu: %s", i + 1, error.c_str()), 1);
       // The serial-family adapters report their address in a register.
-      if (std::count_if(plan.blocks.begin(), plan.blocks.end(),
+      if (!cl->rtu && std::count_if(plan.blocks.begin(), plan.blocks.end(),
                         [](const auto& b) { return kestrion::EqualsNoCase(b.first, "IPaddress"); }) == 0) {
         std::vector<std::string> octets = kestrion::SplitFields(host, '.');
         std::vector<uint8_t> bytes;
@@ -102,9 +119,10 @@ int main(int argc, char** argv) {
             [&log](const Station& s, const RequestRecord& r) { log.Write(FormatRequestRecord(r, s.Label())); });
         station->SetRequestLogLimit(0);  // the lines are written out; keep nothing in memory
       }
-      if (std::optional<std::string> e = server.AddStation(station, host, port)) {
-        return Fail(kestrion::StrFormat("station %zu: %s", i + 1, e->c_str()), 1);
-      }
+      std::optional<std::string> added =
+          cl->rtu ? line.AddStation(station, nodes[copy]) : server.AddStation(station, host, port);
+      if (added) return Fail(kestrion::StrFormat("station %zu: %s", i + 1, added->c_str()), 1);
+      if (cl->rtu) station_nodes.push_back(nodes[copy]);
       stations.push_back(station);
     }
   }
@@ -119,7 +137,16 @@ int main(int argc, char** argv) {
   int signal_fd = signalfd(-1, &signals, SFD_CLOEXEC);
   if (signal_fd < 0) return Fail("cannot watch signals", 1);
 
-  if (std::optional<std::string> e = server.Start()) return Fail(*e, 1);
+  if (cl->rtu) {
+    if (std::optional<std::string> e = line.Start()) return Fail(*e, 1);
+    Say("rtu line " + line.SlavePath());
+    for (size_t i = 0; i < stations.size(); ++i) {
+      Say(kestrion::StrFormat("station %zu %s on node %u", i + 1, stations[i]->Config().adapter_model.c_str(),
+                              static_cast<unsigned>(station_nodes[i])));
+    }
+  } else if (std::optional<std::string> e = server.Start()) {
+    return Fail(*e, 1);
+  }
   for (size_t i = 0; i < server.StationCount(); ++i) {
     Say(kestrion::StrFormat("station %zu %s listening on %s:%u", i + 1,
                             server.StationAt(i)->Config().adapter_model.c_str(), server.Host(i).c_str(),
@@ -153,6 +180,7 @@ int main(int argc, char** argv) {
     }
   }
   server.Stop();
+  line.Stop();
   close(signal_fd);
   return 0;
 }

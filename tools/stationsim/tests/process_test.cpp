@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <regex>
 
 #include "raw_client.h"
+#include "stationsim/rtu_line.h"
 #include "tiny_catalog.h"
 
 extern char** environ;
@@ -178,6 +180,57 @@ TEST(StationsimProgram, EndsCleanlyOnTerminate) {
   ASSERT_TRUE(sim.Started());
   ASSERT_TRUE(sim.Line());
   kill(sim.pid(), SIGTERM);
+  EXPECT_EQ(sim.Wait(), 0);
+}
+
+TEST(StationsimProgram, ServesAnRtuLine) {
+  TinyCatalog files;
+  Child sim({"--products", files.Products().string(), "--rtu", "--adapter", "ZX-3179", "--unit", "3", "--count",
+             "2", "--station", "--adapter", "ZX-3179", "--unit", "9", "--bad-crc", "--control"});
+  ASSERT_TRUE(sim.Started());
+  const std::optional<std::string> first = sim.Line();
+  ASSERT_TRUE(first);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(*first, m, std::regex("rtu line (/dev/pts/[0-9]+)"))) << *first;
+  const std::string path = m[1];
+  EXPECT_EQ(sim.Line(), "station 1 ZX-3179 on node 3");
+  EXPECT_EQ(sim.Line(), "station 2 ZX-3179 on node 4");
+  EXPECT_EQ(sim.Line(), "station 3 ZX-3179 on node 9");
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  termios raw{};
+  tcgetattr(fd, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(fd, TCSANOW, &raw);
+  auto ask = [&](uint8_t node) {
+    Bytes frame = {node, 0x03, 0x10, 0x02, 0x00, 0x01};
+    const uint16_t crc = RtuCrc(frame);
+    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<uint8_t>(crc >> 8));
+    EXPECT_EQ(write(fd, frame.data(), frame.size()), 8);
+    Bytes got;
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, 200) > 0) {
+      uint8_t buffer[64];
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.insert(got.end(), buffer, buffer + n);
+    }
+    return got;
+  };
+  const Bytes four = ask(4);
+  ASSERT_EQ(four.size(), 7u);
+  EXPECT_EQ(four[0], 4);
+  EXPECT_EQ(RtuCrc(four), 0);  // a frame with its CRC sums to zero
+  EXPECT_TRUE(ask(5).empty());
+  const Bytes nine = ask(9);
+  ASSERT_EQ(nine.size(), 7u);
+  EXPECT_NE(RtuCrc(nine), 0);
+  sim.Write("@3 bad-crc off\n");
+  EXPECT_EQ(sim.Line(), "ok");
+  EXPECT_EQ(RtuCrc(ask(9)), 0);
+  close(fd);
+  sim.Write("quit\n");
   EXPECT_EQ(sim.Wait(), 0);
 }
 

@@ -43,6 +43,7 @@ struct CommandLine {
   std::string products;  // empty: the program folder's Products
   std::string log_path;  // request log: a file, "-" for standard output, empty for none
   bool control = false;  // read control commands from standard input
+  bool rtu = false;      // all stations on one Modbus RTU pseudo-terminal line
   std::vector<StationPlan> stations;
 };
 
@@ -54,6 +55,10 @@ std::string UsageText();
 
 // The listen addresses of a plan's copies, in order.
 std::vector<std::pair<std::string, uint16_t>> Endpoints(const StationPlan& plan, std::string* error);
+
+// The node addresses of a plan's copies on an RTU line: --unit (default 1) and
+// the next ones. Empty with error set when a node would leave 1 ... 247.
+std::vector<uint8_t> RtuNodes(const StationPlan& plan, std::string* error);
 
 // Settings of a plan that shape the configuration (unit, modes, inputs).
 void ApplyPlan(const StationPlan& plan, StationConfig& config);

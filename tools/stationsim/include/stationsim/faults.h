@@ -31,6 +31,7 @@ struct FaultSwitches {
   bool stale_tid = false;       // each reply is preceded by a frame with the previous transaction id
   bool wrong_unit = false;      // replies carry another unit identifier
   bool wrong_function = false;  // replies carry another function code
+  bool bad_crc = false;         // serial line: every reply carries a corrupted CRC
   int slot_count = -1;          // >= 0: the slot-count register reports this instead of the real count
 
   bool Any() const;
@@ -41,7 +42,7 @@ struct FaultSwitches {
 //   delay MS | silence [on|off] | drop-after N | refuse [on|off]
 //   exception FC:FIRST[-LAST]:CODE (FC "*" or 0 = any; repeatable) | exception clear
 //   truncate N | split N[,N...] | split-gap MS | stale-tid [on|off]
-//   wrong-unit [on|off] | wrong-function [on|off] | slot-count N (-1 = real count)
+//   wrong-unit [on|off] | wrong-function [on|off] | bad-crc [on|off] | slot-count N (-1 = real count)
 //   clear (every switch off)
 // Switches without a value are turned on. Returns an error text, or nullopt.
 std::optional<std::string> ApplyFaultSetting(FaultSwitches& faults, std::string_view name, std::string_view value);

@@ -1,6 +1,6 @@
 // One simulated station: the adapter's register map over its modules, served one
 // request PDU at a time. The station knows nothing about the transport; the TCP
-// server (and later a serial line) unwraps the frames, hands the PDU to Handle()
+// server or the RTU line (rtu_line.h) unwraps the frames, hands the PDU to Handle()
 // and sends back the reply it returns.
 //
 // Register map (protocol addresses; function 3 and function 4 read the same

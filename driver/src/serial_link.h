@@ -1,0 +1,83 @@
+// One serial port: opening with the line settings, purging, exact-length reads
+// with a per-byte timeout, bounded writes and the reconnect timer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace tidewire {
+
+struct SerialLine {
+  int baud_rate = 9600;  // one of the supported rates; any other gives 9600
+  int data_bits = 8;     // 5 ... 8
+  int parity = 0;        // 0 none, 1 odd, 2 even, 3 mark, 4 space; other values 0
+  int stop_bits = 0;     // 2 two stop bits, any other value one
+  int read_timeout_ms = 500;   // for each byte of a response
+  int write_timeout_ms = 500;  // for the whole frame
+};
+
+// The rate the port is set to for baud (9600 for a rate not supported).
+int EffectiveBaudRate(int baud);
+
+class SerialLink {
+ public:
+  // Milliseconds of a monotonic clock; tests pass their own.
+  using TickFn = std::function<int64_t()>;
+  static constexpr int kReconnectPeriodS = 5;
+
+  explicit SerialLink(TickFn tick = {});
+  ~SerialLink();
+  SerialLink(const SerialLink&) = delete;
+  SerialLink& operator=(const SerialLink&) = delete;
+
+  // Opens COM port com_port exclusively with line: 1, or 0 when the port is
+  // missing, busy, not a device or refuses the settings.
+  int Open(int com_port, const SerialLine& line);
+  // Closes the port. Returns 1.
+  int Close();
+  bool is_open() const;
+
+  // Sends length bytes: length, -9105 when not all went out within the write
+  // timeout, -9110 on an error, -9114 when not open. Discards unread input first.
+  int Write(const uint8_t* data, size_t length);
+  // Reads exactly expected bytes, waiting at most the read timeout for each:
+  // expected, -9119 on a timeout, -9111 on an error, -9102 when size < expected,
+  // -9114 when not open. *received (if given) grows by every byte read.
+  int Read(uint8_t* buffer, size_t size, size_t expected, size_t* received = nullptr);
+
+  // Reconnect timer: 3 open, 2 not yet due, 1 due (the timer restarts).
+  int ReconnectDue();
+  void StopReconnectTimer() { timer_running_ = false; }
+  // Opens again with the last settings: 3 already open, 1 reopened, -9112 failed.
+  int Reopen();
+
+  // "%d,%d,%s,%d": baud rate, data bits, parity name, stop bits.
+  std::string SettingText() const;
+  const std::string& device_path() const { return path_; }
+  int64_t Now() const { return tick_(); }
+
+ private:
+  int OpenLocked();
+  void CloseLocked();
+  void CloseOnLostDevice(int error);
+
+  TickFn tick_;
+  mutable std::mutex mutex_;
+  int fd_ = -1;
+  int com_port_ = 1;
+  SerialLine line_;
+  std::string path_;
+  bool timer_running_ = false;
+  int64_t timer_accumulated_ms_ = 0;
+  int64_t timer_last_ms_ = 0;
+};
+
+// Sets a rate termios has no constant for (kernel termios2, BOTHER). 0 on success.
+int SetCustomBaudRate(int fd, int baud);
+// The output rate of the terminal behind fd as the kernel holds it, or -1.
+int ReadBaudRate(int fd);
+
+}  // namespace tidewire

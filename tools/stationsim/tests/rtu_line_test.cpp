@@ -1,0 +1,168 @@
+// Stations on a Modbus RTU pseudo-terminal line.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "station_fixtures.h"
+#include "stationsim/command_line.h"
+#include "stationsim/rtu_line.h"
+
+namespace stationsim::test {
+namespace {
+
+Bytes Framed(Bytes body) {
+  const uint16_t crc = RtuCrc(body);
+  body.push_back(static_cast<uint8_t>(crc & 0xFF));
+  body.push_back(static_cast<uint8_t>(crc >> 8));
+  return body;
+}
+
+bool CrcHolds(const Bytes& frame) {
+  if (frame.size() < 4) return false;
+  const uint16_t crc = RtuCrc(std::span<const uint8_t>(frame.data(), frame.size() - 2));
+  return frame[frame.size() - 2] == (crc & 0xFF) && frame.back() == (crc >> 8);
+}
+
+// The client end of the line: opens the slave side like a serial port.
+class LineClient {
+ public:
+  explicit LineClient(const std::string& path) {
+    fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fd_, 0) << path;
+    termios raw{};
+    tcgetattr(fd_, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(fd_, TCSANOW, &raw);
+  }
+  ~LineClient() { close(fd_); }
+
+  // Sends frame and collects the answer until the line is quiet for quiet_ms.
+  Bytes Ask(const Bytes& frame, int quiet_ms = 150) {
+    EXPECT_EQ(write(fd_, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    Bytes got;
+    while (true) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, quiet_ms) <= 0) return got;
+      uint8_t buffer[300];
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return got;
+      got.insert(got.end(), buffer, buffer + n);
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+TEST(RtuCrcTest, MatchesPublishedFrames) {
+  EXPECT_EQ(RtuCrc(Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x0A}), 0xCDC5);
+  EXPECT_EQ(RtuCrc(Bytes{0x11, 0x03, 0x00, 0x6B, 0x00, 0x03}), 0x8776);
+  EXPECT_EQ(RtuCrc(Bytes{0x01, 0x04, 0x00, 0x00, 0x00, 0x01}), 0xCA31);
+}
+
+class RtuLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (uint8_t node : {1, 2, 5}) {
+      StationConfig config = StandardConfig();
+      config.unit = node;
+      stations_.push_back(MakeStation(config));
+      ASSERT_EQ(line_.AddStation(stations_.back(), node), std::nullopt);
+    }
+    ASSERT_EQ(line_.Start(), std::nullopt);
+    client_ = std::make_unique<LineClient>(line_.SlavePath());
+  }
+  // FC3 of the product code register.
+  Bytes ProductCode(uint8_t node) { return client_->Ask(Framed({node, 0x03, 0x10, 0x02, 0x00, 0x01})); }
+
+  RtuLine line_;
+  std::vector<std::shared_ptr<Station>> stations_;
+  std::unique_ptr<LineClient> client_;
+};
+
+TEST_F(RtuLineTest, EachNodeAnswersItsOwnRequestsOnly) {
+  EXPECT_EQ(line_.SlavePath().rfind("/dev/pts/", 0), 0u);
+  for (uint8_t node : {1, 2, 5}) {
+    const Bytes reply = ProductCode(node);
+    EXPECT_EQ(reply, Framed({node, 0x03, 0x02, 0x33, 0x01})) << int(node);
+  }
+  for (uint8_t node : {3, 4, 6, 247}) EXPECT_TRUE(ProductCode(node).empty()) << int(node);
+  EXPECT_EQ(stations_[0]->Counters().server_messages, 1);
+  EXPECT_EQ(stations_[1]->Counters().server_messages, 1);
+}
+
+TEST_F(RtuLineTest, ExceptionsWritesAndBroadcast) {
+  // Illegal address: an exception frame of five bytes.
+  EXPECT_EQ(client_->Ask(Framed({2, 0x04, 0xF0, 0x00, 0x00, 0x7D})), Framed({2, 0x84, 0x02}));
+  // Write two registers of the adapter's parameters.
+  EXPECT_EQ(client_->Ask(Framed({5, 0x10, 0x28, 0x11, 0x00, 0x02, 0x04, 0xAA, 0xBB, 0xCC, 0xDD})),
+            Framed({5, 0x10, 0x28, 0x11, 0x00, 0x02}));
+  // Parameters are kept in buffer byte order (low byte of each register first).
+  EXPECT_EQ(stations_[2]->Parameters(0), (Bytes{0xBB, 0xAA, 0xDD, 0xCC}));
+  EXPECT_EQ(stations_[0]->Parameters(0), (Bytes{0x01, 0x00, 0xE8, 0x03}));
+  // A broadcast is executed by every station and answered by none.
+  EXPECT_TRUE(client_->Ask(Framed({0, 0x10, 0x28, 0x11, 0x00, 0x02, 0x04, 1, 2, 3, 4})).empty());
+  for (const auto& s : stations_) EXPECT_EQ(s->Parameters(0), (Bytes{2, 1, 4, 3}));
+}
+
+TEST_F(RtuLineTest, CorruptedRequestsAreIgnored) {
+  Bytes request = Framed({1, 0x03, 0x10, 0x02, 0x00, 0x01});
+  request.back() ^= 0x80;
+  EXPECT_TRUE(client_->Ask(request).empty());
+  EXPECT_EQ(line_.CrcErrors(), 1u);
+  EXPECT_EQ(stations_[0]->Counters().bus_messages, 0);
+  EXPECT_FALSE(ProductCode(1).empty());  // the line recovers at the next frame
+}
+
+TEST_F(RtuLineTest, FaultSwitchesPerNode) {
+  ASSERT_EQ(stations_[1]->ApplyFault("bad-crc", "on"), std::nullopt);
+  ASSERT_EQ(stations_[2]->ApplyFault("silence", "on"), std::nullopt);
+  const Bytes bad = ProductCode(2);
+  ASSERT_EQ(bad.size(), 7u);
+  EXPECT_EQ(Bytes(bad.begin(), bad.begin() + 5), (Bytes{2, 0x03, 0x02, 0x33, 0x01}));
+  EXPECT_FALSE(CrcHolds(bad));
+  EXPECT_TRUE(ProductCode(5).empty());
+  EXPECT_TRUE(CrcHolds(ProductCode(1)));
+  ASSERT_EQ(stations_[2]->ApplyFault("delay", "80"), std::nullopt);
+  ASSERT_EQ(stations_[2]->ApplyFault("silence", "off"), std::nullopt);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(CrcHolds(ProductCode(5)));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(80));
+}
+
+TEST(RtuLineSetupTest, RefusesBadOrTakenNodes) {
+  RtuLine line;
+  auto station = MakeStation(StandardConfig());
+  EXPECT_EQ(line.AddStation(station, 1), std::nullopt);
+  EXPECT_NE(line.AddStation(MakeStation(StandardConfig()), 1), std::nullopt);
+  EXPECT_NE(line.AddStation(MakeStation(StandardConfig()), 0), std::nullopt);
+  EXPECT_NE(line.AddStation(MakeStation(StandardConfig()), 248), std::nullopt);
+}
+
+TEST(RtuCommandLineTest, NodesOfAPlan) {
+  std::string error;
+  auto cl = ParseCommandLine({"--rtu", "--adapter", "ZX-3179", "--unit", "4", "--count", "3", "--bad-crc"}, &error);
+  ASSERT_TRUE(cl) << error;
+  EXPECT_TRUE(cl->rtu);
+  EXPECT_TRUE(cl->stations[0].faults.bad_crc);
+  EXPECT_EQ(RtuNodes(cl->stations[0], &error), (std::vector<uint8_t>{4, 5, 6}));
+  StationPlan plan;
+  EXPECT_EQ(RtuNodes(plan, &error), (std::vector<uint8_t>{1}));
+  plan.unit = 246;
+  plan.count = 3;
+  EXPECT_TRUE(RtuNodes(plan, &error).empty());
+  EXPECT_FALSE(error.empty());
+  plan.unit = 0;
+  plan.count = 1;
+  EXPECT_TRUE(RtuNodes(plan, &error).empty());
+}
+
+}  // namespace
+}  // namespace stationsim::test
