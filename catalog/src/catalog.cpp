@@ -446,8 +446,8 @@ int ParseDefinition(const std::filesystem::path& path, const char* func, const c
   const std::filesystem::path resolved = reading::ResolveNoCase(path);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(resolved, ec)) {
-    LogError(StrFormat(catmsg::kOpenFailedLog, catcode::kXmlOpen, file.c_str()));
-    result = catcode::kXmlOpen;
+    ReportFileOpenFailure(path, nullptr);
+    result = kFileOpenErrorCode;
   } else {
     std::string error;
     std::optional<XmlDocument> doc = XmlDocument::Load(resolved, &error);
@@ -508,15 +508,6 @@ int Catalog::ParseIO(const std::filesystem::path& path, const IODef** out, int i
 
 namespace {
 
-std::optional<XmlDocument> LoadList(const std::filesystem::path& path, Prompter* prompter) {
-  const std::string file = path.string();
-  std::optional<XmlDocument> doc = XmlDocument::Load(reading::ResolveNoCase(path));
-  if (!doc) {
-    LogError(StrFormat(catmsg::kOpenFailedLog, catcode::kXmlOpen, file.c_str()));
-    if (prompter) prompter->ShowMessage(StrFormat(catmsg::kOpenFailedBox, file.c_str()), PromptIcon::Error);
-  }
-  return doc;
-}
 
 }  // namespace
 
@@ -525,7 +516,7 @@ int Catalog::ParseNAFiles(const std::filesystem::path& list_path) {
   constexpr const char* kGroupPath = "/CouplerList/Group";
   const std::string file = list_path.string();
   reading::LogBegin(file);
-  std::optional<XmlDocument> doc = LoadList(list_path, prompter_);
+  std::optional<XmlDocument> doc = reading::LoadReported(list_path, prompter_);
   if (!doc) return 0;
   const std::filesystem::path folder = list_path.parent_path() / "NA";
   try {
@@ -572,7 +563,7 @@ int Catalog::ParseIOFiles(const std::filesystem::path& list_path) {
   constexpr const char* kGroupPath = "/IOList/Group";
   const std::string file = list_path.string();
   reading::LogBegin(file);
-  std::optional<XmlDocument> doc = LoadList(list_path, prompter_);
+  std::optional<XmlDocument> doc = reading::LoadReported(list_path, prompter_);
   if (!doc) return 0;
   const std::filesystem::path folder = list_path.parent_path() / "IO";
   try {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "catalog/messages.h"
+#include "core/file_reports.h"
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/text.h"
@@ -74,6 +75,14 @@ inline std::filesystem::path ResolveNoCase(const std::filesystem::path& path) {
   if (std::filesystem::exists(path, ec)) return path;
   if (auto found = FindFileNoCase(path.parent_path(), path.filename().string())) return *found;
   return path;
+}
+
+// Loads a table or list file (any letter case of its name); on failure the
+// open failure is logged, and shown when a prompter is given.
+inline std::optional<XmlDocument> LoadReported(const std::filesystem::path& path, Prompter* prompter) {
+  std::optional<XmlDocument> doc = XmlDocument::Load(ResolveNoCase(path));
+  if (!doc) ReportFileOpenFailure(path, prompter);
+  return doc;
 }
 
 }  // namespace kestrion::reading

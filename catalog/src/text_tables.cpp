@@ -12,16 +12,6 @@ namespace {
 using reading::Gap;
 using reading::Required;
 
-// Loads a table file; on failure logs and shows the open failure.
-std::optional<XmlDocument> LoadTable(const std::filesystem::path& path, Prompter* prompter) {
-  const std::string file = path.string();
-  std::optional<XmlDocument> doc = XmlDocument::Load(reading::ResolveNoCase(path));
-  if (!doc) {
-    LogKestrion(LogCategory::Error, StrFormat(catmsg::kOpenFailedLog, catcode::kXmlOpen, file.c_str()));
-    if (prompter) prompter->ShowMessage(StrFormat(catmsg::kOpenFailedBox, file.c_str()), PromptIcon::Error);
-  }
-  return doc;
-}
 
 }  // namespace
 
@@ -30,7 +20,7 @@ int TextTable::ParseTextIdFile(const std::filesystem::path& path, Prompter* prom
   constexpr const char* kTextPath = "/TextList/Text";
   const std::string file = path.string();
   reading::LogBegin(file);
-  std::optional<XmlDocument> doc = LoadTable(path, prompter);
+  std::optional<XmlDocument> doc = reading::LoadReported(path, prompter);
   if (!doc) return 0;
   try {
     for (XmlNodePtr text : doc->FindAll(kTextPath)) {
@@ -73,7 +63,7 @@ int ErrorTable::ParseErrorFile(const std::filesystem::path& path, Prompter* prom
   constexpr const char* kCategoryPath = "/ErrorList/Category";
   const std::string file = path.string();
   reading::LogBegin(file);
-  std::optional<XmlDocument> doc = LoadTable(path, prompter);
+  std::optional<XmlDocument> doc = reading::LoadReported(path, prompter);
   if (!doc) return 0;
   try {
     for (XmlNodePtr category : doc->FindAll(kCategoryPath)) {

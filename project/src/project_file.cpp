@@ -4,6 +4,7 @@
 
 #include "core/atomic_file.h"
 #include "core/euckr.h"
+#include "core/file_reports.h"
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/prompter.h"
@@ -108,24 +109,15 @@ std::string ProjectFileText(const CProjectUsr& project, std::string_view app_ver
 
 int WriteProjectFile(const CProjectUsr& project, const std::filesystem::path& path, std::string_view app_version,
                      Prompter& prompter) {
-  const std::string file = path.string();
   const std::optional<std::string> bytes = Utf8ToEucKr(ProjectFileText(project, app_version));
-  if (!bytes) {
-    LogError(StrFormat(prjmsg::kSaveFailedLog, prjcode::kSaveWrite, prjmsg::kSaveEncodingCause, file.c_str()));
-    prompter.ShowMessage(StrFormat(prjmsg::kSaveFailedBox, prjmsg::kSaveEncodingCause, prjcode::kSaveWrite, file.c_str()),
-                         PromptIcon::Error);
-    return 0;
+  FileWriteResult result;
+  if (bytes) {
+    result = WriteFileAtomically(path, *bytes);
+    if (result.ok) return 1;
+  } else {
+    result.error_text = prjmsg::kSaveEncodingCause;
   }
-  const FileWriteResult result = WriteFileAtomically(path, *bytes);
-  if (result.ok) return 1;
-  if (!result.opened) {
-    LogError(StrFormat(prjmsg::kSaveOpenFailedLog, prjcode::kSaveOpen, file.c_str()));
-    prompter.ShowMessage(StrFormat(prjmsg::kSaveOpenFailedBox, prjcode::kSaveOpen, file.c_str()), PromptIcon::Error);
-    return 0;
-  }
-  LogError(StrFormat(prjmsg::kSaveFailedLog, prjcode::kSaveWrite, result.error_text.c_str(), file.c_str()));
-  prompter.ShowMessage(StrFormat(prjmsg::kSaveFailedBox, result.error_text.c_str(), prjcode::kSaveWrite, file.c_str()),
-                       PromptIcon::Error);
+  ReportSaveFailure(path, result, prompter);
   return 0;
 }
 
@@ -298,8 +290,7 @@ int OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, 
   }
   std::optional<XmlDocument> doc = XmlDocument::Load(path);
   if (!doc) {
-    LogError(StrFormat(prjmsg::kOpenFailedLog, prjcode::kOpenFile, file.c_str()));
-    prompter.ShowMessage(StrFormat(prjmsg::kOpenFailedBox, file.c_str()), PromptIcon::Error);
+    ReportFileOpenFailure(path, &prompter);
     return 0;
   }
   if (XmlNodePtr def = doc->Find("/ProjectDef")) {

@@ -8,6 +8,7 @@
 
 #include "core/atomic_file.h"
 #include "core/euckr.h"
+#include "core/file_reports.h"
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/text.h"
@@ -114,8 +115,7 @@ int ParseConfigFile(const std::filesystem::path& path, AppConfig& config, Prompt
 
   std::optional<XmlDocument> doc = XmlDocument::Load(path);
   if (!doc) {
-    LogKestrion(LogCategory::Error, StrFormat(msg::kOpenFailedLog, code::kXmlOpen, file.c_str()));
-    prompter.ShowMessage(StrFormat(msg::kOpenFailedBox, file.c_str()), PromptIcon::Error);
+    ReportFileOpenFailure(path, &prompter);
     return 0;
   }
 
@@ -177,18 +177,7 @@ int SaveConfig(const std::filesystem::path& program_folder, const AppConfig& con
     LogKestrion(LogCategory::General, StrFormat(msg::kSaveCompleted, file.c_str()));
     return 1;
   }
-  if (!written.opened) {
-    LogKestrion(LogCategory::Error,
-                StrFormat(msg::kSaveOpenFailedLog, code::kConfigSaveOpen, file.c_str()));
-    prompter.ShowMessage(StrFormat(msg::kSaveOpenFailedBox, code::kConfigSaveOpen, file.c_str()),
-                         PromptIcon::Error);
-    return 0;
-  }
-  LogKestrion(LogCategory::Error, StrFormat(msg::kSaveFailedLog, code::kConfigWrite,
-                                            written.error_text.c_str(), file.c_str()));
-  prompter.ShowMessage(StrFormat(msg::kSaveFailedBox, written.error_text.c_str(),
-                                 code::kConfigWrite, file.c_str()),
-                       PromptIcon::Error);
+  ReportSaveFailure(path, written, prompter);
   return 0;
 }
 

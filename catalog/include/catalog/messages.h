@@ -7,10 +7,6 @@ namespace kestrion::catmsg {
 // Reading files.
 inline constexpr const char* kParseBegin = "Start parsing definition file. File:%s";
 inline constexpr const char* kParseEnd = "End parsing definition file. File:%s. Result: %d";
-inline constexpr const char* kOpenFailedLog =
-    "[Error Code: %d] Cannot open the file. Check if the file exists or using. XML File: %s.";
-inline constexpr const char* kOpenFailedBox =
-    "Cannot open the file. Check if the file exists or using.\nXML File: %s.";
 inline constexpr const char* kNoXmlParser = "Cannot create XML Parser. Please install xml parser";
 inline constexpr const char* kXmlException =
     "[Error Code: %d] Exception is happened. %s. Func:%s. Loc:%s. xml file: %s.";
@@ -110,7 +106,6 @@ inline constexpr const char* kAllowedNumber = "%s. Must be a number.";
 namespace kestrion::catcode {
 inline constexpr int kTextUndefined = -1001;
 inline constexpr int kErrorUndefined = -1013;
-inline constexpr int kXmlOpen = -1027;
 inline constexpr int kLengthEmpty = -1037;
 inline constexpr int kNoNA = -1044;
 inline constexpr int kNoIO = -1045;

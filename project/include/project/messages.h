@@ -52,12 +52,6 @@ inline constexpr const char* kMismatchLength = "[Mismatch version] Mismatch leng
 
 // Project file: writing.
 inline constexpr const char* kUndefinedWrapperType = "[Error Code: %d] Undefined Wrapper type. Type: %s. Func: %s";
-inline constexpr const char* kSaveOpenFailedLog =
-    "[Error Code: %d] Cannot open the file during saving. Check if the file exists or using. File: %s.";
-inline constexpr const char* kSaveOpenFailedBox =
-    "Cannot open the file during saving. Check if the file exists or using.\nError Code: %d. File: %s.";
-inline constexpr const char* kSaveFailedLog = "[Error Code: %d] Cannot save the file. Cause: %s. Path: %s.";
-inline constexpr const char* kSaveFailedBox = "Cannot save the file. Cause: %s.\nError Code: %d. Path: %s.";
 inline constexpr const char* kSaveEncodingCause = "The text cannot be encoded";
 inline constexpr const char* kSaveCompleted = "Save project is completed. Path: %s";
 
@@ -67,9 +61,6 @@ inline constexpr const char* kOpenExistsBox = "Open project already exists.\nPro
 inline constexpr const char* kNoXmlParserBox = "%s. Error Code: %d";
 inline constexpr const char* kNoXmlParserLog = "[Error Code: %d] %s. Loc: %s.";
 inline constexpr const char* kNoXmlParser = "Cannot create XML Parser. Please install xml parser";
-inline constexpr const char* kOpenFailedLog =
-    "[Error Code: %d] Cannot open the file. Check if the file exists or using. XML File: %s.";
-inline constexpr const char* kOpenFailedBox = "Cannot open the file. Check if the file exists or using.\nXML File: %s.";
 inline constexpr const char* kVersionLog =
     "[Error Code: %d] This version does not support the project that was created by version %s. Project file: %s";
 inline constexpr const char* kVersionBox = "This version does not support the project that was created by version %s.";
@@ -168,16 +159,13 @@ inline constexpr const char* kPropertiesNoNaDef = "[Bug] NAUsr does not have NA 
 }  // namespace kestrion::prjmsg
 
 namespace kestrion::prjcode {
-inline constexpr int kSaveOpen = -1003;
 inline constexpr int kOutOfMemory = -1005;
-inline constexpr int kSaveWrite = -1006;
 inline constexpr int kUndefinedWrapper = -1007;
 inline constexpr int kNoSelectedNa = -1008;
 inline constexpr int kNoNaDef = -1010;
 inline constexpr int kNoIoDef = -1011;
 inline constexpr int kCannotDelete = -1014;
 inline constexpr int kCannotGetSetting = -1017;
-inline constexpr int kOpenFile = -1027;
 inline constexpr int kOwnerNotDeviceMonInit = -1038;
 inline constexpr int kVersion = -1039;
 inline constexpr int kSelectItem = -1043;

@@ -21,21 +21,11 @@ inline constexpr const char* kNoActiveViewBox = "Cannot get active view. Error C
 // Configuration file.
 inline constexpr const char* kParseBegin = "Start parsing definition file. File:%s";
 inline constexpr const char* kParseEnd = "End parsing definition file. File:%s. Result: %d";
-inline constexpr const char* kOpenFailedLog =
-    "[Error Code: %d] Cannot open the file. Check if the file exists or using. XML File: %s.";
-inline constexpr const char* kOpenFailedBox =
-    "Cannot open the file. Check if the file exists or using.\nXML File: %s.";
 inline constexpr const char* kXmlException =
     "[Error Code: %d] Exception is happened. %s. Func:%s. Loc:%s. xml file: %s.";
 inline constexpr const char* kConfigValueOutOfRange =
     "[Error Code: %d] Not allowed value in xml file. Value: %s. Loc: %s. Func: %s.";
 inline constexpr const char* kSaveCompleted = "Save configuration is completed. Path: %s";
-inline constexpr const char* kSaveOpenFailedLog =
-    "[Error Code: %d] Cannot open the file during saving. Check if the file exists or using. File: %s.";
-inline constexpr const char* kSaveOpenFailedBox =
-    "Cannot open the file during saving. Check if the file exists or using.\nError Code: %d. File: %s.";
-inline constexpr const char* kSaveFailedLog = "[Error Code: %d] Cannot save the file. Cause: %s. Path: %s.";
-inline constexpr const char* kSaveFailedBox = "Cannot save the file. Cause: %s.\nError Code: %d. Path: %s.";
 
 // Start page script.
 inline constexpr const char* kOnlineJsFailedLog =
@@ -73,10 +63,7 @@ inline constexpr const char* kOnlyOnProcessImage = "You can only change the valu
 
 namespace kestrion::code {
 inline constexpr int kTmpFolder = -1002;
-inline constexpr int kConfigSaveOpen = -1003;
-inline constexpr int kConfigWrite = -1006;
 inline constexpr int kNoActiveView = -1012;
-inline constexpr int kXmlOpen = -1027;
 inline constexpr int kOnlineJsWrite = -1035;
 inline constexpr int kFrameWnd = -5000;
 inline constexpr int kMenuBar = -5001;
