@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "core/prompter.h"
 #include "check_command.h"
+#include "monitor_command.h"
 #include "project_commands.h"
 #include "shell/app_config.h"
 #include "shell/config_file.h"
@@ -49,10 +50,13 @@ constexpr const char* kUsage =
     "                   Run the configuration check on the project, or on its N-th\n"
     "                   network adapter; one line per finding: code, category,\n"
     "                   target, description, action (tab-separated).\n"
+    "  monitor FILE.kpj [--adapter N] [--seconds S] [--format table|csv|jsonl]\n"
+    "                   Monitor the project's stations: status and input and output\n"
+    "                   values every View Update Time, until S seconds or Ctrl+C.\n"
     "\n"
     "The program folder is the folder of this executable; KESTRION_HOME overrides it.\n"
     "Log lines go to standard error.\n"
-    "Exit codes: 0 ok, 1 failure, 2 usage error, 3 check findings.\n";
+    "Exit codes: 0 ok, 1 failure, 2 usage error, 3 check findings, 4 no station answered.\n";
 
 // Log entries of a headless run go straight to standard error, one line each.
 class StderrLog : public LogWriter {
@@ -298,6 +302,11 @@ int Run(const std::vector<std::string_view>& args) {
   }
   if (args[0] == "config" && args.size() == 2 && args[1] == "show") return ConfigShow();
   if (args[0] == "catalog" && args.size() == 1) return CatalogList();
+  if (args[0] == "monitor") {
+    Catalog catalog;
+    if (!LoadCatalog(catalog)) return kExitFailure;
+    return RunMonitorCommand(std::vector<std::string_view>(args.begin() + 1, args.end()), catalog);
+  }
   if (args[0] == "show" || args[0] == "new" || args[0] == "check") {
     Catalog catalog;
     if (!LoadCatalog(catalog)) return kExitFailure;

@@ -247,6 +247,8 @@ int DriverBinder::StopMonitoring(CProjectUsr& project) {
 void DriverBinder::BindProject(CProjectUsr& project) {
   AssignCommTypeLoadMultiDropDriver(project);
   for (const auto& adapter : project.Adapters()) {
+    // The saved interval is the project's, for every adapter.
+    adapter->comm_interval = project.comm_interval;
     SetCommProperties(*adapter, adapter->IpAddress(), adapter->ComPort(), adapter->SerialCommSet(),
                       adapter->NodeAddr());
   }
