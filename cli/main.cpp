@@ -18,7 +18,7 @@
 #include "project_commands.h"
 #include "shell/app_config.h"
 #include "shell/config_file.h"
-#include "shell/version_info.h"
+#include "core/version_info.h"
 
 namespace {
 
