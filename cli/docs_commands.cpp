@@ -10,6 +10,7 @@
 #include "core/numbers.h"
 #include "core/paths.h"
 #include "core/prompter.h"
+#include "docs/documentation.h"
 #include "docs/inquiry.h"
 #include "docs/pictures.h"
 #include "project/project_file.h"
@@ -36,6 +37,7 @@ const std::map<std::string, CommandSpec, std::less<>>& Commands() {
       {"picture",
        {"usage: picture FILE.kpj --adapter N --out DIR [--width 580]", {"--adapter", "--out", "--width"},
         {"--adapter", "--out"}}},
+      {"doc", {"usage: doc FILE.kpj [--adapter N] --out DIR", {"--adapter", "--out"}, {"--out"}}},
   };
   return commands;
 }
@@ -131,6 +133,29 @@ int Picture(const Arguments& args, const CProjectUsr& project, const WorkingFold
   return kExitOk;
 }
 
+// The documentation file set into the folder; prints the main file's path.
+int Documentation(const Arguments& args, const CProjectUsr& project, const Catalog& catalog,
+                  const WorkingFolders& folders, const AppConfig& config) {
+  const std::optional<int> n = PositiveOption(args, "--adapter", 0);
+  if (!n) return kExitUsage;
+  const CNAUsr* adapter = *n > 0 ? AdapterNo(project, *n) : nullptr;
+  if (*n > 0 && adapter == nullptr) return kExitFailure;
+  const std::filesystem::path out = *args.Get("--out");
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  DocSettings settings{folders.program, std::filesystem::absolute(out, ec), folders.image, config.language};
+  DriverAddressMapSource maps(folders.program);
+  StreamPrompter prompter;
+  SystemClock clock;
+  DocumentationWriter writer(catalog.Texts(), maps, prompter, settings, clock);
+  std::string main_name;
+  const int result = adapter ? writer.SaveSelNaToXmlForDocu(*adapter, main_name)
+                             : writer.SavePrjToXmlForDocu(project, main_name);
+  if (result != 1) return kExitFailure;
+  std::printf("%s\n", (settings.folder / main_name).string().c_str());
+  return kExitOk;
+}
+
 }  // namespace
 
 bool IsDocsCommand(std::string_view command) { return Commands().count(command) != 0; }
@@ -152,6 +177,7 @@ int RunDocsCommand(const std::vector<std::string_view>& args, const Catalog& cat
   int code = kExitUsage;
   if (args[0] == "inquiry") code = Inquiry(*parsed, project);
   if (args[0] == "picture") code = Picture(*parsed, project, folders);
+  if (args[0] == "doc") code = Documentation(*parsed, project, catalog, folders, config);
   if (code == kExitUsage) std::cerr << "kestrion-cli: " << spec.usage << '\n';
   return code;
 }
