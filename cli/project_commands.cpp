@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalog/catalog.h"
+#include "check_command.h"
 #include "core/prompter.h"
 #include "core/text.h"
 #include "project/editing.h"
@@ -86,7 +87,9 @@ int RunShowCommand(const std::vector<std::string_view>& args, const Catalog& cat
   std::printf("  ScanInfo: ComPortRange %s, NodeAddrRange %s, SerialCommSet %s\n", p.com_port_range.c_str(),
               p.node_addr_range.c_str(), p.scan_serial_comm_set.c_str());
   if (!p.Comment().empty()) std::printf("  Comment: %s\n", ReplaceAll(p.Comment(), "\n", " / ").c_str());
-  if (report.skipped_nodes > 0) std::printf("  Skipped nodes: %d (see the log)\n", report.skipped_nodes);
+  for (const SkippedPart& part : report.not_read) {
+    std::printf("  %s [%d at %s]\n", part.text.c_str(), part.code, part.location.c_str());
+  }
   for (const auto& na : p.Adapters()) {
     std::printf("  NA %d: %s \"%s\" (%s)\n", na->PosNo(), na->GetModelName().c_str(), na->GetName().c_str(),
                 na->Def()->id.c_str());
@@ -101,7 +104,8 @@ int RunShowCommand(const std::vector<std::string_view>& args, const Catalog& cat
       if (values) PrintValues(*io, 6);
     }
   }
-  return kExitOk;
+  // A script must not take a partly read project for the whole file.
+  return report.not_read.empty() ? kExitOk : kExitFindings;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "catalog/definitions.h"
 #include "catalog/text_tables.h"
 #include "project/nodes.h"
+#include "project/project_file.h"
 
 namespace kestrion {
 
@@ -118,8 +119,13 @@ struct ValidationReport {
   std::string result_text;     // " Some errors exist." when not valid
   std::vector<ValidationGroup> groups;
 };
-ValidationReport CheckValidationProject(const CProjectUsr& project, int view_mode, const ErrorTable& errors);
-ValidationReport CheckValidationAdapter(const CNAUsr& adapter, int view_mode, const ErrorTable& errors);
+// not_read: the parts of the file that Open left out or defaulted. A check of
+// what was read cannot vouch for them, so each is a finding of its own
+// (headed "Project: %s", first) and the target is not valid.
+ValidationReport CheckValidationProject(const CProjectUsr& project, int view_mode, const ErrorTable& errors,
+                                        std::span<const SkippedPart> not_read = {});
+ValidationReport CheckValidationAdapter(const CNAUsr& adapter, int view_mode, const ErrorTable& errors,
+                                        std::span<const SkippedPart> not_read = {});
 
 // --- Edit checks ---
 
