@@ -201,6 +201,12 @@ int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& cata
         std::cerr << "kestrion-cli: not a module of the catalog: " << model << '\n';
         return kExitFailure;
       }
+      // The Add IO Modules dialog offers only modules of the adapter's product line.
+      if (!ModuleFitsAdapter(*na_def, *io_def)) {
+        std::cerr << "kestrion-cli: " << io_def->name << " is not a module of the product line of " << na_def->name
+                  << '\n';
+        return kExitFailure;
+      }
       int selected = list.Total() - 1;
       if (!list.Add(io_def, io_def->name, selected)) return kExitFailure;
       ++module_count;

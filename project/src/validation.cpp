@@ -48,6 +48,22 @@ bool Refuse(const PowerCheckResult& result, const ErrorTable& errors, Prompter* 
 
 }  // namespace
 
+std::string ModuleFamilyLetter(std::string_view adapter_category) {
+  if (adapter_category.empty()) return "Unknown";
+  switch (adapter_category.front()) {
+    case 'N': return "S";
+    case 'R': return "R";
+    case 'G': return "G";
+    case 'M': return "M";
+    default: return "Unknown";
+  }
+}
+
+bool ModuleFitsAdapter(const NADef& adapter, const IODef& module) {
+  const std::string family = ModuleFamilyLetter(adapter.category);
+  return family != "Unknown" && module.category.rfind(family, 0) == 0;
+}
+
 int SpecValue(const SpecInfo& spec) { return static_cast<int>(LeadingInt(Trim(spec.value))); }
 
 int FieldPowerGroup(const IODef& def) {
@@ -102,6 +118,8 @@ std::vector<StationFinding> CheckStation(const NADef& adapter, std::span<const I
       segment = group;
     }
     if (m->field_pwr_free_next) segment = -1;
+    // The dialogs never offer such a module; a hand-edited file can hold one.
+    if (!ModuleFitsAdapter(adapter, *m)) findings.push_back({index, valcode::kOtherProductLine});
   }
   return findings;
 }

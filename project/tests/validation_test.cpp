@@ -78,6 +78,9 @@ TEST(StationCheck, EveryRuleOfTheAdapterCheck) {
       {"adapter needs a feed first", PowerCutoffAdapter(), {{}, {.cutoff = true}}, {{0, -106}}},
       {"feed module first", PowerCutoffAdapter(), {{.cutoff = true}, {}}, {}},
       {"cutoff adapter without modules", PowerCutoffAdapter(), {}, {}},
+      {"module of the other product line", {}, {{}, {.category = "RDI"}, {}}, {{1, -112}}},
+      {"the R line takes R modules only", {.category = "RNA"}, {{.category = "RAI"}, {}}, {{1, -112}}},
+      {"adapter of no known line", {.category = "XNA"}, {{}}, {{0, -112}}},
   };
   for (const StationCase& c : cases) {
     SCOPED_TRACE(c.name);

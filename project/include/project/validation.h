@@ -32,8 +32,17 @@ inline constexpr int kEmptyKey = -108;
 inline constexpr int kComPortDiffers = -109;
 inline constexpr int kSerialDiffers = -110;
 inline constexpr int kEditFieldPower = -111;
+inline constexpr int kOtherProductLine = -112;
 inline constexpr int kEditException = -1050;
 }  // namespace valcode
+
+// The module family of an adapter's product line, from the first character
+// of the adapter's Category: "N" -> "S", "R" -> "R", "G" -> "G", "M" -> "M",
+// anything else "Unknown".
+std::string ModuleFamilyLetter(std::string_view adapter_category);
+// True when the module belongs to the adapter's product line: its Category
+// begins with the adapter's family letter (the Add IO Modules dialog's rule).
+bool ModuleFitsAdapter(const NADef& adapter, const IODef& module);
 
 // The decimal value of a specification entry's text; empty (or no digits) is 0.
 int SpecValue(const SpecInfo& spec);
