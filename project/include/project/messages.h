@@ -159,7 +159,6 @@ inline constexpr const char* kApplySerialToAll =
     "Do you want to apply new parameters of serial communication to all network adapter?";
 inline constexpr const char* kCommIntervalRestart =
     "Changed commnunication interval will apply when monitoring is restarted.";
-inline constexpr const char* kChannelPropertyText = "%s\t%s,%s,%s";
 inline constexpr const char* kNaBadIp = "Input a IP Address or Check IP Address format.";
 inline constexpr const char* kNaFillComPort = "Fill in a COM port.";
 inline constexpr const char* kNaBadComPort = "Input a valid COM port (1-65535 integer).";
