@@ -123,7 +123,9 @@ class Paginator {
     Add(Kind::TableHeader, b, 0, header);
     for (size_t r = 0; r < table.rows.size(); ++r) {
       const double height = RowHeight(table.rows[r]);
-      if (!Fits(height)) {
+      // A group row goes to the next page with its first row.
+      const bool group = table.rows[r].kind == TableRow::Kind::Group && r + 1 < table.rows.size();
+      if (!Fits(group ? height + RowHeight(table.rows[r + 1]) : height)) {
         OpenPage();
         Add(Kind::TableHeader, b, r, header);
       }
