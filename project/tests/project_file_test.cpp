@@ -123,6 +123,17 @@ TEST_F(ProjectFileTest, ReaderRefusals) {
   }
 }
 
+// A folder named like the project file once aborted the process on Open.
+TEST_F(ProjectFileTest, FolderNamedLikeTheFileIsAnOpenFailure) {
+  const std::filesystem::path folder = temp_.path() / "folder.kpj";
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(OpenProject(ws_, folder, prompter_), 0);
+  EXPECT_TRUE(ws_.Projects().empty());
+  EXPECT_EQ(log_.Matching(LogCategory::Error, "[Error Code: -1027] Cannot open the file. Check if the file exists "
+                                              "or using. XML File: " + folder.string() + ".").size(), 1u);
+  EXPECT_EQ(prompter_.Texts().size(), 1u);
+}
+
 TEST_F(ProjectFileTest, ExternalEntitiesAreNeverLoaded) {
   const auto secret = temp_.Write("secret.txt", "TOP-SECRET");
   const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE ProjectDef [<!ENTITY x SYSTEM \"file://" +

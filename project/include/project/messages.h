@@ -11,6 +11,8 @@ inline constexpr const char* kUnknownBug = "Unknown-Bug";
 inline constexpr const char* kInvalidNaProject = "[Bug] Invalid NA's project tree handle.";
 inline constexpr const char* kListDataInvalid = "INVALID";
 inline constexpr const char* kProjectInfoText = "Project";
+inline constexpr const char* kValueNotInList =
+    "[Bug] %s Parameter value does not exist in value list. Target: %s, Value: %s. Caller: %s. Func: %s.";
 inline constexpr const char* kCannotGetSetting =
     "[Error Code: %d] Cannot get setting value. See below log in detail. Func: %s.";
 inline constexpr const char* kNoDefaultParaImage =
