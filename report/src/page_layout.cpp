@@ -29,6 +29,17 @@ double RowHeight(const TableRow& row) {
 
 double TextHeight(const TextBlock& text) { return text.font_size * 1.8; }
 
+// What must stand together on a page where a table starts: its header, its
+// first row, and the row after a leading group title.
+double LeadHeight(const TableBlock& table) {
+  double height = HeaderHeight(table);
+  for (size_t r = 0; r < table.rows.size() && r < 2; ++r) {
+    height += RowHeight(table.rows[r]);
+    if (table.rows[r].kind != TableRow::Kind::Group) break;
+  }
+  return height;
+}
+
 // Places items top to bottom and opens a new page when the next one does not fit.
 class Paginator {
  public:
@@ -88,9 +99,7 @@ class Paginator {
   double FirstLineHeight(const Section& section) const {
     if (section.blocks.empty()) return 0;
     const Block& block = section.blocks.front();
-    if (const auto* table = std::get_if<TableBlock>(&block)) {
-      return HeaderHeight(*table) + (table->rows.empty() ? 0 : RowHeight(table->rows.front()));
-    }
+    if (const auto* table = std::get_if<TableBlock>(&block)) return LeadHeight(*table);
     if (const auto* text = std::get_if<TextBlock>(&block)) return TextHeight(*text);
     if (std::holds_alternative<KeyValueBlock>(block)) return line::kKeyValue;
     return 0;
@@ -119,11 +128,13 @@ class Paginator {
   // The column header opens the table and is repeated on every page it continues on.
   void PlaceTable(const TableBlock& table, size_t b) {
     const double header = HeaderHeight(table);
-    MakeRoom(header + (table.rows.empty() ? 0 : RowHeight(table.rows.front())));
+    MakeRoom(LeadHeight(table));
     Add(Kind::TableHeader, b, 0, header);
     for (size_t r = 0; r < table.rows.size(); ++r) {
       const double height = RowHeight(table.rows[r]);
-      if (!Fits(height)) {
+      // A group row goes to the next page with its first row.
+      const bool group = table.rows[r].kind == TableRow::Kind::Group && r + 1 < table.rows.size();
+      if (!Fits(group ? height + RowHeight(table.rows[r + 1]) : height)) {
         OpenPage();
         Add(Kind::TableHeader, b, r, header);
       }

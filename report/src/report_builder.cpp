@@ -36,7 +36,7 @@ TableBlock AdapterTable(const AdapterBlock& adapter, const fs::path& picture_fol
                         bool tall_adapter_row) {
   TableBlock table;
   table.columns = {{"", "", 0.6}, {text::kName, "", 2}, {text::kModel, "", 1.6},
-                   {number_caption, "", 1}, {text::kDescription, "", 3.4}};
+                   {number_caption, "", 1.8}, {text::kDescription, "", 2.6}};
   TableRow adapter_row;
   adapter_row.cells = {"", adapter.name, adapter.model, adapter.address, adapter.description};
   adapter_row.tall = tall_adapter_row;
