@@ -90,6 +90,11 @@ const char* ParityName(int parity) {
   return parity >= 0 && parity < 5 ? kParityNames[parity] : kParityNames[0];
 }
 
+std::string SerialSettingText(int baud_rate, int data_bits, int parity, int stop_bits) {
+  return kestrion::StrFormat(msg::kSerialSettingText, baud_rate, data_bits, ParityName(parity),
+                             stop_bits == 2 ? 2 : 1);
+}
+
 int ParseChannelProperty(std::string_view property, BusType& bus, TcpSetting& tcp,
                          SerialSetting& serial, const LogFn& log) {
   std::string_view word, params;

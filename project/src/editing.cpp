@@ -72,24 +72,12 @@ NodeAddrRange NodeAddrRangeOf(const NADef& def) {
   return range;
 }
 
-std::string ModuleFamilyLetter(std::string_view adapter_category) {
-  if (adapter_category.empty()) return "Unknown";
-  switch (adapter_category.front()) {
-    case 'N': return "S";
-    case 'R': return "R";
-    case 'G': return "G";
-    case 'M': return "M";
-    default: return "Unknown";
-  }
-}
-
 std::vector<ModuleGroup> ModulesForAdapter(const Catalog& catalog, const NADef& adapter) {
-  const std::string family = ModuleFamilyLetter(adapter.category);
   std::vector<ModuleGroup> groups;
   for (const IOCategory& category : catalog.Categories()) {
     ModuleGroup group{&category, {}};
     for (const IODef* def : category.modules) {
-      if (def && def->category.rfind(family, 0) == 0) group.modules.push_back(def);
+      if (def && ModuleFitsAdapter(adapter, *def)) group.modules.push_back(def);
     }
     if (!group.modules.empty()) groups.push_back(std::move(group));
   }

@@ -69,13 +69,10 @@ struct EditCommandState {
 EditCommandState EditCommandsEnabled(const ProjectWorkspace& workspace, const Wrapper* selection,
                                      bool project_window_focused);
 
-// The module family of an adapter's product line, from the first character
-// of the adapter's Category: "N" -> "S", "R" -> "R", "G" -> "G", "M" -> "M",
-// anything else "Unknown".
-std::string ModuleFamilyLetter(std::string_view adapter_category);
 // The catalog's module categories as the Add IO Modules dialog offers them
-// for an adapter: each with its modules of the adapter's family, in catalog
-// order; categories without such modules are left out.
+// for an adapter: each with its modules of the adapter's family
+// (ModuleFitsAdapter), in catalog order; categories without such modules are
+// left out.
 struct ModuleGroup {
   const IOCategory* category = nullptr;
   std::vector<const IODef*> modules;
