@@ -1,12 +1,11 @@
 // The main window's Online part: monitoring commands, state icons in the
 // project tree and the status bar's communication count.
 #include <QLabel>
-#include <QStyle>
-#include <QTreeWidgetItemIterator>
 
 #include "main_window.h"
 #include "online_commands.h"
 #include "project_commands.h"
+#include "project_tree_model.h"
 #include "project_window.h"
 
 namespace kestrion {
@@ -19,30 +18,21 @@ DriverLogOptions LogOptionsOf(const LogSwitches& s) {
           s.wnd_communication || s.file_communication, s.wnd_developer || s.file_developer};
 }
 
-// The icon of a state image.
-QIcon StateIcon(const QStyle& style, StateImage image) {
+// The tree's badge for a state image. Bus fault with field power off shows
+// as field power off: the model has one badge per row.
+NodeState TreeState(StateImage image) {
   switch (image) {
-    case StateImage::Project: return style.standardIcon(QStyle::SP_DirIcon);
-    case StateImage::Adapter: return style.standardIcon(QStyle::SP_DriveNetIcon);
-    case StateImage::ProjectMonitoring: return style.standardIcon(QStyle::SP_MediaPlay);
-    case StateImage::ProjectAllFailed: return style.standardIcon(QStyle::SP_MessageBoxCritical);
-    case StateImage::AdapterOk: return style.standardIcon(QStyle::SP_DialogApplyButton);
-    case StateImage::AdapterFailed: return style.standardIcon(QStyle::SP_DialogCancelButton);
-    case StateImage::AdapterBusFault: return style.standardIcon(QStyle::SP_MessageBoxWarning);
+    case StateImage::Project:
+    case StateImage::Adapter: return NodeState::None;
+    case StateImage::ProjectMonitoring:
+    case StateImage::AdapterOk: return NodeState::MonitoringOk;
+    case StateImage::ProjectAllFailed:
+    case StateImage::AdapterFailed: return NodeState::MonitoringFailed;
+    case StateImage::AdapterBusFault: return NodeState::BusFault;
     case StateImage::AdapterFieldPowerOff:
-    case StateImage::AdapterBusFaultFieldPowerOff: return style.standardIcon(QStyle::SP_BrowserStop);
+    case StateImage::AdapterBusFaultFieldPowerOff: return NodeState::FieldPowerOff;
   }
-  return {};
-}
-
-// Sets the icon of the node's row only.
-void ShowNodeState(ProjectWindow& tree, const Wrapper& node, StateImage image) {
-  for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
-    if ((*it)->data(0, Qt::UserRole + 1).value<quintptr>() == reinterpret_cast<quintptr>(&node)) {
-      (*it)->setIcon(0, StateIcon(*tree.style(), image));
-      return;
-    }
-  }
+  return NodeState::None;
 }
 
 }  // namespace
@@ -54,7 +44,8 @@ void MainWindow::AttachOnline() {
     return OnlineSettings{session_.Folders().program, LogOptionsOf(config.log), config.language};
   });
   online_->SetSelection([this] { return project_window_->SelectedNode(); });
-  online_->SetStateView([this](Wrapper& node, StateImage image) { ShowNodeState(*project_window_, node, image); });
+  online_->SetStateView(
+      [this](Wrapper& node, StateImage image) { project_window_->Model()->setNodeState(&node, TreeState(image)); });
   online_->Connect(Command("&Online/Start Monitoring"), Command("&Online/Stop Monitoring"));
   connect(online_, &OnlineCommands::StateChanged, this, [this] {
     status_panes_[1]->setText(online_->StatusText());

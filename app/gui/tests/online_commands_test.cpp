@@ -21,6 +21,7 @@
 #include "project/project_file.h"
 #include "project/workspace.h"
 #include "project_commands.h"
+#include "project_tree_model.h"
 #include "project_window.h"
 #include "shell/log_file.h"
 #include "shell/log_hub.h"
@@ -128,6 +129,9 @@ TEST_F(OnlineWindow, StartShowsCommunicatingAdaptersAndStopGoesOffline) {
       << StatusPaneText(window, "Online").toStdString();
   EXPECT_EQ(monitor.ImageOf(*project->Adapters()[0]), StateImage::AdapterOk);
   EXPECT_EQ(monitor.ImageOf(*project), StateImage::ProjectMonitoring);
+  ProjectTreeModel& tree = *window.ProjectTree()->Model();
+  EXPECT_EQ(tree.nodeState(project->Adapters()[0].get()), NodeState::MonitoringOk);
+  EXPECT_EQ(tree.nodeState(project), NodeState::MonitoringOk);
 
   if (const char* shot = std::getenv("KESTRION_SHOT")) {
     window.grab().save(shot);
@@ -140,6 +144,7 @@ TEST_F(OnlineWindow, StartShowsCommunicatingAdaptersAndStopGoesOffline) {
   EXPECT_EQ(StatusPaneText(window, "Offline"), "Offline");
   EXPECT_TRUE(start->isEnabled());
   EXPECT_EQ(monitor.ImageOf(*project->Adapters()[0]), StateImage::Adapter);
+  EXPECT_EQ(tree.nodeState(project->Adapters()[0].get()), NodeState::None);
   server_.Stop();
 }
 
