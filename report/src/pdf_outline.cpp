@@ -22,12 +22,40 @@ bool IsDelimiter(char c) {
          c == '[' || c == ']' || c == '(' || c == ')' || c == '\0';
 }
 
+// Steps through the words and numbers of a file's structure.
+class Cursor {
+ public:
+  Cursor(std::string_view bytes, size_t at) : bytes_(bytes), at_(at) {}
+
+  void SkipBlanks() {
+    while (at_ < bytes_.size() && (bytes_[at_] == ' ' || bytes_[at_] == '\n' || bytes_[at_] == '\r')) ++at_;
+  }
+  bool Take(std::string_view word) {
+    SkipBlanks();
+    if (bytes_.substr(at_, word.size()) != word) return false;
+    at_ += word.size();
+    return true;
+  }
+  std::optional<long long> Number() {
+    SkipBlanks();
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(bytes_.data() + at_, bytes_.data() + bytes_.size(), value);
+    if (ec != std::errc() || end == bytes_.data() + at_) return std::nullopt;
+    at_ = static_cast<size_t>(end - bytes_.data());
+    return value;
+  }
+  size_t at() const { return at_; }
+
+ private:
+  std::string_view bytes_;
+  size_t at_;
+};
+
 long long ParseNumberAt(std::string_view text, size_t at, const char* what) {
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\r')) ++at;
-  long long value = 0;
-  const auto [end, ec] = std::from_chars(text.data() + at, text.data() + text.size(), value);
-  if (ec != std::errc() || end == text.data() + at) throw PdfError{std::string("no number for ") + what};
-  return value;
+  Cursor cursor(text, at);
+  const std::optional<long long> value = cursor.Number();
+  if (!value) throw PdfError{std::string("no number for ") + what};
+  return *value;
 }
 
 // The value after a key of a dictionary text ("/Root 1 0 R" gives 1 for
@@ -65,35 +93,6 @@ std::vector<std::string> Words(std::string_view text) {
   if (!word.empty()) words.push_back(std::move(word));
   return words;
 }
-
-// Reads a cursor's way through the cross-reference sections of a file.
-class Cursor {
- public:
-  Cursor(std::string_view bytes, size_t at) : bytes_(bytes), at_(at) {}
-
-  void SkipBlanks() {
-    while (at_ < bytes_.size() && (bytes_[at_] == ' ' || bytes_[at_] == '\n' || bytes_[at_] == '\r')) ++at_;
-  }
-  bool Take(std::string_view word) {
-    SkipBlanks();
-    if (bytes_.substr(at_, word.size()) != word) return false;
-    at_ += word.size();
-    return true;
-  }
-  std::optional<long long> Number() {
-    SkipBlanks();
-    long long value = 0;
-    const auto [end, ec] = std::from_chars(bytes_.data() + at_, bytes_.data() + bytes_.size(), value);
-    if (ec != std::errc() || end == bytes_.data() + at_) return std::nullopt;
-    at_ = static_cast<size_t>(end - bytes_.data());
-    return value;
-  }
-  size_t at() const { return at_; }
-
- private:
-  std::string_view bytes_;
-  size_t at_;
-};
 
 class PdfFile {
  public:
