@@ -13,6 +13,7 @@
 #include "docs/documentation.h"
 #include "docs/inquiry.h"
 #include "docs/pictures.h"
+#include "docs/xdd.h"
 #include "project/project_file.h"
 #include "project/workspace.h"
 #include "shell/app_config.h"
@@ -38,6 +39,7 @@ const std::map<std::string, CommandSpec, std::less<>>& Commands() {
        {"usage: picture FILE.kpj --adapter N --out DIR [--width 580]", {"--adapter", "--out", "--width"},
         {"--adapter", "--out"}}},
       {"doc", {"usage: doc FILE.kpj [--adapter N] --out DIR", {"--adapter", "--out"}, {"--out"}}},
+      {"xdd", {"usage: xdd FILE.kpj --out FILE.xdd", {"--out"}, {"--out"}}},
   };
   return commands;
 }
@@ -156,6 +158,17 @@ int Documentation(const Arguments& args, const CProjectUsr& project, const Catal
   return kExitOk;
 }
 
+// The POWERLINK description of a project whose only adapter is the POWERLINK adapter.
+int Xdd(const Arguments& args, const CProjectUsr& project) {
+  if (!XddCommandEnabled(&project)) {
+    std::cerr << "kestrion-cli: the project's only network adapter must be a " << kPowerlinkAdapterModel
+              << " named " << kPowerlinkAdapterModel << '\n';
+    return kExitFailure;
+  }
+  StreamPrompter prompter;
+  return WriteXddFile(project, *args.Get("--out"), prompter) == 1 ? kExitOk : kExitFailure;
+}
+
 }  // namespace
 
 bool IsDocsCommand(std::string_view command) { return Commands().count(command) != 0; }
@@ -177,6 +190,7 @@ int RunDocsCommand(const std::vector<std::string_view>& args, const Catalog& cat
   int code = kExitUsage;
   if (args[0] == "inquiry") code = Inquiry(*parsed, project);
   if (args[0] == "picture") code = Picture(*parsed, project, folders);
+  if (args[0] == "xdd") code = Xdd(*parsed, project);
   if (args[0] == "doc") code = Documentation(*parsed, project, catalog, folders, config);
   if (code == kExitUsage) std::cerr << "kestrion-cli: " << spec.usage << '\n';
   return code;
