@@ -1,5 +1,4 @@
-// The window tests run offscreen inside one QApplication, also when CTest lists
-// them at build time without a display.
+// The windows' tests run offscreen inside one QApplication.
 #include <QApplication>
 
 #include <gtest/gtest.h>
