@@ -1,6 +1,7 @@
 // The main window's Online part: monitoring commands, state icons in the
 // project tree and the status bar's communication count.
 #include <QLabel>
+#include <QTabWidget>
 
 #include "main_window.h"
 #include "online_commands.h"
@@ -47,6 +48,13 @@ void MainWindow::AttachOnline() {
   online_->SetStateView(
       [this](Wrapper& node, StateImage image) { project_window_->Model()->setNodeState(&node, TreeState(image)); });
   online_->Connect(Command("&Online/Start Monitoring"), Command("&Online/Stop Monitoring"));
+  // The tab views take online values once they exist; until then the routing
+  // knows their names and which one is on screen.
+  std::vector<ViewRefreshRouter::View> views;
+  for (const char* name : kViewNames) views.push_back({name, {}, {}});
+  online_->Views().SetViews(std::move(views));
+  online_->Views().SetCurrentTab(main_view_->currentIndex());
+  connect(main_view_, &QTabWidget::currentChanged, this, [this](int tab) { online_->Views().SetCurrentTab(tab); });
   connect(online_, &OnlineCommands::StateChanged, this, [this] {
     status_panes_[1]->setText(online_->StatusText());
     // Edit and File commands depend on whether a project monitors.

@@ -12,6 +12,7 @@
 #include "online/binding.h"
 #include "online/job_runner.h"
 #include "online/monitoring.h"
+#include "online/view_router.h"
 
 class QAction;
 class QTimer;
@@ -42,6 +43,8 @@ class OnlineCommands : public QObject, public MonitorHost {
 
   ProjectMonitor& Monitor() { return monitor_; }
   DriverBinder& Binder() { return binder_; }
+  // The tabs an online refresh reaches (the main view sets the current tab).
+  ViewRefreshRouter& Views() { return views_; }
   // "Offline", or how many adapters of the monitoring projects communicate.
   QString StatusText() const;
 
@@ -51,6 +54,8 @@ class OnlineCommands : public QObject, public MonitorHost {
   void StartStatusTimer(int period_ms) override;
   void StopStatusTimer() override;
   void StateImageChanged(Wrapper& node, StateImage image) override;
+  void OnlineRefresh(std::string_view view_name, int flag) override { views_.OnlineRefresh(view_name, flag); }
+  void RefreshView(int flag, std::string_view view_name) override { views_.RefreshView(flag, view_name); }
   int RunBusy(std::string_view title, int expected_ms, const std::function<int()>& work) override;
 
  signals:
@@ -64,6 +69,7 @@ class OnlineCommands : public QObject, public MonitorHost {
   DriverBinder binder_;
   ProjectMonitor monitor_;
   JobRunner jobs_;
+  ViewRefreshRouter views_;
   std::function<Wrapper*()> selected_;
   std::function<OnlineSettings()> settings_;
   std::function<void(Wrapper&, StateImage)> show_state_;
