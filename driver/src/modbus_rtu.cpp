@@ -36,6 +36,20 @@ uint16_t Crc16(std::span<const uint8_t> bytes) {
   return crc;
 }
 
+size_t RtuReplyFrameLength(uint8_t function, size_t expected_length) {
+  // An exception reply is five bytes whatever was asked.
+  return (function & 0x80) ? 5 : expected_length + 2;
+}
+
+int DecodeRtuFrame(std::span<const uint8_t> frame, std::vector<uint8_t>& reply) {
+  if (frame.size() < 4) return code::kShortReply;
+  const size_t body = frame.size() - 2;
+  const uint16_t crc = Crc16(frame.first(body));
+  if (frame[body] != (crc & 0xFF) || frame[body + 1] != (crc >> 8)) return code::kCrcFailed;
+  reply.assign(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(body));
+  return code::kOk;
+}
+
 RtuTransport::RtuTransport(SerialSetting setting) : setting_(std::move(setting)) {}
 
 const char* RtuTransport::Name() const { return msg::kSerialChannelName; }
@@ -114,18 +128,14 @@ int RtuTransport::ReadReply(uint8_t function, size_t expected_length, std::vecto
   int r = link_->Read(rx_.data(), rx_.size(), 2);
   size_t total = expected;
   if (r >= 0) {
-    // An exception reply is five bytes whatever was asked.
-    if (rx_[1] & 0x80) total = 5;
+    total = RtuReplyFrameLength(rx_[1], expected_length);
     r = link_->Read(rx_.data() + 2, rx_.size() - 2, total - 2);
   }
   if (r < 0) {
     LogFailure(function, msg::kReadFailed, r, expected);
     return r;
   }
-  const uint16_t crc = Crc16(std::span<const uint8_t>(rx_.data(), total - 2));
-  if (rx_[total - 2] != (crc & 0xFF) || rx_[total - 1] != (crc >> 8)) return code::kCrcFailed;
-  reply.assign(rx_.begin(), rx_.begin() + static_cast<std::ptrdiff_t>(total - 2));
-  return code::kOk;
+  return DecodeRtuFrame(std::span<const uint8_t>(rx_.data(), total), reply);
 }
 
 int RtuTransport::Close() {

@@ -20,6 +20,13 @@ inline constexpr size_t kMaxRtuFrame = 256;
 // CRC-16 of the Modbus serial line (polynomial 0xA001 reflected, start 0xFFFF).
 uint16_t Crc16(std::span<const uint8_t> bytes);
 
+// The length of the reply frame that starts with unit and function, for a
+// request whose normal reply (unit + PDU) is expected_length bytes.
+size_t RtuReplyFrameLength(uint8_t function, size_t expected_length);
+// Checks a received frame's CRC and gives its unit + PDU: 1, -8010 (CRC) or
+// -8014 (shorter than unit, function and CRC).
+int DecodeRtuFrame(std::span<const uint8_t> frame, std::vector<uint8_t>& reply);
+
 class RtuTransport : public Transport {
  public:
   explicit RtuTransport(SerialSetting setting);

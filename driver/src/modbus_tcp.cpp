@@ -67,19 +67,17 @@ int TcpTransport::Exchange(std::span<const uint8_t> request, size_t /*expected_l
   while (true) {
     int r = link_->ReceiveExact(header, sizeof header, deadline, false);
     if (r != code::kOk) return r;
-    const uint16_t id = ReadU16BigEndian(header);
-    const uint16_t protocol = ReadU16BigEndian(header + 2);
-    const uint16_t length = ReadU16BigEndian(header + 4);
-    if (protocol != 0 || length == 0 || length > kMaxUnitPdu) {
+    const std::optional<MbapHeader> mbap = DecodeMbapHeader(header);
+    if (!mbap) {
       // Not a Modbus frame: the stream cannot be trusted any more.
       link_->Close();
       return code::kNoDelimiter;
     }
-    reply.resize(length);
+    reply.resize(mbap->unit_pdu_length);
     reply[0] = header[6];
-    r = link_->ReceiveExact(reply.data() + 1, length - 1u, deadline, true);
+    r = link_->ReceiveExact(reply.data() + 1, mbap->unit_pdu_length - 1, deadline, true);
     if (r != code::kOk) return r;
-    if (id == transaction_id_) return code::kOk;
+    if (mbap->transaction == transaction_id_) return code::kOk;
   }
 }
 
@@ -94,6 +92,13 @@ ReconnectRule TcpTransport::Reconnection() const {
   rule.failure_code = code::kReconnectFailed;
   rule.ping = true;
   return rule;
+}
+
+std::optional<MbapHeader> DecodeMbapHeader(std::span<const uint8_t, kMbapHeaderSize> header) {
+  const uint16_t protocol = ReadU16BigEndian(header.data() + 2);
+  const uint16_t length = ReadU16BigEndian(header.data() + 4);
+  if (protocol != 0 || length == 0 || length > kMaxUnitPdu) return std::nullopt;
+  return MbapHeader{ReadU16BigEndian(header.data()), length};
 }
 
 std::string TcpTransport::ErrorText(int code) const { return TcpErrorText(code); }

@@ -3,12 +3,24 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "modbus_channel.h"
 #include "settings.h"
 #include "socket_link.h"
 
 namespace tidewire {
+
+// The MBAP header of a reply up to and including the unit identifier.
+inline constexpr size_t kMbapHeaderSize = 7;
+struct MbapHeader {
+  uint16_t transaction;
+  size_t unit_pdu_length;  // the unit identifier and the PDU
+};
+// The header's fields, or nothing when the bytes cannot start a Modbus frame
+// (protocol id not 0, a length of 0 or longer than a PDU can be).
+std::optional<MbapHeader> DecodeMbapHeader(std::span<const uint8_t, kMbapHeaderSize> header);
 
 class TcpTransport : public Transport {
  public:
