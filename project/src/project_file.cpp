@@ -14,7 +14,7 @@
 #include "project/messages.h"
 #include "project/nodes.h"
 #include "project/workspace.h"
-#include "shell/version_info.h"
+#include "core/version_info.h"
 
 namespace kestrion {
 namespace {

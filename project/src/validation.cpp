@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/prompter.h"
+#include "core/property_text.h"
 #include "core/text.h"
 #include "core/value_rule.h"
 #include "project/messages.h"
@@ -279,13 +280,17 @@ std::optional<std::string> NormalisedCommKey(int comm_kind, const CommSettings& 
   switch (comm_kind) {
     case kCommTcp:
     case 1: {
-      const std::string_view ip = Trim(settings.ip_address);
-      if (!IsValidIpv4Text(ip)) return ToLowerAscii(ip);
+      // Address and port together: two stations behind one gateway address
+      // differ by their ports.
+      const std::optional<HostPort> endpoint = SplitHostPort(settings.ip_address);
+      if (!endpoint || !IsValidIpv4Text(endpoint->host)) return ToLowerAscii(Trim(settings.ip_address));
       uint32_t number = 0;
-      for (const std::string& part : SplitFields(ip, '.')) {
+      for (const std::string& part : SplitFields(endpoint->host, '.')) {
         number = number * 256u + static_cast<uint32_t>(LeadingInt(part));
       }
-      return "ip:" + FormatInt(number);
+      std::string key = "ip:" + FormatInt(number);
+      if (endpoint->port) key += ":" + FormatInt(*endpoint->port);
+      return key;
     }
     case kCommRs232:
       return NormaliseComPort(settings.com_port);

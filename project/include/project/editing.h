@@ -96,9 +96,9 @@ struct SerialSetting {
 std::optional<SerialSetting> ParseSerialSetting(std::string_view text);
 std::string SerialSettingText(const SerialSetting& setting);
 
-// The channel text of a multi-drop line, "%s\t%s,%s,%s": the driver file
-// name of the adapter's driver for the project's channel, the adapter's COM
-// port and serial setting, and the driver's parameters. Empty without a driver.
+// The channel property of a serial adapter (RS232C, or a multi-drop line):
+// the communication type, then the adapter's COM port and serial setting and
+// the driver's parameters. Empty without a driver.
 std::string MultiDropChannelText(const CNAUsr& adapter);
 
 class ProjectEditor {

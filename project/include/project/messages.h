@@ -11,6 +11,8 @@ inline constexpr const char* kUnknownBug = "Unknown-Bug";
 inline constexpr const char* kInvalidNaProject = "[Bug] Invalid NA's project tree handle.";
 inline constexpr const char* kListDataInvalid = "INVALID";
 inline constexpr const char* kProjectInfoText = "Project";
+inline constexpr const char* kValueNotInList =
+    "[Bug] %s Parameter value does not exist in value list. Target: %s, Value: %s. Caller: %s. Func: %s.";
 inline constexpr const char* kCannotGetSetting =
     "[Error Code: %d] Cannot get setting value. See below log in detail. Func: %s.";
 inline constexpr const char* kNoDefaultParaImage =
@@ -157,7 +159,6 @@ inline constexpr const char* kApplySerialToAll =
     "Do you want to apply new parameters of serial communication to all network adapter?";
 inline constexpr const char* kCommIntervalRestart =
     "Changed commnunication interval will apply when monitoring is restarted.";
-inline constexpr const char* kChannelPropertyText = "%s\t%s,%s,%s";
 inline constexpr const char* kNaBadIp = "Input a IP Address or Check IP Address format.";
 inline constexpr const char* kNaFillComPort = "Fill in a COM port.";
 inline constexpr const char* kNaBadComPort = "Input a valid COM port (1-65535 integer).";
