@@ -26,6 +26,7 @@
 #include "core/text.h"
 #include "edit_commands.h"
 #include "log_dock.h"
+#include "online_commands.h"
 #include "project_commands.h"
 #include "project_window.h"
 #include "qt_prompter.h"
@@ -393,6 +394,7 @@ void MainWindow::AttachCatalog(const Catalog& catalog) {
   });
   connect(qApp, &QApplication::focusChanged, edits_, &EditCommands::UpdateCommands);
   connect(project_window_, &ProjectWindow::CatalogEntryDropped, edits_, &EditCommands::DropCatalogEntry);
+  AttachOnline();
   UpdateFileCommands();
 }
 
@@ -412,6 +414,7 @@ void MainWindow::UpdateFileCommands() {
     if (QAction* action = Command(path)) action->setEnabled(enabled);
   }
   if (edits_) edits_->UpdateCommands();
+  if (online_) online_->UpdateCommands();
 }
 
 void MainWindow::OnViewModeChosen(int index) {
