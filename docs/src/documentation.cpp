@@ -85,7 +85,7 @@ std::string ChannelLines(const std::vector<MapChannel>& channels, bool input) {
 std::string MapContent(const CNAUsr& adapter, const StationAddressMap& map) {
   std::string text;
   const auto& modules = adapter.Modules();
-  for (const MapSlot& slot : map.slots) {
+  for (const MapSlot& slot : map.slot_maps) {
     const bool is_adapter = slot.model == kTagNA;
     std::string name = slot.model;
     if (is_adapter) {

@@ -98,7 +98,7 @@ StationAddressMap Convert(const AddrMapRecord& record) {
   map.word_mode = record.word_mode != 0;
   for (size_t i = 0; i < record.slot_count; ++i) {
     const SlotMap& s = record.slot_maps[i];
-    map.slots.push_back({s.ordinal, s.model ? s.model : "", Channels(s.inputs, s.input_count),
+    map.slot_maps.push_back({s.ordinal, s.model ? s.model : "", Channels(s.inputs, s.input_count),
                          Channels(s.outputs, s.output_count)});
   }
   return map;

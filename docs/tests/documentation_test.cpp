@@ -32,11 +32,11 @@ class FakeMaps : public AddressMapSource {
  public:
   std::optional<StationAddressMap> GetAddresMap(const CNAUsr& adapter) override {
     StationAddressMap map;
-    map.slots.push_back({0, "NA", {}, {}});
+    map.slot_maps.push_back({0, "NA", {}, {}});
     int n = 0;
     for (const auto& module : adapter.Modules()) {
       ++n;
-      map.slots.push_back({n, module->Category(), {{"DI", 1, n, 0, n * 16}}, {{"DO", 1, 0x800 + n, 3, 0x1003}}});
+      map.slot_maps.push_back({n, module->Category(), {{"DI", 1, n, 0, n * 16}}, {{"DO", 1, 0x800 + n, 3, 0x1003}}});
     }
     return map;
   }
@@ -262,16 +262,16 @@ TEST(DriverAddressMap, TheDriverLibraryGivesTheStationsMapWithoutANetwork) {
   DriverAddressMapSource source(test::ProgramFolder());
   const std::optional<StationAddressMap> map = source.GetAddresMap(station);
   ASSERT_TRUE(map.has_value());
-  ASSERT_EQ(map->slots.size(), 4u);
-  EXPECT_EQ(map->slots[0].model, "NA");
-  EXPECT_EQ(map->slots[2].model, "SAI");
-  EXPECT_EQ(map->slots[1].inputs.size(), 4u);
-  EXPECT_EQ(map->slots[2].inputs.size(), 4u);
-  EXPECT_EQ(map->slots[3].outputs.size(), 4u);
+  ASSERT_EQ(map->slot_maps.size(), 4u);
+  EXPECT_EQ(map->slot_maps[0].model, "NA");
+  EXPECT_EQ(map->slot_maps[2].model, "SAI");
+  EXPECT_EQ(map->slot_maps[1].inputs.size(), 4u);
+  EXPECT_EQ(map->slot_maps[2].inputs.size(), 4u);
+  EXPECT_EQ(map->slot_maps[3].outputs.size(), 4u);
   // Input mode 2 (no status word): four DI bits, then the analog words follow.
-  EXPECT_EQ(map->slots[1].inputs[3].bit_address, 3);
-  EXPECT_EQ(map->slots[2].inputs[0].word_address, 0);
-  EXPECT_EQ(map->slots[2].inputs[0].bit, 8);
+  EXPECT_EQ(map->slot_maps[1].inputs[3].bit_address, 3);
+  EXPECT_EQ(map->slot_maps[2].inputs[0].word_address, 0);
+  EXPECT_EQ(map->slot_maps[2].inputs[0].bit, 8);
 
   DriverAddressMapSource nowhere("/nonexistent");
   test::RecordingLog log;

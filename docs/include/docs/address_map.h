@@ -29,7 +29,7 @@ struct MapSlot {
 
 struct StationAddressMap {
   bool word_mode = true;
-  std::vector<MapSlot> slots;
+  std::vector<MapSlot> slot_maps;   // not "slots": a Qt keyword
 };
 
 class AddressMapSource {
