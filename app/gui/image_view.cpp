@@ -68,7 +68,6 @@ ImageView::ImageView(QWidget* parent) : QScrollArea(parent), model_({}) {
   layout->addLayout(sheet);
   canvas_ = new QWidget(page_);
   canvas_->setObjectName("ImageCanvas");
-  canvas_->setMinimumHeight(ImageViewModel::kBottomLine + kCanvasBottomMargin);
   layout->addWidget(canvas_);
   layout->addStretch(1);
   setWidget(page_);
@@ -109,6 +108,14 @@ void ImageView::ShowContent() {
     values_[row]->setText(QString::fromStdString(content.values[row]));
   }
   int right = 0;
+  int bottom = 0;
+  // The canvas starts at the highest caption strip, so no blank band sits
+  // between the data sheet and the pictures.
+  int offset = ImageViewModel::kBottomLine;
+  for (const ViewPicture& picture : content.pictures) {
+    offset = std::min(offset, picture.top - ImageViewModel::kStripHeight);
+  }
+  offset = std::max(offset, 0);
   const QFont strip_font = Font("Arial", 14, 400);
   for (const ViewPicture& picture : content.pictures) {
     const QPixmap pixmap = QPixmap::fromImage(ToQImage(picture.image));
@@ -118,7 +125,7 @@ void ImageView::ShowContent() {
     button->setIcon(QIcon(pixmap));
     button->setIconSize(pixmap.size());
     button->setStyleSheet("QToolButton { border: none; padding: 0; margin: 0; }");
-    button->setGeometry(picture.x, picture.top, pixmap.width(), pixmap.height());
+    button->setGeometry(picture.x, picture.top - offset, pixmap.width(), pixmap.height());
     const int id = picture.id;
     connect(button, &QToolButton::clicked, this, [this, id] { OnPictureClicked(id); });
     button->show();
@@ -128,13 +135,14 @@ void ImageView::ShowContent() {
     strip->setFont(strip_font);
     strip->setTextFormat(Qt::PlainText);
     strip->setAlignment(Qt::AlignCenter);
-    strip->setGeometry(picture.x, picture.top - ImageViewModel::kStripHeight, pixmap.width(),
+    strip->setGeometry(picture.x, picture.top - offset - ImageViewModel::kStripHeight, pixmap.width(),
                        ImageViewModel::kStripHeight);
     strip->show();
     strips_.push_back(strip);
     right = std::max(right, picture.x + pixmap.width());
+    bottom = std::max(bottom, picture.top - offset + pixmap.height());
   }
-  canvas_->setMinimumWidth(right + ImageViewModel::kLeftMargin);
+  canvas_->setMinimumSize(right + ImageViewModel::kLeftMargin, bottom + kCanvasBottomMargin);
 }
 
 void ImageView::OnPictureClicked(int id) {

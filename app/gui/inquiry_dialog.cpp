@@ -60,7 +60,7 @@ InquiryDialog::InquiryDialog(std::vector<InquiryItem> items, const Wrapper& scop
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   layout->addWidget(table_, 1);
-  hint_ = new QLabel(this);
+  hint_ = new QLabel("Allowed value:", this);
   hint_->setObjectName("AllowedValue");
   layout->addWidget(hint_);
 
