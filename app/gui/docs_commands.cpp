@@ -1,6 +1,7 @@
 #include "docs_commands.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QTabWidget>
 
 #include "core/clock.h"
@@ -66,6 +67,12 @@ GuiDocsCommands::GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tr
     UpdateCommands();
   };
   connect(&edits_, &EditCommands::Edited, this, rebuild);
+  // A new tree view mode changes the title only.
+  if (auto* view_modes = parent ? parent->findChild<QComboBox*>("ViewModeBox") : nullptr) {
+    connect(view_modes, &QComboBox::currentIndexChanged, this, [this] {
+      image_view_->Relabel(tree_.SelectedNode(), projects_.Workspace().ViewMode());
+    });
+  }
   connect(&projects_, &GuiProjectCommands::ProjectsChanged, this, rebuild);
 }
 

@@ -97,6 +97,7 @@ TEST_F(DocumentationSet, AProjectOfTwoStationsGivesTenFilesThatReadBackEqual) {
                          p + "param1.xml", p + "param2.xml"}));
   for (const std::string& name : Files()) {
     if (name.ends_with(".xml")) {
+      Load(name);   // every file parses
       const std::string bytes = out_.Read(name);
       EXPECT_TRUE(bytes.starts_with("<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n<PROJECT name=\"Plant\" "
                                     "Date=\"2026/03/12\" BusType=\"Modbus TCP\" path=\"" +

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -98,6 +99,9 @@ TEST_P(DocsCommandsTest, TheImageTabShowsTheSelectedStationAndAPictureOpensItsPr
     EXPECT_EQ(cur.bottom(), prev.bottom());      // on one bottom line
   }
   ShowForALook(*window_);
+  window_->ViewModeBox()->setCurrentIndex(kViewProduct);
+  EXPECT_EQ(view->Title()->text(), "ZX-3140 (10.0.0.9)");
+  window_->ViewModeBox()->setCurrentIndex(kViewUser);
 
   // The third picture is the second module.
   Wrapper* opened = nullptr;
