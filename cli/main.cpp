@@ -16,10 +16,11 @@
 #include "core/prompter.h"
 #include "check_command.h"
 #include "docs_commands.h"
+#include "monitor_command.h"
 #include "project_commands.h"
 #include "shell/app_config.h"
 #include "shell/config_file.h"
-#include "shell/version_info.h"
+#include "core/version_info.h"
 
 namespace {
 
@@ -59,13 +60,16 @@ constexpr const char* kUsage =
     "  doc FILE.kpj [--adapter N] --out DIR\n"
     "                   Write the documentation file set of the project (or of its\n"
     "                   N-th adapter) into DIR and print the main file's path.\n"
+    "  monitor FILE.kpj [--adapter N] [--seconds S] [--format table|csv|jsonl]\n"
+    "                   Monitor the project's stations: status and input and output\n"
+    "                   values every View Update Time, until S seconds or Ctrl+C.\n"
     "  xdd FILE.kpj --out FILE.xdd\n"
     "                   Write the POWERLINK device description of a project whose\n"
     "                   only network adapter is a ZR-3165 named ZR-3165.\n"
     "\n"
     "The program folder is the folder of this executable; KESTRION_HOME overrides it.\n"
     "Log lines go to standard error.\n"
-    "Exit codes: 0 ok, 1 failure, 2 usage error, 3 check findings.\n";
+    "Exit codes: 0 ok, 1 failure, 2 usage error, 3 check findings, 4 no station answered.\n";
 
 // Log entries of a headless run go straight to standard error, one line each.
 class StderrLog : public LogWriter {
@@ -311,6 +315,11 @@ int Run(const std::vector<std::string_view>& args) {
   }
   if (args[0] == "config" && args.size() == 2 && args[1] == "show") return ConfigShow();
   if (args[0] == "catalog" && args.size() == 1) return CatalogList();
+  if (args[0] == "monitor") {
+    Catalog catalog;
+    if (!LoadCatalog(catalog)) return kExitFailure;
+    return RunMonitorCommand(std::vector<std::string_view>(args.begin() + 1, args.end()), catalog);
+  }
   if (args[0] == "show" || args[0] == "new" || args[0] == "check") {
     Catalog catalog;
     if (!LoadCatalog(catalog)) return kExitFailure;

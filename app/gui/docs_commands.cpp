@@ -55,7 +55,7 @@ GuiDocsCommands::GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tr
     edits_.PropertiesOf(node);
     RefreshImage(true);
   };
-  connect(&tree_, &QTreeWidget::itemSelectionChanged, this, [this] {
+  connect(&tree_, &ProjectWindow::SelectionChanged, this, [this] {
     UpdateCommands();
     RefreshImage(false);
   });

@@ -248,8 +248,7 @@ void MainWindow::CreateDocks() {
   auto* project_dock = new QDockWidget("Project Window", this);
   project_dock->setObjectName("ProjectWindowBar");
   project_window_ = new ProjectWindow(project_dock);
-  project_tree_ = project_window_;
-  project_dock->setWidget(project_tree_);
+  project_dock->setWidget(project_window_);
   addDockWidget(Qt::LeftDockWidgetArea, project_dock);
 
   auto* tool_box_dock = new QDockWidget("NA && IO List", this);
@@ -377,7 +376,7 @@ void MainWindow::AttachCatalog(const Catalog& catalog) {
     if (projects_->Workspace().Projects().empty()) main_view_->setCurrentIndex(0);
     UpdateFileCommands();
   });
-  connect(project_window_, &QTreeWidget::itemSelectionChanged, this, &MainWindow::UpdateFileCommands);
+  connect(project_window_, &ProjectWindow::SelectionChanged, this, &MainWindow::UpdateFileCommands);
 
   // The tab views take no Edit commands yet: the project window does, unless
   // the focus is inside a tab view.

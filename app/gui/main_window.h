@@ -19,7 +19,6 @@ class QLabel;
 class QMenu;
 class QTabWidget;
 class QTextBrowser;
-class QTreeWidget;
 class QUrl;
 
 namespace kestrion {
@@ -104,7 +103,6 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   QTabWidget* main_view_ = nullptr;
   QTextBrowser* start_view_ = nullptr;
   QTabWidget* tool_box_tabs_ = nullptr;
-  QTreeWidget* project_tree_ = nullptr;
   ProjectWindow* project_window_ = nullptr;
   GuiProjectCommands* projects_ = nullptr;   // owned as a child object
   EditCommands* edits_ = nullptr;            // owned as a child object

@@ -2,27 +2,34 @@
 
 #include <QDragEnterEvent>
 #include <QMimeData>
-#include <QStyle>
 
 #include "catalog_dock.h"
 
 namespace kestrion {
-namespace {
 
-constexpr int kNodeRole = Qt::UserRole + 1;
-
-Wrapper* NodeOf(const QTreeWidgetItem* item) {
-  return item ? reinterpret_cast<Wrapper*>(item->data(0, kNodeRole).value<quintptr>()) : nullptr;
-}
-
-}  // namespace
-
-ProjectWindow::ProjectWindow(QWidget* parent) : QTreeWidget(parent) {
+ProjectWindow::ProjectWindow(QWidget* parent) : QTreeView(parent), model_(new ProjectTreeModel(this)) {
   setObjectName("ProjectTree");
+  setModel(model_);
   setHeaderHidden(true);
+  setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DropOnly);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    if (!syncing_) emit SelectionChanged();
+  });
+  connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    // The menu acts on the row under the pointer, as in every tree.
+    const QModelIndex at = indexAt(pos);
+    if (at.isValid()) setCurrentIndex(at);
+    emit ContextMenuRequested(viewport()->mapToGlobal(pos));
+  });
+  // New rows (a project opened, an adapter or module added) are shown unfolded.
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+    for (int row = first; row <= last; ++row) expandRecursively(model_->index(row, 0, parent));
+    if (parent.isValid()) expand(parent);
+  });
 }
 
 bool ProjectWindow::DecodeCatalogEntry(const QMimeData* data, QString& kind, QString& id) {
@@ -53,58 +60,50 @@ void ProjectWindow::dropEvent(QDropEvent* event) {
     return;
   }
   event->acceptProposedAction();
-  emit CatalogEntryDropped(kind, id, NodeOf(itemAt(event->position().toPoint())));
-}
-
-QTreeWidgetItem* ProjectWindow::AddItem(QTreeWidgetItem* parent, const ProjectTreeItem& item) {
-  auto* widget_item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
-  widget_item->setText(0, QString::fromStdString(item.label));
-  widget_item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(item.node)));
-  QStyle::StandardPixmap pixmap = QStyle::SP_DirIcon;
-  switch (item.icon) {
-    case TreeIcon::Project: pixmap = QStyle::SP_DirIcon; break;
-    case TreeIcon::ProjectMonitoring: pixmap = QStyle::SP_DirOpenIcon; break;
-    case TreeIcon::Adapter: pixmap = QStyle::SP_DriveNetIcon; break;
-    case TreeIcon::AdapterMonitoring: pixmap = QStyle::SP_MediaPlay; break;
-    case TreeIcon::Module: pixmap = QStyle::SP_FileIcon; break;
-  }
-  widget_item->setIcon(0, style()->standardIcon(pixmap));
-  for (const ProjectTreeItem& child : item.children) AddItem(widget_item, child);
-  return widget_item;
+  emit CatalogEntryDropped(kind, id, ProjectTreeModel::NodeOf(indexAt(event->position().toPoint())));
 }
 
 void ProjectWindow::Refresh(const ProjectWorkspace& workspace) {
+  // The selection moves while rows go; listeners hear once, at the end.
   const Wrapper* selected = SelectedNode();
-  setUpdatesEnabled(false);
-  {
-    QSignalBlocker block(this);
-    clear();
-    for (const ProjectTreeItem& item : BuildProjectTree(workspace)) AddItem(nullptr, item)->setExpanded(true);
-    expandAll();
-    if (QTreeWidgetItem* again = Find(selected)) setCurrentItem(again);
-  }
-  setUpdatesEnabled(true);
-  emit itemSelectionChanged();
+  syncing_ = true;
+  model_->Sync(workspace);
+  if (SelectedNode() != selected) Select(selected);
+  syncing_ = false;
+  emit SelectionChanged();
 }
 
-Wrapper* ProjectWindow::SelectedNode() const { return NodeOf(currentItem()); }
+Wrapper* ProjectWindow::SelectedNode() const { return ProjectTreeModel::NodeOf(currentIndex()); }
 
 CProjectUsr* ProjectWindow::SelectedProject() const {
-  const QTreeWidgetItem* item = currentItem();
-  while (item && item->parent()) item = item->parent();
-  return dynamic_cast<CProjectUsr*>(NodeOf(item));
-}
-
-QTreeWidgetItem* ProjectWindow::Find(const Wrapper* node) const {
-  if (node == nullptr) return nullptr;
-  for (QTreeWidgetItemIterator it(const_cast<ProjectWindow*>(this)); *it; ++it) {
-    if (NodeOf(*it) == node) return *it;
-  }
-  return nullptr;
+  QModelIndex index = currentIndex();
+  while (index.parent().isValid()) index = index.parent();
+  return dynamic_cast<CProjectUsr*>(ProjectTreeModel::NodeOf(index));
 }
 
 void ProjectWindow::Select(const Wrapper* node) {
-  if (QTreeWidgetItem* item = Find(node)) setCurrentItem(item);
+  const QModelIndex index = model_->IndexOf(node);
+  if (!index.isValid()) {
+    selectionModel()->clear();
+    return;
+  }
+  setCurrentIndex(index);
+  scrollTo(index);
 }
+
+QStringList ProjectWindow::Labels() const {
+  QStringList labels;
+  std::vector<QModelIndex> stack;
+  for (int row = model_->rowCount() - 1; row >= 0; --row) stack.push_back(model_->index(row, 0));
+  while (!stack.empty()) {
+    const QModelIndex index = stack.back();
+    stack.pop_back();
+    labels << index.data().toString();
+    for (int row = model_->rowCount(index) - 1; row >= 0; --row) stack.push_back(model_->index(row, 0, index));
+  }
+  return labels;
+}
+
+QString ProjectWindow::CurrentLabel() const { return currentIndex().data().toString(); }
 
 }  // namespace kestrion

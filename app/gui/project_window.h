@@ -1,35 +1,48 @@
 // The "Project Window" dock content: every open project as a root with its
-// adapters and modules. Labels and icon kinds come from the project library's
-// view model; this widget only shows them and reports the selected node.
+// adapters and modules, shown from the ProjectTreeModel. This view reports
+// the selected node and takes catalog entries dropped on it.
 #pragma once
 
-#include <QTreeWidget>
+#include <QTreeView>
 
-#include "project/project_tree.h"
+#include "project_tree_model.h"
+
+class QMimeData;
 
 namespace kestrion {
 
-class ProjectWindow : public QTreeWidget {
+class ProjectWindow : public QTreeView {
   Q_OBJECT
  public:
   explicit ProjectWindow(QWidget* parent = nullptr);
 
-  // Rebuilds the tree from the open projects, keeping the selected node
-  // selected when it still exists.
+  ProjectTreeModel* Model() const { return model_; }
+
+  // Brings the rows up to date with the open projects; the selected node stays
+  // selected when it still exists, new rows are expanded.
   void Refresh(const ProjectWorkspace& workspace);
 
   Wrapper* SelectedNode() const;
   // The project of the selection, or null.
   CProjectUsr* SelectedProject() const;
+  // Selects the node's row (null: clears the selection).
   void Select(const Wrapper* node);
+  // The labels of every row, depth first (what the user reads, top to bottom).
+  QStringList Labels() const;
+  // The label of the selected row, or empty.
+  QString CurrentLabel() const;
 
   // The kind ("NA" or "IO") and definition ID of a dragged catalog entry;
   // false when the data is not one.
   static bool DecodeCatalogEntry(const QMimeData* data, QString& kind, QString& id);
 
  signals:
+  // The selected node changed.
+  void SelectionChanged();
   // A catalog entry was dropped on target (null: on no item).
   void CatalogEntryDropped(const QString& kind, const QString& id, Wrapper* target);
+  // The context menu was asked for at a global position, on the node now selected (null: none).
+  void ContextMenuRequested(const QPoint& global_pos);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -37,8 +50,8 @@ class ProjectWindow : public QTreeWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, const ProjectTreeItem& item);
-  QTreeWidgetItem* Find(const Wrapper* node) const;
+  ProjectTreeModel* model_;
+  bool syncing_ = false;
 };
 
 }  // namespace kestrion

@@ -4,7 +4,6 @@
 #include "core/prompter.h"
 #include "project/messages.h"
 #include "project/nodes.h"
-#include "project/project_tree.h"
 #include "project/workspace.h"
 #include "project_fixture.h"
 #include "testing/test_support.h"
@@ -63,17 +62,6 @@ TEST(TreeLabels, FollowViewModeAndCommunicationKind) {
     EXPECT_EQ(c.node->GetTreeUniqueName(kViewProduct), c.product);
     EXPECT_EQ(c.node->GetTreeUniqueName(kViewProductDesc), c.desc);
   }
-
-  // The view model carries the same labels for the workspace's mode.
-  ws.SetViewMode(kViewProduct);
-  const std::vector<ProjectTreeItem> tree = BuildProjectTree(ws);
-  ASSERT_EQ(tree.size(), 3u);
-  ASSERT_EQ(tree[0].children.size(), 1u);
-  ASSERT_EQ(tree[0].children[0].children.size(), 2u);
-  EXPECT_EQ(tree[0].children[0].label, "ZN-9001 (192.168.0.5)");
-  EXPECT_EQ(tree[0].children[0].children[1].label, "02: ZD-2008");
-  EXPECT_EQ(tree[0].children[0].children[1].icon, TreeIcon::Module);
-  EXPECT_EQ(tree[0].children[0].children[1].catalog_icon, 5);
 }
 
 TEST(TreeLabels, AdapterWithoutProjectOrDefinitionIsReported) {

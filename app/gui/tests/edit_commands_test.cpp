@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "qt_printers.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
@@ -69,12 +71,8 @@ class EditCommandsTest : public ::testing::Test {
     return *na;
   }
 
-  QStringList Labels() {
-    QStringList labels;
-    for (QTreeWidgetItemIterator it(&Tree()); *it; ++it) labels << (*it)->text(0);
-    return labels;
-  }
-  QString Current() { return Tree().currentItem() ? Tree().currentItem()->text(0) : QString(); }
+  QStringList Labels() { return Tree().Labels(); }
+  QString Current() { return Tree().CurrentLabel(); }
 
   std::filesystem::path folder_;
   SystemClock clock_;
@@ -113,7 +111,7 @@ TEST_F(EditCommandsTest, EditMenuFollowsTheSelection) {
     window_->ViewModeBox()->setCurrentIndex(c.view_mode);
     na.Project()->monitoring = c.monitoring ? 1 : 0;
     if (c.selection) Tree().Select(c.selection);
-    else Tree().setCurrentItem(nullptr);
+    else Tree().Select(nullptr);
     window_->Edits()->UpdateCommands();   // what starting or stopping monitoring does
     for (int i = 0; i < 10; ++i) {
       EXPECT_EQ(Command(paths[i])->isEnabled(), c.enabled[static_cast<size_t>(i)])
@@ -130,12 +128,12 @@ TEST_F(EditCommandsTest, MoveDeleteRenameThroughTheCommands) {
   Tree().Select(na.Modules()[1].get());   // b
 
   Command("&Edit/Move Up")->trigger();
-  EXPECT_EQ(Labels(), (QStringList{"Hall", "Coupler (10.0.0.9)", "01: b", "02: a", "03: c"}));
+  EXPECT_EQ(Labels(), (QStringList{"Hall*", "Coupler (10.0.0.9)", "01: b", "02: a", "03: c"}));
   EXPECT_EQ(Current(), "01: b");
   EXPECT_TRUE(project.Modified());
   Command("&Edit/Move Down")->trigger();
   Command("&Edit/Move Down")->trigger();
-  EXPECT_EQ(Labels(), (QStringList{"Hall", "Coupler (10.0.0.9)", "01: a", "02: c", "03: b"}));
+  EXPECT_EQ(Labels(), (QStringList{"Hall*", "Coupler (10.0.0.9)", "01: a", "02: c", "03: b"}));
   EXPECT_EQ(Current(), "03: b");
 
   // Delete asks; No keeps the module, Yes deletes it and selects the neighbour.
@@ -146,7 +144,7 @@ TEST_F(EditCommandsTest, MoveDeleteRenameThroughTheCommands) {
   EXPECT_EQ(na.Modules().size(), 3u);
   prompter_.answers = {PromptAnswer::Yes};
   Command("&Edit/&Delete")->trigger();
-  EXPECT_EQ(Labels(), (QStringList{"Hall", "Coupler (10.0.0.9)", "01: a", "02: b"}));
+  EXPECT_EQ(Labels(), (QStringList{"Hall*", "Coupler (10.0.0.9)", "01: a", "02: b"}));
   EXPECT_EQ(Current(), "02: b");
 
   // Rename: a blank name is refused and asked again; the slot prefix stays.
@@ -163,13 +161,13 @@ TEST_F(EditCommandsTest, MoveDeleteRenameThroughTheCommands) {
   Command("&Edit/Rename")->trigger();
   EXPECT_EQ(asked, (Texts{"b", "b"}));
   EXPECT_EQ(prompter_.Texts(), Texts{prjmsg::kRenameBlank});
-  EXPECT_EQ(Labels(), (QStringList{"Hall", "Coupler (10.0.0.9)", "01: a", "02: Pump"}));
+  EXPECT_EQ(Labels(), (QStringList{"Hall*", "Coupler (10.0.0.9)", "01: a", "02: Pump"}));
 
   // Deleting the adapter selects the project; the project's last delete empties the tree.
   Tree().Select(&na);
   Command("&Edit/&Delete")->trigger();
-  EXPECT_EQ(Labels(), QStringList{"Hall"});
-  EXPECT_EQ(Current(), "Hall");
+  EXPECT_EQ(Labels(), QStringList{"Hall*"});
+  EXPECT_EQ(Current(), "Hall*");
 }
 
 TEST_F(EditCommandsTest, RefusalsStayInTheHandlersWhileMonitoring) {
@@ -278,7 +276,7 @@ TEST_F(EditCommandsTest, AddModulesDialogAppliesOnOkAndLeavesTheAdapterOnCancel)
   };
   Tree().Select(&na);
   Command("&Edit/Add/Module")->trigger();
-  EXPECT_EQ(Labels(), (QStringList{"Hall", "Coupler (10.0.0.9)", "01: Valve", "02: a", "03: Pump"}));
+  EXPECT_EQ(Labels(), (QStringList{"Hall*", "Coupler (10.0.0.9)", "01: Valve", "02: a", "03: Pump"}));
   EXPECT_TRUE(na.Project()->Modified());
   EXPECT_EQ(na.Modules()[0]->Def()->id, "ZD-2008");
 }
@@ -404,9 +402,8 @@ TEST_F(EditCommandsTest, CatalogEntriesDraggedOntoTheProjectWindow) {
 
   // Dropped on module a through the tree's drop event: inserted after it.
   window_->show();
-  Tree().expandAll();
   Tree().Select(na.Modules()[0].get());
-  const QPoint at = Tree().visualItemRect(Tree().currentItem()).center();
+  const QPoint at = Tree().visualRect(Tree().currentIndex()).center();
   QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(Tree().viewport(), &enter);
   EXPECT_TRUE(enter.isAccepted());
@@ -415,7 +412,7 @@ TEST_F(EditCommandsTest, CatalogEntriesDraggedOntoTheProjectWindow) {
   QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(Tree().viewport(), &drop);
   EXPECT_TRUE(drop.isAccepted());
-  EXPECT_EQ(Labels(), (QStringList{"Hall", "Coupler (10.0.0.9)", "01: a", "02: 4 channel analog input", "03: b"}));
+  EXPECT_EQ(Labels(), (QStringList{"Hall*", "Coupler (10.0.0.9)", "01: a", "02: 4 channel analog input", "03: b"}));
   EXPECT_EQ(Current(), "02: 4 channel analog input");
   EXPECT_TRUE(na.Project()->Modified());
 
@@ -477,7 +474,7 @@ TEST_F(EditCommandsTest, ResetToFactoryAndAdapterPropertiesThroughTheCommands) {
     return dialog.result() == QDialog::Accepted;
   };
   Command("&Edit/Properties")->trigger();
-  EXPECT_EQ(Labels(), (QStringList{"Hall", "Coupler (10.0.0.77)", "01: a"}));
+  EXPECT_EQ(Labels(), (QStringList{"Hall*", "Coupler (10.0.0.77)", "01: a"}));
   EXPECT_TRUE(na.Project()->Modified());
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "qt_printers.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -37,11 +39,7 @@ class ProjectWindowTest : public ::testing::Test {
     std::filesystem::remove_all(folder_, ec);
   }
 
-  QStringList Labels(const QTreeWidget& tree) {
-    QStringList labels;
-    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it; ++it) labels << (*it)->text(0);
-    return labels;
-  }
+  static QStringList Labels(const ProjectWindow& tree) { return tree.Labels(); }
 
   std::filesystem::path folder_;
   SystemClock clock_;
@@ -83,9 +81,9 @@ TEST_F(ProjectWindowTest, CreateSaveCloseReopenTwoProjectsWithLabelsInEveryViewM
   ASSERT_EQ(projects.Workspace().Projects().size(), 2u);
 
   const QStringList expected[3] = {
-      {"Hall", "Coupler (10.0.0.9)", "01: inputs", "Yard"},
-      {"Hall", "ZN-9001 (10.0.0.9)", "01: ZA-3104", "Yard"},
-      {"Hall", "ZN-9001 (10.0.0.9)", "01: 4 channel analog input", "Yard"},
+      {"Hall*", "Coupler (10.0.0.9)", "01: inputs", "Yard*"},
+      {"Hall*", "ZN-9001 (10.0.0.9)", "01: ZA-3104", "Yard*"},
+      {"Hall*", "ZN-9001 (10.0.0.9)", "01: 4 channel analog input", "Yard*"},
   };
   for (int mode : {1, 2, 0}) {
     window.ViewModeBox()->setCurrentIndex(mode);
@@ -101,7 +99,7 @@ TEST_F(ProjectWindowTest, CreateSaveCloseReopenTwoProjectsWithLabelsInEveryViewM
   prompter_.shown.clear();
   close->trigger();
   EXPECT_TRUE(prompter_.Texts().empty());   // saved: no question
-  EXPECT_EQ(Labels(tree), QStringList{"Yard"});
+  EXPECT_EQ(Labels(tree), QStringList{"Yard*"});
 
   // Reopen from the recent-file list.
   QAction* recent = window.Command("&File/Recent File");
@@ -110,7 +108,7 @@ TEST_F(ProjectWindowTest, CreateSaveCloseReopenTwoProjectsWithLabelsInEveryViewM
   emit recent->menu()->aboutToShow();
   ASSERT_EQ(recent->menu()->actions().size(), 1);
   recent->menu()->actions()[0]->trigger();
-  EXPECT_EQ(Labels(tree), (QStringList{"Yard", "Hall", "Coupler (10.0.0.9)", "01: inputs"}));
+  EXPECT_EQ(Labels(tree), (QStringList{"Yard*", "Hall", "Coupler (10.0.0.9)", "01: inputs"}));
 
   // Exit: the modified project asks; No closes without saving.
   prompter_.shown.clear();
