@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "docs/documentation.h"
 #include "docs/xdd.h"
+#include "online/binding.h"
 #include "edit_commands.h"
 #include "image_view.h"
 #include "inquiry_dialog.h"
@@ -149,7 +150,9 @@ DocSettings SettingsOf(const ShellSession& session) {
 void GuiDocsCommands::Document(bool project) {
   SystemClock clock;
   const DocSettings settings = SettingsOf(session_);
-  DriverAddressMapSource driver_maps(settings.program_folder);
+  DlopenDriverLoader loader;
+  DriverBinder binder(projects_.Workspace(), loader, prompter_, OnlineSettings{settings.program_folder, {}, settings.language});
+  BinderAddressMapSource driver_maps(binder);
   AddressMapSource& maps = address_maps ? *address_maps : driver_maps;
   DocumentationWriter writer(projects_.Workspace().GetCatalog().Texts(), maps, prompter_, settings, clock);
   DocumentationCommands commands(writer, prompter_, *launcher, settings);

@@ -51,7 +51,7 @@ class GuiDocsCommands : public QObject {
   // The dialogs and the program starts; the tests replace them.
   std::function<void(std::vector<InquiryItem> items, const Wrapper& scope)> run_inquiry_dialog;
   std::unique_ptr<Launcher> launcher;
-  // Null: the driver of the program folder.
+  // Null: the driver binding of the adapter.
   std::unique_ptr<AddressMapSource> address_maps;
 
  private:

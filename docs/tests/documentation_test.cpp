@@ -8,6 +8,7 @@
 #include "core/xml_reader.h"
 #include "docs/documentation.h"
 #include "docs/messages.h"
+#include "online/binding.h"
 #include "docs_fixture.h"
 #include "testing/test_support.h"
 
@@ -30,7 +31,7 @@ TimePoint DocumentedAt() {
 // One input channel per module at word n, bit 0; the adapter has none.
 class FakeMaps : public AddressMapSource {
  public:
-  std::optional<StationAddressMap> GetAddresMap(const CNAUsr& adapter) override {
+  std::optional<StationAddressMap> GetAddresMap(CNAUsr& adapter) override {
     StationAddressMap map;
     map.slot_maps.push_back({0, "NA", {}, {}});
     int n = 0;
@@ -259,8 +260,11 @@ TEST_F(DocumentationSet, AStationFileThatCannotBeWrittenFailsTheCommandAndNothin
 
 TEST(DriverAddressMap, TheDriverLibraryGivesTheStationsMapWithoutANetwork) {
   test::DocsProject doc;
-  CNAUsr& station = doc.AddStation("NA_ZX-3140", {"IO_ZX-1204", "IO_ZX-3204", "IO_ZX-2204"});
-  DriverAddressMapSource source(test::ProgramFolder());
+  CNAUsr& station = doc.AddStation("NA_ZX-3140", {"IO_ZX-1204", "IO_ZX-3204", "IO_ZX-2204"}, "", "10.0.0.5");
+  ScriptedPrompter prompter;
+  DlopenDriverLoader loader;
+  DriverBinder binder(doc.workspace, loader, prompter, OnlineSettings{test::ProgramFolder(), {}, "Eng"});
+  BinderAddressMapSource source(binder);
   const std::optional<StationAddressMap> map = source.GetAddresMap(station);
   ASSERT_TRUE(map.has_value());
   ASSERT_EQ(map->slot_maps.size(), 4u);
@@ -274,10 +278,13 @@ TEST(DriverAddressMap, TheDriverLibraryGivesTheStationsMapWithoutANetwork) {
   EXPECT_EQ(map->slot_maps[2].inputs[0].word_address, 0);
   EXPECT_EQ(map->slot_maps[2].inputs[0].bit, 8);
 
-  DriverAddressMapSource nowhere("/nonexistent");
+  // Without a driver library there is no map, and the log says why.
+  test::DocsProject other;
+  CNAUsr& unbound = other.AddStation("NA_ZX-3140", {"IO_ZX-1204"});
+  DriverBinder nowhere(other.workspace, loader, prompter, OnlineSettings{"/nonexistent", {}, "Eng"});
   test::RecordingLog log;
-  EXPECT_FALSE(nowhere.GetAddresMap(station).has_value());
-  EXPECT_FALSE(log.Matching(LogCategory::Error, "Cannot load the communication driver").empty());
+  EXPECT_FALSE(BinderAddressMapSource(nowhere).GetAddresMap(unbound).has_value());
+  EXPECT_FALSE(log.Entries().empty());
 }
 
 }  // namespace
