@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include "catalog_dock.h"
+#include "docs_commands.h"
 #include "core/text.h"
 #include "edit_commands.h"
 #include "log_dock.h"
@@ -395,6 +396,8 @@ void MainWindow::AttachCatalog(const Catalog& catalog) {
   connect(qApp, &QApplication::focusChanged, edits_, &EditCommands::UpdateCommands);
   connect(project_window_, &ProjectWindow::CatalogEntryDropped, edits_, &EditCommands::DropCatalogEntry);
   AttachOnline();
+  auto* docs = new GuiDocsCommands(*projects_, *project_window_, *edits_, prompter_, session_, *main_view_, 1, this);
+  docs->Connect([this](const QString& path) { return Command(path); });
   UpdateFileCommands();
 }
 
