@@ -1,6 +1,5 @@
 // The Tidewire engine against libmodbus, an independent implementation, over
 // loopback: the engine as the client, libmodbus as the server.
-#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include "libmodbus_server.h"
 #include "messages.h"
 #include "modbus_tcp.h"
+#include "online/driver_api.h"
 #include "tidewire.h"
 
 namespace tidewire {
@@ -89,14 +89,16 @@ TEST(InteropLibrary, ReadsTheStationConfiguration) {
     m.tab_input_registers[0x1114] = 0x0401;
     m.tab_input_registers[0x1115] = 0x0402;
   });
-  void* library = dlopen(KESTRION_TEST_DIST "/libtidewire.so", RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  auto initialize = reinterpret_cast<decltype(&drvInitialize)>(dlsym(library, "drvInitialize"));
-  auto channel = reinterpret_cast<decltype(&drvSetChannelProperty)>(dlsym(library, "drvSetChannelProperty"));
-  auto device = reinterpret_cast<decltype(&drvSetDeviceProperty)>(dlsym(library, "drvSetDeviceProperty"));
-  auto get = reinterpret_cast<decltype(&drvGetIOConfig)>(dlsym(library, "drvGetIOConfig"));
-  auto release = reinterpret_cast<decltype(&drvFreeGetIOConfig)>(dlsym(library, "drvFreeGetIOConfig"));
-  auto uninitialize = reinterpret_cast<decltype(&drvUninitialize)>(dlsym(library, "drvUninitialize"));
+  std::string error;
+  const std::shared_ptr<const kestrion::DriverApi> tw =
+      kestrion::DlopenDriverLoader().Load(KESTRION_TEST_DIST "/libtidewire.so", &error);
+  ASSERT_NE(tw, nullptr) << error;
+  auto initialize = tw->drvInitialize;
+  auto channel = tw->drvSetChannelProperty;
+  auto device = tw->drvSetDeviceProperty;
+  auto get = tw->drvGetIOConfig;
+  auto release = tw->drvFreeGetIOConfig;
+  auto uninitialize = tw->drvUninitialize;
   TidewireHandle h = initialize();
   const std::string property = "TCP\t127.0.0.1," + std::to_string(server.port()) + ",1000,,,,";
   ASSERT_EQ(channel(h, "Station", property.c_str()), 1);
@@ -109,7 +111,6 @@ TEST(InteropLibrary, ReadsTheStationConfiguration) {
   EXPECT_EQ(record->modules[1].product_code, 0x0402);
   release(h, record);
   uninitialize(h);
-  dlclose(library);
 }
 
 }  // namespace
