@@ -112,9 +112,16 @@ EditCommands::EditCommands(GuiProjectCommands& projects, ProjectWindow& tree, Pr
     return RunResetDialog(target, offer_modules, parent_);
   };
   show_validation = [this](const ValidationReport& report, const std::filesystem::path& help_page) {
-    auto* window = new ValidationWindow(report, help_page, parent_);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
+    // One window: a new check refreshes it instead of stacking another copy.
+    if (validation_window_ == nullptr) {
+      validation_window_ = new ValidationWindow(report, help_page, parent_);
+      validation_window_->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+      validation_window_->SetReport(report);
+    }
+    validation_window_->show();
+    validation_window_->raise();
+    validation_window_->activateWindow();
   };
   run_add_adapter_dialog = [this](CProjectUsr& project, const NADef* chosen) -> CNAUsr* {
     AddAdapterDialog dialog(editor_, project, parent_);
@@ -268,24 +275,19 @@ void EditCommands::CheckProject() {
     return;
   }
   const ProjectWorkspace& workspace = projects_.Workspace();
-  const ValidationReport report =
-      CheckValidationProject(*project, workspace.ViewMode(), workspace.GetCatalog().Errors());
-  if (report.valid) {
-    LogKestrion(LogCategory::General, report.valid_message);
-    prompter_.ShowMessage(report.valid_message, PromptIcon::Information);
-    return;
-  }
-  show_validation(report, help_folder_() / guitext::kValidationHelpPage);
+  ShowCheckResult(CheckValidationProject(*project, workspace.ViewMode(), workspace.GetCatalog().Errors()));
 }
 
 void EditCommands::CheckAdapter() {
   CNAUsr* adapter = SelectedAdapterOrTell();
   if (adapter == nullptr) return;
   const ProjectWorkspace& workspace = projects_.Workspace();
-  const ValidationReport report =
-      CheckValidationAdapter(*adapter, workspace.ViewMode(), workspace.GetCatalog().Errors());
+  ShowCheckResult(CheckValidationAdapter(*adapter, workspace.ViewMode(), workspace.GetCatalog().Errors()));
+}
+
+void EditCommands::ShowCheckResult(const ValidationReport& report) {
+  // The check has logged its VALID line already; here it is only shown.
   if (report.valid) {
-    LogKestrion(LogCategory::General, report.valid_message);
     prompter_.ShowMessage(report.valid_message, PromptIcon::Information);
     return;
   }

@@ -324,7 +324,21 @@ void MainWindow::SaveLayout() {
   settings.setValue(kWindowPlacementKey, saveGeometry());
 }
 
-void MainWindow::SetTitle(const std::string& title) { setWindowTitle(Q(title)); }
+void MainWindow::SetTitle(const std::string& title) {
+  base_title_ = Q(title);
+  UpdateTitle();
+}
+
+void MainWindow::UpdateTitle() {
+  // As desktop programs do: the project at work, with "*" while it has unsaved edits.
+  const CProjectUsr* project = project_window_ ? project_window_->SelectedProject() : nullptr;
+  if (project == nullptr) {
+    setWindowTitle(base_title_);
+    return;
+  }
+  const QString name = Q(project->GetName()) + (project->Modified() ? "*" : "");
+  setWindowTitle(base_title_.isEmpty() ? name : name + " - " + base_title_);
+}
 
 bool MainWindow::ShowStartPage(const std::string& caption, const std::filesystem::path& page) {
   if (!main_view_ || !start_view_) return false;
@@ -397,6 +411,7 @@ void MainWindow::AttachCatalog(const Catalog& catalog) {
 }
 
 void MainWindow::UpdateFileCommands() {
+  UpdateTitle();
   if (!projects_) return;
   const FileCommandState state =
       FileCommandsEnabled(projects_->Workspace(), project_window_->SelectedNode(), projects_->Recent());
@@ -447,7 +462,9 @@ void MainWindow::OnStartPageLink(const QUrl& url) {
 
 void MainWindow::OpenConfiguration() {
   ConfigDialog dialog(session_.Config(), session_.Folders(), prompter_, this);
-  if (dialog.exec() == QDialog::Accepted) log_file_.SetSizeLimitMb(session_.Config().max_log_file_size);
+  if (dialog.exec() != QDialog::Accepted) return;
+  log_file_.SetSizeLimitMb(session_.Config().max_log_file_size);
+  session_.ApplyConfigToFolders();
 }
 
 void MainWindow::OpenHelpPage(const QString& page) {

@@ -89,6 +89,7 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   void StartTool(const QString& name);
   void ShowAbout();
   void UpdateFileCommands();
+  void UpdateTitle();
 
   ShellSession& session_;
   LogHub& hub_;
@@ -110,6 +111,7 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   QLabel* status_panes_[4] = {};
   int view_mode_ = 0;
   int analog_mode_ = 0;
+  QString base_title_;   // "Kestrion [Version:...]" as start-up set it
 };
 
 }  // namespace kestrion

@@ -252,7 +252,10 @@ int ProjectEditor::Delete(Wrapper& node, bool ask) {
 
   int result = prjcode::kCannotDelete;
   if (project) {
-    if (commands_ && commands_->CloseProject(*project, true, false) == 1) result = 1;
+    // Unsaved edits are not thrown away unasked: the Close question comes first.
+    const int closed = commands_ ? commands_->CloseProject(*project, true, ask) : 0;
+    if (closed == 2) return 2;
+    if (closed == 1) result = 1;
   } else if (adapter) {
     CProjectUsr* owner = adapter->Project();
     if (owner && owner->TakeAdapter(adapter)) {

@@ -523,7 +523,7 @@ TEST(CheckValidation, ReportsForProjectAndAdapter) {
   EXPECT_EQ(fixed.valid_message, "Plant project configuration is VALID.  ");
 }
 
-TEST(Editing, DeleteProjectClosesItWithoutTheSaveQuestion) {
+TEST(Editing, DeletingAModifiedProjectAsksToSaveItFirst) {
   EditFixture f;
   RecentFiles recent;
   ProjectCommands commands(f.workspace, f.prompter, recent, "/tmp");
@@ -531,9 +531,15 @@ TEST(Editing, DeleteProjectClosesItWithoutTheSaveQuestion) {
   CProjectUsr& p = f.NewProject(kCommTcp);
   f.Station(p, {}, {{}});
   p.SetModified(true);
+  // Cancel at the save question keeps the project with its edits.
+  f.prompter.answers = {PromptAnswer::Yes, PromptAnswer::Cancel};
+  EXPECT_EQ(editor.Delete(p), 2);
+  EXPECT_EQ(f.workspace.Projects().size(), 1u);
+  EXPECT_EQ(f.prompter.Texts(), (Texts{"Do you really want to delete Plant?", "Plant project is modified. Do you want to save?"}));
+  // No: deleted without saving.
+  f.prompter.answers = {PromptAnswer::Yes, PromptAnswer::No};
   EXPECT_EQ(editor.Delete(p), 1);
   EXPECT_TRUE(f.workspace.Projects().empty());
-  EXPECT_EQ(f.prompter.Texts(), Texts{"Do you really want to delete Plant?"});
 }
 
 

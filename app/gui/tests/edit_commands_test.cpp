@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -29,6 +30,7 @@
 #include "project_commands.h"
 #include "project_window.h"
 #include "properties_dialog.h"
+#include "testing/test_support.h"
 #include "validation_window.h"
 
 namespace kestrion {
@@ -193,7 +195,12 @@ TEST_F(EditCommandsTest, CheckValidationShowsTheFindingsOrTheValidMessage) {
     help = page;
   };
   Tree().Select(&na);
-  Command("&Edit/Check Validation/Network Adapter")->trigger();
+  {
+    test::RecordingLog log;
+    Command("&Edit/Check Validation/Network Adapter")->trigger();
+    // One log line per check.
+    EXPECT_EQ(log.Matching(LogCategory::General, "configuration is VALID.").size(), 1u);
+  }
   EXPECT_FALSE(shown.has_value());
   EXPECT_EQ(prompter_.Texts(), Texts{"Coupler (10.0.0.9) network adapter configuration is VALID.  "});
 
@@ -223,8 +230,37 @@ TEST_F(EditCommandsTest, CheckValidationShowsTheFindingsOrTheValidMessage) {
   // The error table's description and action, both.
   EXPECT_EQ(head->child(0)->text(2), "Too many modules.  Remove modules.");
   list->setCurrentItem(head->child(0));
-  EXPECT_EQ(result.SelectedText()->text(), "26: m26  -101  Too many modules.  Remove modules.");
+  EXPECT_EQ(result.SelectedText()->toPlainText(), "26: m26  -101  Too many modules.  Remove modules.");
   EXPECT_EQ(result.HelpButton()->text(), "Error Message Help");
+}
+
+TEST_F(EditCommandsTest, CheckingAgainRefreshesTheOneValidationResultWindow) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 26; ++i) names.push_back("m" + std::to_string(i));
+  CNAUsr& na = Station(names);
+  Tree().Select(&na);
+  Command("&Edit/Check Validation/Project")->trigger();
+  const QList<ValidationWindow*> first = window_->findChildren<ValidationWindow*>();
+  ASSERT_EQ(first.size(), 1);
+  EXPECT_EQ(first[0]->List()->topLevelItem(0)->childCount(), 1);
+
+  // Two more modules over the budget: the same window shows the new findings.
+  for (const char* name : {"m27", "m28"}) Workspace().CreateIO(&na, name, "ZA-3104");
+  Workspace().RenumberAdapter(na, true);
+  Tree().Refresh(Workspace());
+  Command("&Edit/Check Validation/Network Adapter")->trigger();
+  const QList<ValidationWindow*> again = window_->findChildren<ValidationWindow*>();
+  ASSERT_EQ(again.size(), 1);
+  EXPECT_EQ(again[0], first[0]);
+  EXPECT_EQ(again[0]->TargetLabel()->text(), "Network Adapter  Coupler (10.0.0.9)");
+  EXPECT_EQ(again[0]->List()->topLevelItem(0)->child(0)->text(0), "26: m26");
+
+  // Closed, it goes; the next check opens a new one.
+  again[0]->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window_->findChildren<ValidationWindow*>().isEmpty());
+  Command("&Edit/Check Validation/Project")->trigger();
+  EXPECT_EQ(window_->findChildren<ValidationWindow*>().size(), 1);
 }
 
 TEST(ValidationWindowKinds, TargetKindsAsShown) {

@@ -125,8 +125,9 @@ class ProjectEditor {
   CNAUsr* AddAdapter(CProjectUsr& project, const NewAdapterInput& input);
 
   // --- Structure ---
-  // Deletes a project (closed without the save question), an adapter with its
-  // modules, or a module. 1 deleted; 2 the user said No; 0 refused or failed.
+  // Deletes a project (a modified one asks to be saved first, as Close does),
+  // an adapter with its modules, or a module. 1 deleted; 2 the user said No
+  // or cancelled; 0 refused or failed.
   int Delete(Wrapper& node, bool ask = true);
   // Moves a module before its predecessor / after its successor. 1 moved, 0 refused.
   int MoveModule(CIOUsr& module, bool up);

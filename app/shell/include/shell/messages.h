@@ -36,7 +36,6 @@ inline constexpr const char* kOnlineJsFailedBox =
 // Configuration dialog.
 inline constexpr const char* kFillTitle = "Fill in a Start View - Title.";
 inline constexpr const char* kFillPath = "Fill in a Start View - Path/URL.";
-inline constexpr const char* kChooseFolder = "Choose a Project Default folder.";
 inline constexpr const char* kBadMaxLogDisplay = "Input a integer value in max. log display (1-65535).";
 inline constexpr const char* kBadMaxFileSize = "Input a integer value in max. file size (MB) (1-100).";
 inline constexpr const char* kBadEraseDays = "Input a integer value in Erase Old Log File (1-100).";
