@@ -57,17 +57,6 @@ inline constexpr const char* kRenameButton = "Rename";
 // Properties dialog.
 inline constexpr const char* kPropertiesCaption = "Properties";
 inline constexpr const char* kPropertiesColumns[2] = {"Item", "Setting Value"};
-inline constexpr const char* kRowProjectPath = "Project File Path";
-inline constexpr const char* kRowBusType = "Bus Type";
-inline constexpr const char* kRowAdapterCount = "# of Network Adapter";
-inline constexpr const char* kRowCommInterval = "Communication Interval";
-inline constexpr const char* kRowUpdateTime = "View Update Time";
-inline constexpr const char* kRowIp = "IP Address";
-inline constexpr const char* kRowComPort = "Com Port";
-inline constexpr const char* kRowSerial = "Serial Comm. Set";
-inline constexpr const char* kRowNodeAddr = "Node Address";
-inline constexpr const char* kRowModelName = "Model Name";
-inline constexpr const char* kDimensionFormat = "%s X %s X %s (WxHxL)";
 inline constexpr const char* kAllowedValue = "Allowed value";
 
 }  // namespace kestrion::guitext

@@ -12,6 +12,7 @@
 #include "core/xml_reader.h"
 #include "core/xml_writer.h"
 #include "project/messages.h"
+#include "project/properties.h"
 #include "project/nodes.h"
 #include "project/workspace.h"
 #include "shell/version_info.h"
@@ -23,10 +24,6 @@ constexpr const char* kOpenFunc = "OpenProject";
 constexpr const char* kNodeFunc = "OpenRecursiveNodeInfo";
 constexpr const char* kSaveFunc = "SaveProject";
 constexpr const char* kEol = "\r\n";
-
-// The ranges the Properties dialog allows for the two monitoring times.
-constexpr int64_t kCommIntervalMin = 50, kCommIntervalMax = 10000;
-constexpr int64_t kUpdateTimeMin = 100, kUpdateTimeMax = 10000;
 
 void LogError(const std::string& line) { LogKestrion(LogCategory::Error, line); }
 
@@ -317,8 +314,9 @@ int OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, 
   if (report) report->project = project;
 
   if (XmlNodePtr monitoring = doc->Find("/ProjectDef/Project/Monitoring")) {
-    ReadTime(monitoring, "CommInterval", kCommIntervalMin, kCommIntervalMax, project->comm_interval);
-    ReadTime(monitoring, "MonUpdateTime", kUpdateTimeMin, kUpdateTimeMax, project->mon_update_time);
+    // The ranges the Properties dialog allows for the two monitoring times.
+    ReadTime(monitoring, "CommInterval", kCommIntervalRange.min, kCommIntervalRange.max, project->comm_interval);
+    ReadTime(monitoring, "MonUpdateTime", kUpdateTimeRange.min, kUpdateTimeRange.max, project->mon_update_time);
   }
   if (XmlNodePtr comment = doc->Find("/ProjectDef/Project/Comment")) project->SetComment(TextContent(comment));
   if (XmlNodePtr scan = doc->Find("/ProjectDef/Project/ScanInfo")) {

@@ -404,17 +404,35 @@ TEST_F(EditCommandsTest, ProjectPropertiesCancelLeavesTheProjectAndOkChecksTheRu
   EXPECT_EQ(project.comm_interval, interval);
   EXPECT_FALSE(project.Modified());
 
+  // Each entry is checked in the grid: a refused one names only its own row
+  // and leaves the cell at its last good value.
   PropertiesDialog dialog(window_->Edits()->Editor(), project);
   dialog.show();
-  const std::pair<const char*, bool> cases[] = {{"40", false}, {"abc", false}, {"10001", false}, {"50", true}};
-  for (const auto& [value, accepted] : cases) {
+  struct Case {
+    const char* row;
+    const char* value;
+    const char* refusal;   // null: taken
+    const char* shown;     // the cell afterwards
+  } cases[] = {
+      {"Communication Interval", "40", "Communication Interval: Integer. Must be 50 ~ 10000.", "500"},
+      {"Communication Interval", "abc", "Communication Interval: Integer. Must be 50 ~ 10000.", "500"},
+      {"Communication Interval", "50", nullptr, "50"},
+      {"Communication Interval", "10001", "Communication Interval: Integer. Must be 50 ~ 10000.", "50"},
+      {"View Update Time", "99", "View Update Time: Integer. Must be 100 ~ 10000.", "500"},
+      {"View Update Time", "10000", nullptr, "10000"},
+  };
+  ASSERT_EQ(interval, 500);
+  ASSERT_EQ(project.mon_update_time, 500);
+  for (const Case& c : cases) {
     prompter_.shown.clear();
-    dialog.SetValue("Communication Interval", value);
-    dialog.accept();
-    EXPECT_EQ(dialog.result() == QDialog::Accepted, accepted) << value;
-    EXPECT_EQ(prompter_.Texts().empty(), accepted) << value;
+    ASSERT_TRUE(dialog.SetValue(c.row, c.value));
+    EXPECT_EQ(prompter_.Texts(), c.refusal ? Texts{c.refusal} : Texts{}) << c.row << "=" << c.value;
+    EXPECT_EQ(dialog.Value(c.row), c.shown) << c.row << "=" << c.value;
   }
+  dialog.accept();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(project.comm_interval, 50);
+  EXPECT_EQ(project.mon_update_time, 10000);
   EXPECT_EQ(na.comm_interval, 50);
   EXPECT_TRUE(project.Modified());
 }
