@@ -66,7 +66,11 @@ std::optional<std::string> RunRenameDialog(const std::string& old_name, QWidget*
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   form->addRow(buttons);
-  dialog.setMinimumWidth(320);
+  // Wide enough to show the whole name.
+  const int text_width = old_edit->fontMetrics().horizontalAdvance(Q(old_name)) + 40;
+  old_edit->setMinimumWidth(std::min(text_width, 640));
+  new_edit->setMinimumWidth(std::min(text_width, 640));
+  dialog.setMinimumWidth(360);
   new_edit->setFocus();
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return new_edit->text().toStdString();
@@ -301,7 +305,13 @@ void EditCommands::DropCatalogEntry(const QString& kind, const QString& id, Wrap
   if (kind == "NA") {
     CProjectUsr* project = ProjectOfNode(target);
     const NADef* def = catalog.FindNADefById(id.toStdString());
-    if (project == nullptr || def == nullptr || !state.add_adapter || !def->SupportsBusType(project->BusType())) return;
+    if (project == nullptr || def == nullptr || !state.add_adapter) return;
+    if (!AdapterOfferedFor(*def, *project)) {
+      const std::string bus = workspace.GetCatalog().Texts().NameOf(project->BusType());
+      prompter_.ShowMessage(StrFormat(guitext::kDropOtherBusType, def->name.c_str(), project->GetName().c_str(), bus.c_str()),
+                            PromptIcon::Information);
+      return;
+    }
     if (CNAUsr* added = run_add_adapter_dialog(*project, def)) Changed(added);
     return;
   }
@@ -313,7 +323,11 @@ void EditCommands::DropCatalogEntry(const QString& kind, const QString& id, Wrap
   for (const ModuleGroup& group : ModulesForAdapter(catalog, *adapter->Def())) {
     fits = fits || std::find(group.modules.begin(), group.modules.end(), def) != group.modules.end();
   }
-  if (!fits) return;
+  if (!fits) {
+    prompter_.ShowMessage(StrFormat(guitext::kDropModuleNotFitting, def->name.c_str(), adapter->GetName().c_str()),
+                          PromptIcon::Information);
+    return;
+  }
   int selected = -1;
   if (const auto* module = dynamic_cast<const CIOUsr*>(target)) {
     const auto& modules = adapter->Modules();

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSettings>
@@ -21,8 +20,10 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
+#include <memory>
 
 #include "catalog_dock.h"
+#include "command_icons.h"
 #include "core/text.h"
 #include "edit_commands.h"
 #include "log_dock.h"
@@ -30,6 +31,7 @@
 #include "project_window.h"
 #include "qt_prompter.h"
 #include "config_dialog.h"
+#include "gui_texts.h"
 #include "shell/messages.h"
 
 namespace kestrion {
@@ -42,30 +44,14 @@ constexpr const char* kWindowPlacementKey = "Kestrion WindowPlacement";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// A small square icon with a short label, for commands without a standard icon.
-QIcon LetterIcon(const QString& letters, const QColor& colour) {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(colour);
-  painter.setPen(colour.darker(140));
-  painter.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
-  QFont font = painter.font();
-  font.setBold(true);
-  font.setPixelSize(letters.size() > 2 ? 10 : 13);
-  painter.setFont(font);
-  painter.setPen(Qt::white);
-  painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, letters);
-  return QIcon(pixmap);
-}
-
 }  // namespace
 
 MainWindow::MainWindow(ShellSession& session, LogHub& hub, LogPanel& panel, LogRouter& router,
                        LogFile& log_file, Prompter& prompter)
     : session_(session), hub_(hub), panel_(panel), router_(router), log_file_(log_file),
       prompter_(prompter) {
+  open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  start_program = [](const QString& program) { return QProcess::startDetached(program, {}); };
   setObjectName("MainFrame");
   resize(1280, 860);
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
@@ -182,9 +168,7 @@ void MainWindow::CreateMenus() {
 void MainWindow::CreateToolBar() {
   QToolBar* bar = addToolBar("Toolbar");
   bar->setObjectName("MainToolBar");
-  bar->setIconSize(QSize(20, 20));
-  const QColor blue(0x2f, 0x6d, 0xb5), green(0x2e, 0x8b, 0x57), orange(0xd9, 0x7a, 0x1c),
-      purple(0x6a, 0x4c, 0x9c), grey(0x5f, 0x6b, 0x77);
+  bar->setIconSize(QSize(24, 24));
   struct Button {
     const char* command;
     QIcon icon;
@@ -195,25 +179,25 @@ void MainWindow::CreateToolBar() {
        {"&File/Project File/&Open...", s->standardIcon(QStyle::SP_DialogOpenButton)},
        {"&File/Project File/&Save", s->standardIcon(QStyle::SP_DialogSaveButton)},
        {"&Help/&About Kestrion...", s->standardIcon(QStyle::SP_MessageBoxInformation)}},
-      {{"&Edit/Add/Network Adapter", LetterIcon("NA", blue)},
-       {"&Edit/Add/Module", LetterIcon("IO", blue)}},
+      {{"&Edit/Add/Network Adapter", CommandIcon(CommandPicture::AddAdapter)},
+       {"&Edit/Add/Module", CommandIcon(CommandPicture::AddModule)}},
       {{"&Edit/Move Up", s->standardIcon(QStyle::SP_ArrowUp)},
        {"&Edit/Move Down", s->standardIcon(QStyle::SP_ArrowDown)},
        {"&Edit/&Delete", s->standardIcon(QStyle::SP_TrashIcon)}},
-      {{"&Online/Automatic Scan", LetterIcon("SC", green)},
-       {"&Online/Compare with Offline (NA)", LetterIcon("CP", green)}},
-      {{"&Online/Download", LetterIcon("DN", orange)},
-       {"&Online/Upload", LetterIcon("UP", orange)},
-       {"&Online/Reset Parameter", LetterIcon("RS", orange)},
-       {"&Online/Copy to Project", LetterIcon("CY", orange)}},
+      {{"&Online/Automatic Scan", CommandIcon(CommandPicture::Scan)},
+       {"&Online/Compare with Offline (NA)", CommandIcon(CommandPicture::Compare)}},
+      {{"&Online/Download", CommandIcon(CommandPicture::Download)},
+       {"&Online/Upload", CommandIcon(CommandPicture::Upload)},
+       {"&Online/Reset Parameter", CommandIcon(CommandPicture::ResetParameters)},
+       {"&Online/Copy to Project", CommandIcon(CommandPicture::CopyToProject)}},
       {{"&Online/Start Monitoring", s->standardIcon(QStyle::SP_MediaPlay)},
        {"&Online/Stop Monitoring", s->standardIcon(QStyle::SP_MediaStop)}},
-      {{"&Edit/Check Validation/Project", LetterIcon("VP", purple)},
-       {"&Edit/Check Validation/Network Adapter", LetterIcon("VN", purple)}},
-      {{"&File/Documentation/Project", LetterIcon("DP", grey)},
-       {"&File/Documentation/Network Adapter", LetterIcon("DA", grey)}},
-      {{"&File/Inquiry/Project", LetterIcon("IP", grey)},
-       {"&File/Inquiry/Selected Network Adapter", LetterIcon("IA", grey)}},
+      {{"&Edit/Check Validation/Project", CommandIcon(CommandPicture::CheckProject)},
+       {"&Edit/Check Validation/Network Adapter", CommandIcon(CommandPicture::CheckAdapter)}},
+      {{"&File/Documentation/Project", CommandIcon(CommandPicture::DocumentProject)},
+       {"&File/Documentation/Network Adapter", CommandIcon(CommandPicture::DocumentAdapter)}},
+      {{"&File/Inquiry/Project", CommandIcon(CommandPicture::InquiryProject)},
+       {"&File/Inquiry/Selected Network Adapter", CommandIcon(CommandPicture::InquiryAdapter)}},
   };
   for (const auto& group : groups) {
     for (const Button& button : group) {
@@ -250,7 +234,8 @@ void MainWindow::CreateDocks() {
   project_dock->setWidget(project_window_);
   addDockWidget(Qt::LeftDockWidgetArea, project_dock);
 
-  auto* tool_box_dock = new QDockWidget("NA && IO List", this);
+  // A dock title is shown literally: one ampersand, unlike the menu entry's "&&".
+  auto* tool_box_dock = new QDockWidget("NA & IO List", this);
   tool_box_dock->setObjectName("ToolBoxBar");
   tool_box_tabs_ = new QTabWidget(tool_box_dock);
   tool_box_tabs_->addTab(new CatalogDock(tool_box_tabs_), "Products");
@@ -407,7 +392,32 @@ void MainWindow::AttachCatalog(const Catalog& catalog) {
   });
   connect(qApp, &QApplication::focusChanged, edits_, &EditCommands::UpdateCommands);
   connect(project_window_, &ProjectWindow::CatalogEntryDropped, edits_, &EditCommands::DropCatalogEntry);
+  connect(project_window_, &ProjectWindow::ContextMenuRequested, this, [this](const QPoint& at) {
+    std::unique_ptr<QMenu> menu(ProjectContextMenu());
+    if (!menu->isEmpty()) menu->exec(at);
+  });
   UpdateFileCommands();
+}
+
+QMenu* MainWindow::ProjectContextMenu() {
+  // The Edit commands that apply to the selected node, grouped as in the Edit menu.
+  edits_->UpdateCommands();
+  const std::vector<std::vector<const char*>> groups = {
+      {"&Edit/Add/Network Adapter", "&Edit/Add/Module"},
+      {"&Edit/Move Up", "&Edit/Move Down", "&Edit/&Delete", "&Edit/Rename"},
+      {"&Edit/Check Validation/Project", "&Edit/Check Validation/Network Adapter", "&Edit/Reset to Factory Default"},
+      {"&Edit/Properties"},
+  };
+  auto* menu = new QMenu(this);
+  menu->setObjectName("ProjectContextMenu");
+  for (const auto& group : groups) {
+    if (!menu->isEmpty()) menu->addSeparator();
+    for (const char* path : group) {
+      QAction* action = Command(path);
+      if (action && action->isEnabled()) menu->addAction(action);
+    }
+  }
+  return menu;
 }
 
 void MainWindow::UpdateFileCommands() {
@@ -452,12 +462,24 @@ void MainWindow::OnStartPageLink(const QUrl& url) {
   // The start page's "online" link runs gotoOnline() in a browser; here the
   // configured address is opened in the system browser instead.
   if (url.scheme() == "javascript") {
-    QDesktopServices::openUrl(QUrl::fromUserInput(Q(session_.Config().startup_path)));
+    OpenExternally(QUrl::fromUserInput(Q(session_.Config().startup_path)));
   } else if (url.isLocalFile() && QFileInfo(url.toLocalFile()).suffix().startsWith("htm")) {
     start_view_->setSource(url);
   } else {
-    QDesktopServices::openUrl(url);
+    OpenExternally(url);
   }
+}
+
+bool MainWindow::OpenExternally(const QUrl& url) {
+  if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) {
+    prompter_.ShowMessage(StrFormat(guitext::kNotInstalled, url.toLocalFile().toStdString().c_str()),
+                          PromptIcon::Warning);
+    return false;
+  }
+  if (open_url(url)) return true;
+  prompter_.ShowMessage(StrFormat(guitext::kNoViewer, url.toDisplayString().toStdString().c_str()),
+                        PromptIcon::Warning);
+  return false;
 }
 
 void MainWindow::OpenConfiguration() {
@@ -469,14 +491,20 @@ void MainWindow::OpenConfiguration() {
 
 void MainWindow::OpenHelpPage(const QString& page) {
   const QString path = QString::fromStdString((session_.Folders().help / page.toStdString()).string());
-  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  OpenExternally(QUrl::fromLocalFile(path));
 }
 
 void MainWindow::StartTool(const QString& name) {
-  // Only plain names inside the program's Tools folder are started; a missing
-  // tool is not reported.
+  // Only plain names inside the program's Tools folder are started; one that
+  // is not shipped or does not start is said, not passed over in silence.
   const QString program = QString::fromStdString((session_.Folders().tools / name.toStdString()).string());
-  QProcess::startDetached(program, {});
+  if (!QFileInfo(program).isExecutable()) {
+    prompter_.ShowMessage(StrFormat(guitext::kToolNotInstalled, name.toStdString().c_str()), PromptIcon::Warning);
+    return;
+  }
+  if (!start_program(program)) {
+    prompter_.ShowMessage(StrFormat(guitext::kToolNotStarted, program.toStdString().c_str()), PromptIcon::Error);
+  }
 }
 
 void MainWindow::ShowAbout() {

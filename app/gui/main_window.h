@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -63,6 +64,16 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   ProjectWindow* ProjectTree() const { return project_window_; }
   GuiProjectCommands* Projects() const { return projects_; }
   EditCommands* Edits() const { return edits_; }
+
+  // The context menu of the project window: the enabled Edit commands.
+  QMenu* ProjectContextMenu();
+
+  // Opening a page or address outside the program, and starting a tool; the
+  // tests replace them. Both return false when nothing could be started.
+  std::function<bool(const QUrl&)> open_url;
+  std::function<bool(const QString&)> start_program;
+  // Opens a page or address, saying why when it cannot.
+  bool OpenExternally(const QUrl& url);
 
   // Plugs the project model in once the catalog exists and enables the File
   // and Edit commands on projects.

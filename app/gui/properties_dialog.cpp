@@ -31,7 +31,7 @@ int IntOr(const QString& text, int fallback) {
 }  // namespace
 
 PropertiesDialog::PropertiesDialog(ProjectEditor& editor, Wrapper& node, QWidget* parent)
-    : QDialog(parent), editor_(editor), node_(node), property_rows_(PropertyRows(node)) {
+    : QDialog(parent), editor_(editor), node_(node), property_rows_(PropertyRows(node, editor.Workspace().GetCatalog().Texts())) {
   setObjectName("PropertiesDialog");
   setWindowTitle(guitext::kPropertiesCaption);
   rows_ = new QTableWidget(0, 2, this);

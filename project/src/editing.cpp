@@ -111,6 +111,10 @@ std::string MultiDropChannelText(const CNAUsr& adapter) {
                    adapter.SerialCommSet().c_str(), driver->comm_paras.c_str());
 }
 
+bool AdapterOfferedFor(const NADef& def, const CProjectUsr& project) {
+  return def.product_id != 0 && def.SupportsBusType(project.BusType());
+}
+
 CProjectUsr* ProjectOfNode(const Wrapper* node) {
   if (const auto* project = dynamic_cast<const CProjectUsr*>(node)) return const_cast<CProjectUsr*>(project);
   const CNAUsr* adapter = AdapterOfNode(node);

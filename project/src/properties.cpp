@@ -49,11 +49,11 @@ void AddAdapterRows(const CNAUsr& adapter, std::vector<PropertyRow>& rows) {
 
 std::string IntRange::Rule() const { return StrFormat("1,%d,%d", min, max); }
 
-std::vector<PropertyRow> PropertyRows(const Wrapper& node) {
+std::vector<PropertyRow> PropertyRows(const Wrapper& node, const TextTable& texts) {
   std::vector<PropertyRow> rows;
   if (const auto* project = dynamic_cast<const CProjectUsr*>(&node)) {
     rows.push_back({proprow::kProjectPath, project->FilePath().string(), PropertyEditor::None, ""});
-    rows.push_back({proprow::kBusType, project->BusType(), PropertyEditor::None, ""});
+    rows.push_back({proprow::kBusType, texts.NameOf(project->BusType()), PropertyEditor::None, ""});
     rows.push_back({proprow::kAdapterCount, FormatInt(static_cast<int64_t>(project->Adapters().size())),
                     PropertyEditor::None, ""});
     if (project->CommType() != kCommNone && project->CommType() != kCommNoDriver) {

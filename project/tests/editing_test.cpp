@@ -479,14 +479,14 @@ TEST(Properties, RowsShownEditableAndTheirRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.item) + (c.monitoring ? " monitoring" : ""));
     p.monitoring = c.monitoring;
-    const std::vector<PropertyRow> rows = PropertyRows(*c.node);
+    const std::vector<PropertyRow> rows = PropertyRows(*c.node, f.workspace.GetCatalog().Texts());
     const PropertyRow* row = find(rows, c.item);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->Editable(), c.editable);
     EXPECT_EQ(row->rule, c.rule);
   }
   p.monitoring = 0;
-  EXPECT_EQ(find(PropertyRows(na), proprow::kComPort), nullptr);   // a TCP adapter has no COM port row
+  EXPECT_EQ(find(PropertyRows(na, f.workspace.GetCatalog().Texts()), proprow::kComPort), nullptr);   // a TCP adapter has no COM port row
 
   const PropertyRow ip{proprow::kIp, "", PropertyEditor::Text, "3,,"};
   EXPECT_EQ(PropertyValueRefusal(ip, " 10.0.0.1 "), "");

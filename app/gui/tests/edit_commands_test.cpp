@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -263,6 +264,53 @@ TEST_F(EditCommandsTest, CheckingAgainRefreshesTheOneValidationResultWindow) {
   EXPECT_EQ(window_->findChildren<ValidationWindow*>().size(), 1);
 }
 
+TEST_F(EditCommandsTest, ContextMenuOffersTheEditCommandsOfTheNode) {
+  CNAUsr& na = Station({"a", "b"});
+  window_->show();
+  Tree().setFocus();
+  const auto entries = [&](const Wrapper* node) {
+    Tree().Select(node);
+    std::unique_ptr<QMenu> menu(window_->ProjectContextMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+      if (!action->isSeparator()) texts << action->text();
+    }
+    return texts;
+  };
+  const QStringList on_module = entries(na.Modules()[1].get());
+  EXPECT_EQ(on_module, (QStringList{"Network Adapter", "Module", "Move Up", "Move Down", "&Delete", "Rename", "Project",
+                                    "Network Adapter", "Reset to Factory Default", "Properties"}));
+  const QStringList on_project = entries(na.Project());
+  EXPECT_FALSE(on_project.contains("Module"));
+  EXPECT_FALSE(on_project.contains("Rename"));
+  EXPECT_TRUE(on_project.contains("&Delete"));
+}
+
+TEST_F(EditCommandsTest, CommandsThatCannotRunSaySo) {
+  // Tools and help pages that are not shipped (no program folder here).
+  window_->Command("&Tools/Bootp Server")->trigger();
+  window_->Command("&Help/Kestrion...")->trigger();
+  ASSERT_EQ(prompter_.Texts().size(), 2u);
+  EXPECT_EQ(prompter_.Texts()[0], "The tool BootpSvr is not installed with this program.");
+  EXPECT_EQ(prompter_.Texts()[1].rfind("The page is not installed with this program. File: ", 0), 0u);
+
+  // No browser for an address.
+  prompter_.shown.clear();
+  window_->open_url = [](const QUrl&) { return false; };
+  EXPECT_FALSE(window_->OpenExternally(QUrl("https://www.ostrand.example/")));
+  EXPECT_EQ(prompter_.Texts(), Texts{"No program is set up to open https://www.ostrand.example/. Configure a web "
+                                     "browser for the desktop."});
+}
+
+TEST(InternalNames, UsersSeeNamesNotIdentifiers) {
+  SerialSettingDialog serial("9600, 8, NOPARITY, 1");
+  QComboBox* parity = serial.findChildren<QComboBox*>()[2];
+  EXPECT_EQ(parity->currentText(), "None");
+  EXPECT_EQ(serial.Text(), "9600, 8, NOPARITY, 1");   // stored as before
+  parity->setCurrentIndex(2);
+  EXPECT_EQ(serial.Text(), "9600, 8, EVENPARITY, 1");
+}
+
 TEST(ValidationWindowKinds, TargetKindsAsShown) {
   const std::pair<std::string, QString> cases[] = {{"Project", "Project"},
                                                    {"Network Adapter", "Network Adapter"},
@@ -490,8 +538,12 @@ TEST_F(EditCommandsTest, CatalogEntriesDraggedOntoTheProjectWindow) {
     return nullptr;
   };
   window_->Edits()->DropCatalogEntry("NA", "ZN-9001", na.Modules()[3].get());
+  prompter_.shown.clear();
   window_->Edits()->DropCatalogEntry("NA", "ZN-9002", &na);
   EXPECT_EQ(chosen, Texts{"ZN-9001"});
+  // Not taken, and said so.
+  ASSERT_EQ(prompter_.Texts().size(), 1u);
+  EXPECT_EQ(prompter_.Texts()[0].rfind("ZN-9002 cannot be added to Hall: the project's bus type is ", 0), 0u);
 }
 
 TEST_F(EditCommandsTest, ResetToFactoryAndAdapterPropertiesThroughTheCommands) {

@@ -128,8 +128,9 @@ TEST_F(ProjectWindowTest, NewProjectDialogKeepsOpenOnRefusedInput) {
   ProjectWorkspace workspace(catalog_);
   RecentFiles recent;
   ProjectCommands commands(workspace, prompter_, recent, folder_);
-  NewProjectDialog dialog(commands, catalog_.BusTypes(), prompter_);
+  NewProjectDialog dialog(commands, {{"IDB_ModbusTCP", "Modbus TCP"}, {"IDB_Modbus485", "Modbus RTU (RS485)"}}, prompter_);
   ASSERT_EQ(dialog.BusTypeBox()->count(), 2);
+  EXPECT_EQ(dialog.BusTypeBox()->itemText(0), "Modbus TCP");   // the name is shown, the ID kept
   dialog.NameEdit()->setText("a|b");
   dialog.BusTypeBox()->setCurrentIndex(0);
   dialog.show();
@@ -139,6 +140,7 @@ TEST_F(ProjectWindowTest, NewProjectDialogKeepsOpenOnRefusedInput) {
   dialog.NameEdit()->setText("ok");
   dialog.accept();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.Input().bus_type, "IDB_ModbusTCP");
 }
 
 }  // namespace

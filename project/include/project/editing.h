@@ -48,6 +48,11 @@ struct NodeAddrRange {
 };
 NodeAddrRange NodeAddrRangeOf(const NADef& def);
 
+// Whether Add Network Adapter offers an adapter for a project: one of its
+// bus types is the project's, and it is a real product (the catalog's
+// placeholder for unknown products, product ID 0, stands only for scan results).
+bool AdapterOfferedFor(const NADef& def, const CProjectUsr& project);
+
 // The project and the adapter a selected node belongs to; null when none.
 CProjectUsr* ProjectOfNode(const Wrapper* node);
 CNAUsr* AdapterOfNode(const Wrapper* node);

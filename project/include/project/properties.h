@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/text_tables.h"
 #include "project/nodes.h"
 
 namespace kestrion {
@@ -53,8 +54,9 @@ struct PropertyRow {
 };
 
 // The rows of a node in display order. Rows of a monitored project or
-// adapter that must not change while monitoring are read-only.
-std::vector<PropertyRow> PropertyRows(const Wrapper& node);
+// adapter that must not change while monitoring are read-only. The bus type
+// shows its name from the text table (the file keeps the ID).
+std::vector<PropertyRow> PropertyRows(const Wrapper& node, const TextTable& texts);
 
 // Checks a value entered in a row against the row's rule: empty when it is
 // acceptable, else the refusal naming the row and its rule

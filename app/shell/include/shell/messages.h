@@ -6,7 +6,8 @@ namespace kestrion::msg {
 
 // Start-up and single instance.
 inline constexpr const char* kAlreadyRunning = "%s has been executed already.";
-inline constexpr const char* kInstanceName = "Kestrion.exe";
+inline constexpr const char* kInstanceName = "Kestrion.exe";   // the lock's name
+inline constexpr const char* kProgramName = "Kestrion";        // the program as users know it
 inline constexpr const char* kStartedLine = "%s is started. ProductVerson: %s. ProductVersion: %s.";
 inline constexpr const char* kTitle = "%s [Version:%s]";
 inline constexpr const char* kTitleWithBuild = "%s [Version:%s. Build:%s]";
