@@ -294,6 +294,8 @@ void MainWindow::CreateMainView() {
   auto* comment = new QPlainTextEdit(main_view_);
   comment->setEnabled(false);   // shows the comment of the selected node
   main_view_->addTab(comment, kMainTabNames[5]);
+  // On small screens the docks give way, so the start page stays readable.
+  main_view_->setMinimumWidth(460);
   setCentralWidget(main_view_);
 }
 

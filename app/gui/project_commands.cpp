@@ -1,6 +1,7 @@
 #include "project_commands.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -58,13 +59,15 @@ NewProjectDialog::NewProjectDialog(ProjectCommands& commands,
   for (const auto& [id, name] : bus_types) bus_type_->addItem(Q(name), Q(id));
   bus_type_->setCurrentIndex(-1);
   location_ = new QLineEdit(Q(commands.DefaultFolder().string()), this);
-  location_->setMinimumWidth(location_->fontMetrics().horizontalAdvance(location_->text()) + 24);
+  // The whole folder stays readable.
+  location_->setMinimumWidth(std::max(320, location_->fontMetrics().horizontalAdvance(location_->text()) + 24));
   auto* browse = new QPushButton("...", this);
   connect(browse, &QPushButton::clicked, this, [this] {
     if (auto folder = prompter_.ChooseFolder(location_->text().toStdString())) location_->setText(Q(*folder));
   });
+  browse->setFixedWidth(32);
   auto* location_row = new QHBoxLayout;
-  location_row->addWidget(location_);
+  location_row->addWidget(location_, 1);
   location_row->addWidget(browse);
   auto* form = new QFormLayout(this);
   form->addRow("Project Name", name_);
