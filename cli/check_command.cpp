@@ -68,9 +68,9 @@ int RunCheckCommand(const std::vector<std::string_view>& args, const Catalog& ca
       return kExitFailure;
     }
     const CNAUsr& adapter = *project.Adapters()[static_cast<size_t>(adapter_no - 1)];
-    report = CheckValidationAdapter(adapter, view, catalog.Errors());
+    report = CheckValidationAdapter(adapter, view, catalog.Errors(), opened.not_read);
   } else {
-    report = CheckValidationProject(project, view, catalog.Errors());
+    report = CheckValidationProject(project, view, catalog.Errors(), opened.not_read);
   }
   if (report.valid) {
     std::printf("%s\n", report.valid_message.c_str());

@@ -15,10 +15,12 @@
 #include "core/text.h"
 #include "core/prompter.h"
 #include "check_command.h"
+#include "docs_commands.h"
+#include "monitor_command.h"
 #include "project_commands.h"
 #include "shell/app_config.h"
 #include "shell/config_file.h"
-#include "shell/version_info.h"
+#include "core/version_info.h"
 
 namespace {
 
@@ -49,10 +51,25 @@ constexpr const char* kUsage =
     "                   Run the configuration check on the project, or on its N-th\n"
     "                   network adapter; one line per finding: code, category,\n"
     "                   target, description, action (tab-separated).\n"
+    "  inquiry FILE.kpj [--adapter N] [--csv OUT]\n"
+    "                   The order list of the project (or its N-th adapter) as CSV,\n"
+    "                   to standard output or into OUT.\n"
+    "  picture FILE.kpj --adapter N --out DIR [--width 580]\n"
+    "                   The station pictures of the N-th adapter as the documentation\n"
+    "                   writes them (nodeN_01.bmp, ...; a new file per width limit).\n"
+    "  doc FILE.kpj [--adapter N] --out DIR\n"
+    "                   Write the documentation file set of the project (or of its\n"
+    "                   N-th adapter) into DIR and print the main file's path.\n"
+    "  monitor FILE.kpj [--adapter N] [--seconds S] [--format table|csv|jsonl]\n"
+    "                   Monitor the project's stations: status and input and output\n"
+    "                   values every View Update Time, until S seconds or Ctrl+C.\n"
+    "  xdd FILE.kpj --out FILE.xdd\n"
+    "                   Write the POWERLINK device description of a project whose\n"
+    "                   only network adapter is a ZR-3165 named ZR-3165.\n"
     "\n"
     "The program folder is the folder of this executable; KESTRION_HOME overrides it.\n"
     "Log lines go to standard error.\n"
-    "Exit codes: 0 ok, 1 failure, 2 usage error, 3 check findings.\n";
+    "Exit codes: 0 ok, 1 failure, 2 usage error, 3 check findings, 4 no station answered.\n";
 
 // Log entries of a headless run go straight to standard error, one line each.
 class StderrLog : public LogWriter {
@@ -298,6 +315,11 @@ int Run(const std::vector<std::string_view>& args) {
   }
   if (args[0] == "config" && args.size() == 2 && args[1] == "show") return ConfigShow();
   if (args[0] == "catalog" && args.size() == 1) return CatalogList();
+  if (args[0] == "monitor") {
+    Catalog catalog;
+    if (!LoadCatalog(catalog)) return kExitFailure;
+    return RunMonitorCommand(std::vector<std::string_view>(args.begin() + 1, args.end()), catalog);
+  }
   if (args[0] == "show" || args[0] == "new" || args[0] == "check") {
     Catalog catalog;
     if (!LoadCatalog(catalog)) return kExitFailure;
@@ -306,6 +328,10 @@ int Run(const std::vector<std::string_view>& args) {
     return args[0] == "show" ? RunShowCommand(rest, catalog) : RunNewCommand(rest, catalog);
   }
   if (args[0] == "catalog" && args.size() == 3 && args[1] == "show") return CatalogShow(args[2]);
+  if (IsDocsCommand(args[0])) {
+    Catalog catalog;
+    return LoadCatalog(catalog) ? RunDocsCommand(args, catalog) : kExitFailure;
+  }
   std::cerr << "kestrion-cli: unknown command";
   for (std::string_view a : args) std::cerr << ' ' << a;
   std::cerr << "\n\n" << kUsage;

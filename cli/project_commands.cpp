@@ -5,11 +5,13 @@
 #include <string>
 
 #include "catalog/catalog.h"
+#include "check_command.h"
 #include "core/prompter.h"
 #include "core/text.h"
 #include "project/editing.h"
 #include "project/file_commands.h"
 #include "project/project_file.h"
+#include "project/value_listing.h"
 #include "project/workspace.h"
 
 namespace kestrion {
@@ -24,38 +26,11 @@ int Usage(const char* text) {
   return kExitUsage;
 }
 
-// "name = value" of one item, with the choice's name when the item has a value list.
-void PrintValue(const Wrapper& node, const DeviceDef& def, const char* tag, const std::string& name,
-                const std::string& list, const ValueAddress& address, const LinearMap* conversion, int indent) {
-  std::string text;
-  const int r = node.GetUsrValFromPrjMemory(text, tag, "kestrion-cli show", ValueForm::Normal, address, conversion);
-  std::string hex;
-  node.GetUsrValFromPrjMemory(hex, tag, "kestrion-cli show", ValueForm::RawHex, address, conversion);
-  if (r != 1) text = "<unreadable>";
-  if (const ValueList* choices = def.FindValueList(list)) {
-    for (const ValueEntry& e : *choices) {
-      if (e.content == text) text += " (" + e.name + ")";
-    }
-  }
-  std::printf("%*s%-8s %-28s %s  [%s]\n", indent, "", tag, name.c_str(), text.c_str(), hex.c_str());
-}
-
 void PrintValues(const Wrapper& node, int indent) {
-  const DeviceDef* def = node.Definition();
-  if (def == nullptr) return;
-  if (const auto* na = dynamic_cast<const CNAUsr*>(&node)) {
-    for (const ParaDef& item : na->Def()->blocks[0].items) {
-      PrintValue(node, *def, kMemoryMonInit, item.name, item.value_item_target, AddressOf(item), nullptr, indent);
-    }
-  }
-  for (const ParaDef& p : def->parameters) {
-    PrintValue(node, *def, kMemoryPara, p.name, p.value_item_target, AddressOf(p), nullptr, indent);
-  }
-  const std::vector<uint8_t>* para = node.Memory(kMemoryPara);
-  for (const ChannelDef& ch : def->outputs) {
-    const LinearMap map = ChannelMapFor(*def, ch, para ? std::span<const uint8_t>(*para) : std::span<const uint8_t>(),
-                                        node.GetMemoryOrder());
-    PrintValue(node, *def, kMemoryOutput, ch.name, {}, AddressOf(ch), &map, indent);
+  for (const NodeValue& v : ReadNodeValues(node, "kestrion-cli show")) {
+    std::string text = v.result == 1 ? v.text : "<unreadable>";
+    if (!v.choice.empty()) text += " (" + v.choice + ")";
+    std::printf("%*s%-8s %-28s %s  [%s]\n", indent, "", v.memory.c_str(), v.name.c_str(), text.c_str(), v.hex.c_str());
   }
   for (const char* tag : {kMemoryMonInit, kMemoryPara, kMemoryOutput}) {
     if (node.Memory(tag)) std::printf("%*s%-8s image %s\n", indent, "", tag, node.HexImageText(tag).c_str());
@@ -86,7 +61,9 @@ int RunShowCommand(const std::vector<std::string_view>& args, const Catalog& cat
   std::printf("  ScanInfo: ComPortRange %s, NodeAddrRange %s, SerialCommSet %s\n", p.com_port_range.c_str(),
               p.node_addr_range.c_str(), p.scan_serial_comm_set.c_str());
   if (!p.Comment().empty()) std::printf("  Comment: %s\n", ReplaceAll(p.Comment(), "\n", " / ").c_str());
-  if (report.skipped_nodes > 0) std::printf("  Skipped nodes: %d (see the log)\n", report.skipped_nodes);
+  for (const SkippedPart& part : report.not_read) {
+    std::printf("  %s [%d at %s]\n", part.text.c_str(), part.code, part.location.c_str());
+  }
   for (const auto& na : p.Adapters()) {
     std::printf("  NA %d: %s \"%s\" (%s)\n", na->PosNo(), na->GetModelName().c_str(), na->GetName().c_str(),
                 na->Def()->id.c_str());
@@ -101,7 +78,8 @@ int RunShowCommand(const std::vector<std::string_view>& args, const Catalog& cat
       if (values) PrintValues(*io, 6);
     }
   }
-  return kExitOk;
+  // A script must not take a partly read project for the whole file.
+  return report.not_read.empty() ? kExitOk : kExitFindings;
 }
 
 namespace {
@@ -195,6 +173,12 @@ int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& cata
       const auto* io_def = dynamic_cast<const IODef*>(catalog.FindByModel(model));
       if (io_def == nullptr) {
         std::cerr << "kestrion-cli: not a module of the catalog: " << model << '\n';
+        return kExitFailure;
+      }
+      // The Add IO Modules dialog offers only modules of the adapter's product line.
+      if (!ModuleFitsAdapter(*na_def, *io_def)) {
+        std::cerr << "kestrion-cli: " << io_def->name << " is not a module of the product line of " << na_def->name
+                  << '\n';
         return kExitFailure;
       }
       int selected = list.Total() - 1;

@@ -444,29 +444,27 @@ int ParseDefinition(const std::filesystem::path& path, const char* func, const c
   reading::LogBegin(file);
   int result = 0;
   const std::filesystem::path resolved = reading::ResolveNoCase(path);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(resolved, ec)) {
+  std::string error;
+  bool read_failed = false;
+  std::optional<XmlDocument> doc = XmlDocument::Load(resolved, &error, &read_failed);
+  if (read_failed) {
     ReportFileOpenFailure(path, nullptr);
     result = kFileOpenErrorCode;
+  } else if (!doc) {
+    reading::LogGap(Gap(error, first_path), func, file);
+    result = catcode::kXmlException;
   } else {
-    std::string error;
-    std::optional<XmlDocument> doc = XmlDocument::Load(resolved, &error);
-    if (!doc) {
-      reading::LogGap(Gap(error, first_path), func, file);
+    def = std::make_unique<Def>();
+    try {
+      result = read(*doc, *def, file);
+    } catch (const Gap& gap) {
+      reading::LogGap(gap, func, file);
       result = catcode::kXmlException;
-    } else {
-      def = std::make_unique<Def>();
-      try {
-        result = read(*doc, *def, file);
-      } catch (const Gap& gap) {
-        reading::LogGap(gap, func, file);
-        result = catcode::kXmlException;
-      } catch (const EndOfFile& end) {
-        result = end.result;
-      } catch (const std::exception& e) {
-        reading::LogGap(Gap(e.what(), first_path), func, file);
-        result = catcode::kXmlException;
-      }
+    } catch (const EndOfFile& end) {
+      result = end.result;
+    } catch (const std::exception& e) {
+      reading::LogGap(Gap(e.what(), first_path), func, file);
+      result = catcode::kXmlException;
     }
   }
   if (result != 1) def.reset();

@@ -384,10 +384,16 @@ TEST_F(LoaderTest, ModuleFaults) {
   EXPECT_EQ(Containing(log_, "Attribute is missing: OneChSize. Func:ParseIO. Loc:/IOProfile/DeviceInfo/IOData/Input.").size(), 1u);
 }
 
-TEST_F(LoaderTest, MissingDefinitionFileIsLoggedAndSkipped) {
-  EXPECT_EQ(catalog_.ParseNA(folder_.products() / "NA" / "Nope.xml", 0), -1027);
-  EXPECT_EQ(Containing(log_, "[Error Code: -1027] Cannot open the file. Check if the file exists or using. XML File: ").size(), 1u);
-  EXPECT_EQ(Containing(log_, "Nope.xml. Result: -1027").size(), 1u);
+TEST_F(LoaderTest, UnreadableDefinitionFileIsLoggedAndSkipped) {
+  std::filesystem::create_directories(folder_.products() / "NA" / "Folder.xml");
+  for (const char* name : {"Nope.xml", "Folder.xml"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = folder_.products() / "NA" / name;
+    EXPECT_EQ(catalog_.ParseNA(file, 0), -1027);
+    EXPECT_EQ(Containing(log_, "[Error Code: -1027] Cannot open the file. Check if the file exists or using. "
+                               "XML File: " + file.string() + ".").size(), 1u);
+    EXPECT_EQ(Containing(log_, std::string(name) + ". Result: -1027").size(), 1u);
+  }
 }
 
 TEST_F(LoaderTest, ListFilesFillTheCatalogAndTheToolBox) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/numbers.h"
+#include "core/property_text.h"
 #include "core/text.h"
 
 namespace kestrion {
@@ -43,6 +44,11 @@ bool IsValidIpv4Text(std::string_view text) {
     if (i == 0 ? (value < 1 || value > 223) : value > 255) return false;
   }
   return true;
+}
+
+bool IsValidIpEndpointText(std::string_view text) {
+  const std::optional<HostPort> endpoint = SplitHostPort(text);
+  return endpoint && IsValidIpv4Text(endpoint->host);
 }
 
 }  // namespace kestrion

@@ -1,9 +1,6 @@
 #include "core/xml_reader.h"
 
-#include <cerrno>
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include <libxml/globals.h>
@@ -11,6 +8,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include "core/read_file.h"
 #include "core/text.h"
 
 namespace kestrion {
@@ -154,21 +152,14 @@ XmlDocument& XmlDocument::operator=(XmlDocument&& other) noexcept {
   return *this;
 }
 
-std::optional<XmlDocument> XmlDocument::Load(const std::filesystem::path& path,
-                                             std::string* error) {
-  errno = 0;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    const int saved = errno;
-    if (error != nullptr) {
-      *error = "cannot open " + path.string();
-      if (saved != 0) *error += ": " + SystemErrorText(saved);
-    }
-    return std::nullopt;
-  }
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    if (error != nullptr) *error = "cannot read " + path.string();
+std::optional<XmlDocument> XmlDocument::Load(const std::filesystem::path& path, std::string* error,
+                                             bool* read_failed) {
+  if (read_failed != nullptr) *read_failed = false;
+  std::string bytes;
+  const FileReadResult read = ReadFileBytes(path, bytes);
+  if (!read.ok) {
+    if (error != nullptr) *error = read.error_text;
+    if (read_failed != nullptr) *read_failed = true;
     return std::nullopt;
   }
   _xmlDoc* doc = ParseWithName(bytes, path.c_str(), error);

@@ -252,10 +252,28 @@ TEST_F(XmlFileTest, WrittenDocumentReadsBack) {
   EXPECT_EQ(Attribute(doc->Find("/Kestrion/Item"), "Value"), value);
 }
 
-TEST_F(XmlFileTest, MissingFileGivesReason) {
-  std::string error;
-  EXPECT_FALSE(XmlDocument::Load(dir_ / "none.xml", &error));
-  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+// A file that cannot be read is told apart from one that does not parse, and
+// neither throws (a folder named like the file used to abort the process).
+TEST_F(XmlFileTest, ReadFailuresAreToldApartFromParseFailures) {
+  fs::create_directories(dir_ / "folder.xml");
+  struct Case {
+    fs::path path;
+    bool read_failed;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {dir_ / "none.xml", true, "No such file"},
+      {dir_ / "folder.xml", true, "Is a directory"},
+      {Write("broken.xml", "<Kestrion><a></Kestrion>"), false, "line 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    std::string error;
+    bool read_failed = !c.read_failed;
+    EXPECT_FALSE(XmlDocument::Load(c.path, &error, &read_failed));
+    EXPECT_EQ(read_failed, c.read_failed);
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
 }
 
 TEST_F(XmlFileTest, ExternalEntitiesAndDtdsAreNeverRead) {

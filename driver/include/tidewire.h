@@ -21,6 +21,13 @@
  * - Every function may be called from any thread. Calls on one instance are
  *   serialised by the instance. The log callback may be entered from the host's
  *   threads and from the driver's monitoring threads at the same time.
+ * - The log callback runs while the driver holds no lock: a call's lines are
+ *   delivered when the call is done, a monitoring pass's when the pass is done.
+ *   From inside the callback the host may call any function, with two
+ *   exceptions on the monitoring thread of the instance the line comes from:
+ *   drvUninitialize and drvStartComm of that instance are refused there (0 and
+ *   a log line), because the thread cannot wait for its own end. drvStopComm
+ *   called there returns at once; the thread ends after its current pass.
  * - No function lets an exception or a signal (SIGPIPE) reach the host.
  */
 #ifndef TIDEWIRE_H
@@ -192,7 +199,11 @@ TIDEWIRE_API ConfigRecord* drvGetIOConfig(TidewireHandle handle, intptr_t device
 /* Releases a record of drvGetIOConfig; null is accepted. Returns 1. */
 TIDEWIRE_API int drvFreeGetIOConfig(TidewireHandle handle, ConfigRecord* record);
 
-/* Hands over the station's members (copied). 1, 0, -7101 unknown device, -7007. */
+/* Hands over the station's members (count entries, copied). 1, 0, -7101 unknown
+ * device, -7007, or -7106 with a log line when the list is refused: entries is
+ * null while count is not 0, or two modules carry the same ordinal, or an
+ * ordinal is neither positive nor -1 (a module without data). A refused list
+ * leaves the previous one in place. */
 TIDEWIRE_API int drvSetModuleList(TidewireHandle handle, intptr_t device,
                                   const ModuleEntry* entries, size_t count);
 
@@ -229,6 +240,8 @@ TIDEWIRE_API int drvRead(TidewireHandle handle, intptr_t device, int module, int
                          uint8_t* destination, size_t destination_length);
 
 /* Writes length bytes of data to a target of the device (reserved: pass 0).
+ * The driver reads exactly length bytes from data and cannot check that data
+ * holds that many: the host must make sure it does.
  * Stopped: writes at once; running: queues. 1 on success or when queued; 0 or an
  * error code on failure (-7105 when length does not cover what is sent). */
 TIDEWIRE_API int drvWriteByte(TidewireHandle handle, intptr_t device, int module, int target,

@@ -22,6 +22,9 @@ struct ModuleInfo {
   std::string description;
 };
 
+// The ordinal of a module that carries no data.
+inline constexpr int kNoDataOrdinal = -1;
+
 // Device status word.
 inline constexpr uint16_t kStatusOpenRequested = 0;
 inline constexpr uint16_t kStatusCommunicating = 1;

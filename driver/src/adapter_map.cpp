@@ -1,6 +1,7 @@
 #include "adapter_map.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/numbers.h"
 #include "core/text.h"
@@ -272,6 +273,18 @@ bool SelectCommBlocks(AdapterImage& image, const std::string& text) {
     image.selected.push_back(std::move(block));
   }
   return true;
+}
+
+std::string ModuleListProblem(const std::vector<ModuleInfo>& list) {
+  std::set<int> seen;
+  for (const ModuleInfo& entry : list) {
+    if (EqualsNoCase(entry.kind, "NA")) continue;
+    const int ordinal = MakeRecord(entry).ordinal;
+    if (ordinal == kNoDataOrdinal) continue;
+    if (ordinal <= 0) return StrFormat(msg::kOrdinalInvalid, entry.slot, ordinal);
+    if (!seen.insert(ordinal).second) return StrFormat(msg::kOrdinalTwice, ordinal);
+  }
+  return {};
 }
 
 int BuildModuleList(AdapterImage& image, const std::vector<ModuleInfo>& list,

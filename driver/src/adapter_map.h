@@ -54,6 +54,10 @@ void ApplyModel(AdapterImage& image, const std::string& model);
 int BuildModuleList(AdapterImage& image, const std::vector<ModuleInfo>& list,
                     const std::string& label, const LogFn& log);
 
+// Why a module list cannot be used, or empty when it can: every module entry
+// needs its own ordinal, positive, or -1 for a module without data.
+std::string ModuleListProblem(const std::vector<ModuleInfo>& list);
+
 // Selects the blocks of an Init-CommBlock text; false at the first bad entry.
 bool SelectCommBlocks(AdapterImage& image, const std::string& text);
 

@@ -2,6 +2,7 @@
 // to the instance's operation and turns every failure into its result value and
 // a log line: nothing but result codes and log lines leaves the library.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "address_map_window.h"
@@ -42,6 +43,12 @@ void LogException(DriverInstance& instance, const char* operation) noexcept {
 // that names no live instance, failure when body throws.
 template <typename R, typename Body>
 R Call(TidewireHandle handle, const char* operation, R no_instance, R failure, Body&& body) noexcept {
+  // Declared first, so the lines reach the host once every lock is released.
+  std::optional<tidewire::DeferredLines> defer;
+  try {
+    defer.emplace();
+  } catch (...) {
+  }
   std::shared_ptr<DriverInstance> instance;
   try {
     instance = InstanceRegistry::Get().Find(handle);
@@ -87,8 +94,19 @@ TIDEWIRE_API TidewireHandle drvInitialize(void) {
 }
 
 TIDEWIRE_API int drvUninitialize(TidewireHandle handle) {
+  std::optional<tidewire::DeferredLines> defer;
   std::shared_ptr<DriverInstance> instance;
   try {
+    defer.emplace();
+    instance = InstanceRegistry::Get().Find(handle);
+    // The instance cannot end on its own monitoring thread (from its log
+    // callback): that thread would have to join itself.
+    if (instance && instance->OnMonitorThread()) {
+      instance->Log(tidewire::kLogError, kestrion::StrFormat(msg::kErrorFunc,
+                                                             msg::kNotFromMonitorCallback,
+                                                             "DASF_Uninitialize"));
+      return code::kFailed;
+    }
     instance = InstanceRegistry::Get().Remove(handle);
   } catch (...) {
   }
@@ -135,6 +153,9 @@ TIDEWIRE_API int drvSetModuleList(TidewireHandle handle, intptr_t device,
                                   const ModuleEntry* entries, size_t count) {
   return Call(handle, "DASF_SetModuleList", code::kNoInstance, code::kFailed,
               [&](DriverInstance& i) {
+                if (entries == nullptr && count > 0) {
+                  return i.RefuseModuleList(device, msg::kModuleListMissing);
+                }
                 return i.SetModuleList(device, tidewire::CopyModuleEntries(entries, count));
               });
 }

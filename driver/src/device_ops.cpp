@@ -24,6 +24,13 @@ constexpr auto kCommandPause = std::chrono::milliseconds(20);
 
 size_t Registers(size_t bytes) { return (bytes + 1) / 2; }
 
+// The first bytes of from into to, as many as both hold (a station without own
+// I/O copies nothing).
+void CopyPrefix(std::vector<uint8_t>& to, const std::vector<uint8_t>& from, size_t bytes) {
+  const size_t n = std::min({bytes, from.size(), to.size()});
+  if (n > 0) std::memcpy(to.data(), from.data(), n);
+}
+
 uint16_t SwappedValue(const std::vector<uint8_t>& bytes) {
   return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
@@ -303,7 +310,7 @@ int DeviceOps::ReadModuleData(bool input, int module, std::vector<uint8_t>& out)
         Log(kLogError, StrFormat(input ? msg::kCannotReadInputSlot : msg::kCannotReadOutputSlot,
                                  label_.c_str(), m.ordinal, rc, Text(rc).c_str()));
         if (result == code::kOk) result = rc;
-      } else {
+      } else if (offset + bytes <= out.size()) {
         CopyBits(data.data(), data.size(), r, bits, out.data() + offset, bytes);
       }
     }
@@ -487,7 +494,7 @@ int DeviceOps::ReadImages(std::vector<uint8_t>& in, std::vector<uint8_t>& out, b
       image_.input_size[in_mode], raw, msg::kInputMonitoringFail);
   if (result != code::kOk) return result;
   // [own inputs][status word in modes 0 and 1][modules]
-  std::memcpy(in.data(), raw.data(), std::min<size_t>(image_.own_input_bytes, raw.size()));
+  CopyPrefix(in, raw, image_.own_input_bytes);
   size_t offset = image_.own_input_bytes;
   for (const ModuleRecord& m : image_.records) {
     store(raw, image_.own_input_bytes + status, true, m, offset);
@@ -500,7 +507,7 @@ int DeviceOps::ReadImages(std::vector<uint8_t>& in, std::vector<uint8_t>& out, b
       static_cast<uint16_t>(image_.bases.output_register - image_.own_output_bits / 16),
       image_.output_size[out_mode], raw, msg::kOutputMonitoringFail);
   if (result != code::kOk) return result;
-  std::memcpy(out.data(), raw.data(), std::min<size_t>(image_.own_output_bytes, raw.size()));
+  CopyPrefix(out, raw, image_.own_output_bytes);
   offset = image_.own_output_bytes;
   for (const ModuleRecord& m : image_.records) {
     store(raw, image_.own_output_bytes, false, m, offset);

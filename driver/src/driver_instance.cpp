@@ -42,12 +42,14 @@ DriverInstance::~DriverInstance() { Shutdown(); }
 
 void DriverInstance::Log(int category, const std::string& message) {
   if (!LogSink::Enabled(category)) return;
-  std::lock_guard lock(log_mutex_);
-  if (channel_name_.empty()) {
-    LogSink::Deliver(category, message);
-  } else {
-    LogSink::Deliver(category, StrFormat(msg::kInstanceLine, channel_name_.c_str(), message.c_str()));
+  std::string line;
+  {
+    std::lock_guard lock(log_mutex_);
+    line = channel_name_.empty()
+               ? message
+               : StrFormat(msg::kInstanceLine, channel_name_.c_str(), message.c_str());
   }
+  LogSink::Deliver(category, line);
 }
 
 std::string DriverInstance::ErrorText(int code, const ModbusChannel* channel) const {
@@ -122,10 +124,27 @@ int DriverInstance::SetModuleList(intptr_t key, std::vector<ModuleInfo> modules)
   if (running_) return RefuseWhileRunning("DASF_SetModuleList");
   AdapterImage* image = mgr_.Image(key);
   if (device(key) == nullptr || image == nullptr) return UnknownDevice("SetModuleList");
+  // Every later copy of a module's data finds the module by its ordinal.
+  const std::string problem = ModuleListProblem(modules);
+  if (!problem.empty()) return RefuseModuleListLocked(*image, problem);
   std::lock_guard buffer_lock(mgr_.buffer_mutex());
   image->modules = std::move(modules);
   return BuildModuleList(*image, image->modules, mgr_.DeviceLabel(image),
                          [this](int c, const std::string& l) { Log(c, l); });
+}
+
+int DriverInstance::RefuseModuleList(intptr_t key, const char* reason) {
+  std::lock_guard lock(call_mutex_);
+  if (running_) return RefuseWhileRunning("DASF_SetModuleList");
+  const AdapterImage* image = mgr_.Image(key);
+  if (device(key) == nullptr || image == nullptr) return UnknownDevice("SetModuleList");
+  return RefuseModuleListLocked(*image, reason);
+}
+
+int DriverInstance::RefuseModuleListLocked(const AdapterImage& image, const std::string& reason) {
+  Log(kLogError, StrFormat(msg::kModuleListRefused, mgr_.DeviceLabel(&image).c_str(),
+                           text::kModuleListInvalid, reason.c_str()));
+  return code::kModuleListInvalid;
 }
 
 int DriverInstance::SetProcessImgMode(intptr_t key, int input_mode, int output_mode) {
@@ -158,8 +177,8 @@ void DriverInstance::RemoveDeviceLocked(intptr_t key) {
 }
 
 int DriverInstance::Uninitialize() {
-  std::lock_guard lock(call_mutex_);
-  if (running_) StopLocked();
+  std::unique_lock lock(call_mutex_);
+  if (running_ && !stop_requested_) StopLocked(lock);
   std::vector<intptr_t> keys;
   for (const auto& [key, entry] : devices_) keys.push_back(key);
   for (intptr_t key : keys) RemoveDeviceLocked(key);
@@ -493,6 +512,9 @@ int DriverInstance::WriteByte(intptr_t key, int module, int target, const uint8_
 int DriverInstance::StartComm() {
   std::lock_guard lock(call_mutex_);
   if (running_) return RefuseWhileRunning("DASF_Open");
+  if (OnMonitorThread()) return RefuseOnMonitorThread("DASF_Open");
+  // A thread stopped from its own log callback has ended (or is ending) by now.
+  if (monitor_.joinable()) monitor_.join();
   {
     std::lock_guard buffer_lock(mgr_.buffer_mutex());
     mgr_.ForEachImage([](intptr_t, AdapterImage& image) {
@@ -512,10 +534,9 @@ int DriverInstance::StartComm() {
                                  t.response_timeout_ms, t.reconnect_period_s));
     } else {
       const SerialSetting& s = mgr_.serial();
-      const std::string setting = StrFormat(msg::kSerialSettingText, s.baud_rate, s.data_bits,
-                                            ParityName(s.parity), s.stop_bits);
       Log(kLogGeneral, StrFormat(msg::kCommSettingSerial, s.com_port, s.response_timeout_ms,
-                                 setting.c_str()));
+                                 SerialSettingText(s.baud_rate, s.data_bits, s.parity,
+                                                   s.stop_bits).c_str()));
     }
   }
   if (result != code::kOk) {
@@ -527,6 +548,7 @@ int DriverInstance::StartComm() {
   Log(kLogGeneral, msg::kChannelOpened);
   SetAllStates(msg::kStateRunning);
   channel_open_ = false;
+  stop_requested_ = false;
   running_ = true;
   thread_ended_ = false;
   try {
@@ -541,22 +563,43 @@ int DriverInstance::StartComm() {
 }
 
 int DriverInstance::StopComm() {
-  std::lock_guard lock(call_mutex_);
-  if (!running_) {
+  std::unique_lock lock(call_mutex_);
+  if (!running_ || stop_requested_) {
     Log(kLogError, StrFormat(msg::kErrorFunc, text::kStopped, "DASF_Close"));
     return code::kStopped;
   }
-  StopLocked();
+  StopLocked(lock);
   return code::kOk;
 }
 
-void DriverInstance::StopLocked() {
+bool DriverInstance::OnMonitorThread() const {
+  return monitor_.get_id() == std::this_thread::get_id();
+}
+
+int DriverInstance::RefuseOnMonitorThread(const char* operation) {
+  Log(kLogError, StrFormat(msg::kErrorFunc, msg::kNotFromMonitorCallback, operation));
+  return code::kFailed;
+}
+
+void DriverInstance::RequestThreadEnd() {
   {
     std::lock_guard wake_lock(wake_mutex_);
-    running_ = false;
+    stop_requested_ = true;
   }
   wake_.notify_all();
-  if (monitor_.joinable()) monitor_.join();
+}
+
+void DriverInstance::StopLocked(std::unique_lock<std::mutex>& lock) {
+  RequestThreadEnd();
+  // Called from the thread's own log callback, the thread ends after this pass
+  // and is joined by the next start or by the instance's end. Otherwise the
+  // join runs without the instance lock: the thread may be delivering a line
+  // whose callback calls into this instance.
+  if (!OnMonitorThread() && monitor_.joinable()) {
+    lock.unlock();
+    monitor_.join();
+    lock.lock();
+  }
   {
     std::lock_guard buffer_lock(mgr_.buffer_mutex());
     mgr_.ForEachImage([](intptr_t, AdapterImage& image) {
@@ -564,16 +607,13 @@ void DriverInstance::StopLocked() {
       image.device_status = kStatusClosed;
     });
   }
+  running_ = false;
   Log(kLogGeneral, msg::kChannelClosed);
   SetAllStates(msg::kStateStopped);
 }
 
 void DriverInstance::Shutdown() {
-  {
-    std::lock_guard wake_lock(wake_mutex_);
-    running_ = false;
-  }
-  wake_.notify_all();
+  RequestThreadEnd();
   if (monitor_.joinable()) monitor_.join();
 }
 
@@ -582,33 +622,44 @@ void DriverInstance::ThreadBody() {
   // plus the time of the pass); after a pass longer than a tick there is no burst
   // of catch-up passes.
   auto next_tick = std::chrono::steady_clock::now();
-  while (running_) {
-    std::vector<intptr_t> due;
-    for (auto& [key, entry] : devices_) {
-      if (due.size() >= kMaxDuePerPass) break;
-      if (++entry.ticks >= entry.current_period) {
-        entry.ticks = 0;
-        due.push_back(key);
+  while (!stop_requested_) {
+    {
+      // Lines of the pass reach the host after the poll lock is released.
+      DeferredLines defer;
+      std::vector<intptr_t> due;
+      {
+        std::lock_guard poll_lock(poll_mutex_);
+        for (auto& [key, entry] : devices_) {
+          if (due.size() >= kMaxDuePerPass) break;
+          if (++entry.ticks >= entry.current_period) {
+            entry.ticks = 0;
+            due.push_back(key);
+          }
+        }
       }
-    }
-    for (intptr_t key : due) {
-      if (!running_) break;
-      PollDevice(key);
+      for (intptr_t key : due) {
+        if (stop_requested_) break;
+        PollDevice(key);
+      }
     }
     // Passes in which no device becomes due are skipped: the thread sleeps
     // through them (their ticks are counted all the same).
     int idle = kMaxIdleTicks;
-    for (const auto& [key, entry] : devices_) {
-      idle = std::min(idle, entry.current_period - entry.ticks - 1);
+    {
+      std::lock_guard poll_lock(poll_mutex_);
+      for (const auto& [key, entry] : devices_) {
+        idle = std::min(idle, entry.current_period - entry.ticks - 1);
+      }
+      idle = std::max(idle, 0);
+      for (auto& [key, entry] : devices_) entry.ticks += idle;
     }
-    idle = std::max(idle, 0);
-    for (auto& [key, entry] : devices_) entry.ticks += idle;
     next_tick += kTick * (idle + 1);
     const auto now = std::chrono::steady_clock::now();
     if (next_tick < now - kTick) next_tick = now;
     std::unique_lock wake_lock(wake_mutex_);
-    wake_.wait_until(wake_lock, next_tick, [this] { return !running_; });
+    wake_.wait_until(wake_lock, next_tick, [this] { return stop_requested_.load(); });
   }
+  DeferredLines defer;
   mgr_.CloseChannel();
   thread_ended_ = true;
 }
@@ -695,7 +746,7 @@ int DriverInstance::MonitorDevice(intptr_t key) {
                              "DASF_MonitoringDevice"));
     return code::kInvalidDevice;
   }
-  if (!running_) return 2;
+  if (stop_requested_) return 2;
   if (OpenChannel() == code::kDeviceNotResponding) return code::kDeviceNotResponding;
   ModbusChannel* channel = mgr_.channel();
   if (channel == nullptr) return 2;
@@ -826,7 +877,7 @@ void DriverInstance::StoreParameters(AdapterImage& image, int module,
   std::lock_guard buffer_lock(mgr_.buffer_mutex());
   std::vector<uint8_t>& paras = image.buffers[kBufferPara];
   const size_t bytes = std::min(data.size(), size);
-  if (offset + bytes > paras.size()) return;
+  if (bytes == 0 || offset + bytes > paras.size()) return;
   std::memcpy(paras.data() + offset, data.data(), bytes);
 }
 

@@ -53,7 +53,10 @@ class DriverInstance {
   int SetChannelProperty(const std::string& name, const std::string& property);
   int SetDeviceProperties(intptr_t key, const std::string& model, const std::string& property);
   std::optional<IoConfig> GetIOConfig(intptr_t key);
+  // 1, or -7106 with a log line for a list whose ordinals collide or are not positive.
   int SetModuleList(intptr_t key, std::vector<ModuleInfo> modules);
+  // Refuses drvSetModuleList for a reason found before the list could be copied.
+  int RefuseModuleList(intptr_t key, const char* reason);
   int SetProcessImgMode(intptr_t key, int input_mode, int output_mode);
   // The address map in the image's modes; null with a log line.
   std::optional<AddressMap> GetAddresMap(intptr_t key, int slot);
@@ -75,6 +78,9 @@ class DriverInstance {
 
   // Stops and joins the monitoring thread without a log line (library unload).
   void Shutdown();
+  // Whether the caller runs on this instance's monitoring thread (its log
+  // callback): such a caller cannot wait for the thread.
+  bool OnMonitorThread() const;
 
   // The instance's log: "[channel]message", or the message alone without a name.
   void Log(int category, const std::string& message);
@@ -95,8 +101,11 @@ class DriverInstance {
   int RefuseWhileRunning(const char* operation);
   int NotSupported(const char* operation);
   int UnknownDevice(const char* call_name);
+  int RefuseModuleListLocked(const AdapterImage& image, const std::string& reason);
   void SetAllStates(const std::string& state);
-  void StopLocked();
+  int RefuseOnMonitorThread(const char* operation);
+  void RequestThreadEnd();
+  void StopLocked(std::unique_lock<std::mutex>& lock);
   void RemoveDeviceLocked(intptr_t key);
   // A private channel to the device, opened; null with a log line on failure.
   std::unique_ptr<ModbusChannel> OpenPrivateChannel(const AdapterImage& image,
@@ -118,6 +127,7 @@ class DriverInstance {
   std::string channel_name_;  // guarded by log_mutex_
   std::map<intptr_t, DeviceEntry> devices_;
   std::atomic<bool> running_{false};
+  std::atomic<bool> stop_requested_{false};  // the monitoring thread ends its loop
   std::atomic<bool> thread_ended_{true};
   std::thread monitor_;
   std::mutex wake_mutex_;

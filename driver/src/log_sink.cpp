@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace tidewire {
 namespace {
@@ -29,7 +31,38 @@ void FindSourceName() {
   g_source[path.size()] = '\0';
 }
 
+// The outermost DeferredLines of the thread, which holds its lines. A plain
+// pointer: a thread_local object with a destructor would keep the library from
+// ever being unloaded.
+thread_local DeferredLines* t_outermost = nullptr;
+
+void DeliverNow(int category, const std::string& message) {
+  const TidewireLogCallback callback = g_callback.load();
+  if (callback == nullptr || !LogSink::Enabled(category)) return;
+  try {
+    callback(category, LogSink::SourceName(), message.c_str());
+  } catch (...) {
+    // A failing host callback must not take the driver down.
+  }
+}
+
 }  // namespace
+
+DeferredLines::DeferredLines() {
+  if (t_outermost == nullptr) t_outermost = this;
+}
+
+DeferredLines::~DeferredLines() {
+  if (t_outermost != this) return;
+  t_outermost = nullptr;
+  // The callback may enter the driver again; its lines then go out when that
+  // call ends, after the ones held here.
+  for (const HeldLine& line : held_) DeliverNow(line.category, line.message);
+}
+
+void DeferredLines::Hold(int category, const std::string& message) {
+  held_.push_back({category, message});
+}
 
 void LogSink::SetCallback(TidewireLogCallback callback) { g_callback.store(callback); }
 
@@ -50,13 +83,12 @@ bool LogSink::Enabled(int category) {
 }
 
 void LogSink::Deliver(int category, const std::string& message) {
-  const TidewireLogCallback callback = g_callback.load();
-  if (callback == nullptr || !Enabled(category)) return;
-  try {
-    callback(category, SourceName(), message.c_str());
-  } catch (...) {
-    // A failing host callback must not take the driver down.
+  if (g_callback.load() == nullptr || !Enabled(category)) return;
+  if (t_outermost != nullptr) {
+    t_outermost->Hold(category, message);
+    return;
   }
+  DeliverNow(category, message);
 }
 
 const char* LogSink::SourceName() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tidewire.h"
 
@@ -25,6 +26,28 @@ class LogSink {
 
   // The library's own file name without folder; the source of every line.
   static const char* SourceName();
+};
+
+// Holds back the lines of the current thread while one of these lives and
+// delivers them, in order, when the outermost one ends. Every entry into the
+// driver (an exported call, a monitoring pass) opens one before it takes any
+// lock, so the host's callback never runs under a driver lock and may call the
+// driver again.
+class DeferredLines {
+ public:
+  DeferredLines();
+  ~DeferredLines();
+  DeferredLines(const DeferredLines&) = delete;
+  DeferredLines& operator=(const DeferredLines&) = delete;
+
+ private:
+  friend class LogSink;
+  struct HeldLine {
+    int category;
+    std::string message;
+  };
+  void Hold(int category, const std::string& message);
+  std::vector<HeldLine> held_;
 };
 
 // Where an object that belongs to an instance writes its lines (the instance adds

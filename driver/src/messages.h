@@ -27,6 +27,7 @@ inline constexpr int kNoInstance = -7102;
 inline constexpr int kOutOfMemory = -7103;
 inline constexpr int kWriteNotAllowed = -7104;
 inline constexpr int kBufferTooSmall = -7105;
+inline constexpr int kModuleListInvalid = -7106;
 inline constexpr int kPingFailed = -7107;
 
 // Modbus engine.
@@ -122,6 +123,15 @@ inline constexpr char kCommSettingNet[] =
     " Comm. Setting. IP:%s, Timeout:%d ms, Reconnect period:%d sec.";
 inline constexpr char kCommSettingSerial[] = " Comm. Setting. Port:%d, Timeout:%d ms, %s.";
 inline constexpr char kSerialSettingText[] = "%d,%d,%s,%d";
+// A refused module list: "%s" the device label, then the reason.
+inline constexpr char kModuleListRefused[] = "%s %s %s Func: DASF_SetModuleList.";
+inline constexpr char kModuleListMissing[] = "No entries were given.";
+inline constexpr char kOrdinalInvalid[] = "The module in slot %d has the ordinal %d.";
+inline constexpr char kOrdinalTwice[] = "Two modules have the ordinal %d.";
+inline constexpr char kPtyParityDropped[] =
+    "Warning. %s is a pseudo-terminal and cannot hold the parity %s. It is used without parity.";
+inline constexpr char kNotFromMonitorCallback[] =
+    "The operation cannot be called from the log callback of the instance's monitoring thread.";
 inline constexpr char kChannelOpened[] = " ★ Communication channel is opened successfully";
 inline constexpr char kChannelOpenFailed[] = " ★ Communication channel open is failed.";
 inline constexpr char kChannelOpenFailedLine[] = " %s %s";  // kChannelOpenFailed, error text
@@ -277,6 +287,7 @@ inline constexpr char kNoInstance[] = "Driver instance is not created or Loader 
 inline constexpr char kOutOfMemory[] = "Out of Memory.";
 inline constexpr char kWriteNotAllowed[] = "The tag's write does not allowed.";
 inline constexpr char kBufferTooSmall[] = "Buffer size does not cover the data.";
+inline constexpr char kModuleListInvalid[] = "Module list is invalid.";
 inline constexpr char kPingFailed[] = "Ping test is fail. Check if network environment is normal.";
 inline constexpr char kUndefinedNoChannel[] = "Undefined Error happens.";
 
@@ -315,6 +326,7 @@ inline constexpr CodeText kManagerTable[] = {
     {code::kInvalidDevice, kInvalidDevice},     {code::kNoInstance, kNoInstance},
     {code::kOutOfMemory, kOutOfMemory},         {code::kWriteNotAllowed, kWriteNotAllowed},
     {code::kBufferTooSmall, kBufferTooSmall},   {code::kPingFailed, kPingFailed},
+    {code::kModuleListInvalid, kModuleListInvalid},
 };
 
 inline constexpr CodeText kModbusTable[] = {

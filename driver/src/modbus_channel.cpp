@@ -59,7 +59,7 @@ int ModbusChannel::TransactOnce(size_t request_size, ReplyKind kind, uint8_t* de
     result = CheckReply(request, reply_, kind, byte_count, generic_offset, &offset);
     const bool close = (result == code::kUnitMismatch && close_on != CloseOn::Nothing) ||
                        (result == code::kFunctionMismatch && close_on == CloseOn::UnitOrFunction);
-    if (close) transport_->Close();
+    if (close && !transport_->SharedLine()) transport_->Close();
     if (result == code::kOk && byte_count > 0) std::memcpy(dest, reply_.data() + offset, byte_count);
     return result;
   } catch (...) {

@@ -41,6 +41,11 @@ class Transport {
   virtual bool IsConnected() const = 0;
   // 1 reconnected, 2 not yet due, 3 connected, or a negative code.
   virtual int Reconnect(const PingFn& ping) = 0;
+  // Whether several stations answer on this connection (a multi-drop serial
+  // line): a reply naming another unit or function then belongs to someone else
+  // and fails only its request; on a connection of its own it means the stream
+  // is out of step and the connection closes.
+  virtual bool SharedLine() const { return false; }
   // Text of a code the engine does not know.
   virtual std::string ErrorText(int code) const = 0;
 

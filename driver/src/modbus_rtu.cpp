@@ -13,16 +13,10 @@ using kestrion::StrFormat;
 
 namespace {
 
-int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // Line silence before a request: a write request gives the device more time
 // to finish what it was doing.
-constexpr int64_t kQuietBeforeReadMs = 10;
-constexpr int64_t kQuietBeforeWriteMs = 50;
+constexpr auto kQuietBeforeRead = std::chrono::milliseconds(10);
+constexpr auto kQuietBeforeWrite = std::chrono::milliseconds(50);
 
 }  // namespace
 
@@ -58,7 +52,16 @@ int RtuTransport::Open(int /*drain*/, int /*commissioning*/) {
   line.stop_bits = setting_.stop_bits;
   line.read_timeout_ms = setting_.response_timeout_ms;
   line.write_timeout_ms = setting_.second_timeout_ms;
-  return link_->Open(setting_.com_port, line) == 1 ? code::kOk : code::serial::kCannotOpenPort;
+  if (link_->Open(setting_.com_port, line) != 1) return code::serial::kCannotOpenPort;
+  WarnOnceIfParityDropped();
+  return code::kOk;
+}
+
+void RtuTransport::WarnOnceIfParityDropped() {
+  if (!link_->parity_dropped() || parity_warning_logged_) return;
+  parity_warning_logged_ = true;
+  Log(kLogGeneral, StrFormat(msg::kPtyParityDropped, link_->device_path().c_str(),
+                             ParityName(setting_.parity)));
 }
 
 void RtuTransport::LogFailure(const char* format, int code, size_t length) const {
@@ -78,18 +81,19 @@ int RtuTransport::Exchange(std::span<const uint8_t> request, std::vector<uint8_t
   tx_[request.size()] = static_cast<uint8_t>(crc & 0xFF);
   tx_[request.size() + 1] = static_cast<uint8_t>(crc >> 8);
 
-  const int64_t quiet = expected_kind_ == ReplyKind::Write ? kQuietBeforeWriteMs : kQuietBeforeReadMs;
-  const int64_t wait = last_traffic_ms_ + quiet - SteadyMs();
-  if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+  // The silence is measured on the steady clock itself: whole milliseconds
+  // would cut it short by up to one.
+  const auto quiet = expected_kind_ == ReplyKind::Write ? kQuietBeforeWrite : kQuietBeforeRead;
+  std::this_thread::sleep_until(last_traffic_ + quiet);
 
   const int written = link_->Write(tx_.data(), length);
   if (written < 0) {
-    last_traffic_ms_ = SteadyMs();
+    last_traffic_ = std::chrono::steady_clock::now();
     LogFailure(msg::kWriteFailed, written, length);
     return written;
   }
   const int result = ReadReply(reply);
-  last_traffic_ms_ = SteadyMs();
+  last_traffic_ = std::chrono::steady_clock::now();
   return result;
 }
 
@@ -125,6 +129,7 @@ int RtuTransport::Reconnect(const PingFn& /*ping*/) {
   Log(kLogGeneral, msg::kChannelTryReconnecting);
   const int result = link_->Reopen();
   if (result == code::serial::kReconnectFailed) link_->StopReconnectTimer();
+  if (result == code::kOk) WarnOnceIfParityDropped();
   return result;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -31,6 +32,7 @@ class RtuTransport : public Transport {
   bool HasLink() const override { return link_ != nullptr; }
   bool IsConnected() const override { return link_ && link_->is_open(); }
   int Reconnect(const PingFn& ping) override;
+  bool SharedLine() const override { return true; }
   // "Cannot open port." for -9100, else "Serial Error. Code: %d. Desc: %s".
   std::string ErrorText(int code) const override;
 
@@ -39,11 +41,13 @@ class RtuTransport : public Transport {
  private:
   int ReadReply(std::vector<uint8_t>& reply);
   void LogFailure(const char* format, int code, size_t length) const;
+  void WarnOnceIfParityDropped();
 
   SerialSetting setting_;
   SerialLink::TickFn tick_;
   std::unique_ptr<SerialLink> link_;
-  int64_t last_traffic_ms_ = 0;
+  std::chrono::steady_clock::time_point last_traffic_{};
+  bool parity_warning_logged_ = false;
   std::array<uint8_t, kMaxRtuFrame> tx_{};
   std::array<uint8_t, kMaxRtuFrame> rx_{};
 };

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -52,7 +53,7 @@ bool DeviceLost(int error) {
          error == EPERM;
 }
 
-int ApplyLine(int fd, const SerialLine& line) {
+int ApplyTermios(int fd, const SerialLine& line) {
   termios tio{};
   if (tcgetattr(fd, &tio) != 0) return -1;
   int custom_baud = 0;
@@ -62,6 +63,27 @@ int ApplyLine(int fd, const SerialLine& line) {
   tcflush(fd, TCIOFLUSH);
   return 0;
 }
+
+// Unix 98 pseudo-terminal slaves (the kernel's majors 136 to 143).
+bool IsPseudoTerminal(const struct stat& st) {
+  const unsigned device_major = major(st.st_rdev);
+  return device_major >= 136 && device_major <= 143;
+}
+
+}  // namespace
+
+SerialLink::Applied SerialLink::ApplyLine(int fd, const struct stat& st) const {
+  if (ApplyTermios(fd, line_) == 0) return Applied::Fully;
+  // A pseudo-terminal drops the parity flag and then refuses every later
+  // change that sets it (EINVAL). It carries no bits, so the line works
+  // without it; a real port keeps the failure.
+  if (errno != EINVAL || !IsPseudoTerminal(st) || line_.parity == 0) return Applied::Failed;
+  SerialLine without_parity = line_;
+  without_parity.parity = 0;
+  return ApplyTermios(fd, without_parity) == 0 ? Applied::WithoutParity : Applied::Failed;
+}
+
+namespace {
 
 int RemainingMs(std::chrono::steady_clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -134,12 +156,13 @@ int SerialLink::OpenLocked() {
   if (fd < 0) return 0;
   struct stat st {};
   const bool usable = fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isatty(fd) == 1 &&
-                      flock(fd, LOCK_EX | LOCK_NB) == 0 && ioctl(fd, TIOCEXCL) == 0 &&
-                      ApplyLine(fd, line_) == 0;
-  if (!usable) {
+                      flock(fd, LOCK_EX | LOCK_NB) == 0 && ioctl(fd, TIOCEXCL) == 0;
+  const Applied applied = usable ? ApplyLine(fd, st) : Applied::Failed;
+  if (applied == Applied::Failed) {
     ::close(fd);
     return 0;
   }
+  parity_dropped_ = applied == Applied::WithoutParity;
   fd_ = fd;
   return 1;
 }
@@ -257,9 +280,8 @@ int SerialLink::Reopen() {
 
 std::string SerialLink::SettingText() const {
   std::lock_guard lock(mutex_);
-  return kestrion::StrFormat(msg::kSerialSettingText, EffectiveBaudRate(line_.baud_rate),
-                             line_.data_bits, ParityName(line_.parity),
-                             line_.stop_bits == 2 ? 2 : 1);
+  return SerialSettingText(EffectiveBaudRate(line_.baud_rate), line_.data_bits, line_.parity,
+                           line_.stop_bits);
 }
 
 }  // namespace tidewire

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+struct stat;
+
 namespace tidewire {
 
 struct SerialLine {
@@ -57,9 +59,14 @@ class SerialLink {
   // "%d,%d,%s,%d": baud rate, data bits, parity name, stop bits.
   std::string SettingText() const;
   const std::string& device_path() const { return path_; }
+  // Whether the last open found a pseudo-terminal that cannot hold the parity
+  // setting and went on without it.
+  bool parity_dropped() const { return parity_dropped_; }
   int64_t Now() const { return tick_(); }
 
  private:
+  enum class Applied { Fully, WithoutParity, Failed };
+  Applied ApplyLine(int fd, const struct stat& st) const;
   int OpenLocked();
   void CloseLocked();
   void CloseOnLostDevice(int error);
@@ -70,6 +77,7 @@ class SerialLink {
   int com_port_ = 1;
   SerialLine line_;
   std::string path_;
+  bool parity_dropped_ = false;
   bool timer_running_ = false;
   int64_t timer_accumulated_ms_ = 0;
   int64_t timer_last_ms_ = 0;

@@ -6,6 +6,7 @@
 
 #include "core/hex.h"
 #include "core/numbers.h"
+#include "core/property_text.h"
 #include "core/text.h"
 #include "messages.h"
 
@@ -31,9 +32,9 @@ int NumberField(const std::string& field, int fallback, const char* setting, int
 
 // Splits "<word>\t<rest>"; without a TAB the rest is empty.
 void SplitAtTab(std::string_view text, std::string_view& word, std::string_view& rest) {
-  const size_t tab = text.find('\t');
-  word = tab == std::string_view::npos ? text : text.substr(0, tab);
-  rest = tab == std::string_view::npos ? std::string_view{} : text.substr(tab + 1);
+  const kestrion::PropertyParts parts = kestrion::SplitPropertyText(text);
+  word = parts.head;
+  rest = parts.rest;
 }
 
 int ParseTcp(std::string_view params, BusType bus, TcpSetting& tcp, const LogFn& log) {
@@ -87,6 +88,11 @@ int ParityFromName(std::string_view name) {
 
 const char* ParityName(int parity) {
   return parity >= 0 && parity < 5 ? kParityNames[parity] : kParityNames[0];
+}
+
+std::string SerialSettingText(int baud_rate, int data_bits, int parity, int stop_bits) {
+  return kestrion::StrFormat(msg::kSerialSettingText, baud_rate, data_bits, ParityName(parity),
+                             stop_bits == 2 ? 2 : 1);
 }
 
 int ParseChannelProperty(std::string_view property, BusType& bus, TcpSetting& tcp,

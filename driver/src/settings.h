@@ -50,6 +50,9 @@ struct SerialSetting {
 // "NOPARITY" ... "SPACEPARITY" to 0 ... 4 (without case); anything else 0.
 int ParityFromName(std::string_view name);
 const char* ParityName(int parity);
+// "%d,%d,%s,%d": baud rate, data bits, parity name and the number of stop bits
+// (2, or 1 for any other setting).
+std::string SerialSettingText(int baud_rate, int data_bits, int parity, int stop_bits);
 
 // Parses "<bus word>\t<parameters>" into bus, tcp and serial. The bus type is
 // stored before the parameters are checked; refused parameters leave the settings

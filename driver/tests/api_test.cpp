@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -299,6 +302,135 @@ TEST_F(ApiTest, UnknownDeviceIds) {
   ASSERT_EQ(tw_.drvStartComm(h_), 1);
   EXPECT_EQ(tw_.drvShowIOMonitor(h_, unknown, 0), -7101);
   EXPECT_EQ(tw_.drvShowSpecialPara(h_, kDevice, "", 0), 1);
+}
+
+// The callback enters the library again: on the caller's thread (lines of
+// drvStartComm) and on the monitoring thread (a channel that cannot open).
+struct Reentry {
+  Tidewire* tw = nullptr;
+  TidewireHandle h = nullptr;
+  intptr_t device = 0;
+  std::mutex mutex;
+  std::map<std::string, int> results;  // call -> result, from the first line that made it
+  std::promise<void> monitor_done;
+  bool monitor_seen = false;
+};
+Reentry* g_reentry = nullptr;
+
+void ReenteringCallback(int category, const char* source, const char* message) {
+  Record(category, source, message);
+  Reentry& r = *g_reentry;
+  auto note = [&](const std::string& call, int result) {
+    std::lock_guard lock(r.mutex);
+    r.results.emplace(call, result);
+  };
+  const std::string line = message;
+  uint8_t buffer[DRV_STATUS_BYTES];
+  const uint8_t data[1] = {0};
+  if (line.find("Comm. Setting") != std::string::npos) {
+    note("caller drvRead", r.tw->drvRead(r.h, r.device, 0, DRV_AREA_STATUS, buffer, sizeof buffer));
+    note("caller drvShowIOMonitor", r.tw->drvShowIOMonitor(r.h, r.device, 0));
+  } else if (line.find("Channel cannot communicate") != std::string::npos) {
+    note("monitor drvRead", r.tw->drvRead(r.h, r.device, 0, DRV_AREA_STATUS, buffer, sizeof buffer));
+    note("monitor drvWriteByte", r.tw->drvWriteByte(r.h, r.device, 4, DRV_AREA_OUTPUT, data, 0, 1));
+    AddrMapRecord* map = r.tw->drvGetAddresMap(r.h, r.device, 0);
+    note("monitor drvGetAddresMap", map != nullptr);
+    note("monitor drvFreeGetAddresMap", r.tw->drvFreeGetAddresMap(r.h, map));
+    note("monitor drvSetLogOption", r.tw->drvSetLogOption(1, 1, 1, 1));
+    note("monitor drvUninitialize", r.tw->drvUninitialize(r.h));
+    note("monitor drvStopComm", r.tw->drvStopComm(r.h));
+    note("monitor drvStartComm", r.tw->drvStartComm(r.h));
+    bool first = false;
+    {
+      std::lock_guard lock(r.mutex);
+      first = !r.monitor_seen;
+      r.monitor_seen = true;
+    }
+    if (first) r.monitor_done.set_value();
+  }
+}
+
+TEST_F(ApiTest, TheLogCallbackMayCallTheLibrary) {
+  Reentry reentry;
+  reentry.tw = &tw_;
+  reentry.h = h_;
+  reentry.device = kDevice;
+  g_reentry = &reentry;
+  // Nothing listens on the port: the monitoring thread cannot open the channel.
+  FakeModbusServer closed;
+  const std::string property = "TCP\t127.0.0.1," + std::to_string(closed.port()) + ",250,,,,";
+  closed.Stop();
+  ASSERT_EQ(tw_.drvSetChannelProperty(h_, "Station 1", property.c_str()), 1);
+  ASSERT_EQ(tw_.drvSetDeviceProperty(h_, kDevice, "ZX-3172", "100\t3540,5"), 1);
+  ModuleEntry adapter{0, "NA", "Adapter", 0, "", "", 0, 0, ""};
+  ASSERT_EQ(tw_.drvSetModuleList(h_, kDevice, &adapter, 1), 1);
+  tw_.drvSetFuncPtr(&ReenteringCallback);
+  ASSERT_EQ(tw_.drvStartComm(h_), 1);
+  ASSERT_EQ(reentry.monitor_done.get_future().wait_for(std::chrono::seconds(10)),
+            std::future_status::ready);
+  tw_.drvSetFuncPtr(&Record);
+  // The stop from the callback ended the monitoring; the instance stays usable.
+  EXPECT_EQ(tw_.drvStopComm(h_), code::kStopped);
+  EXPECT_EQ(tw_.drvStartComm(h_), 1);
+  EXPECT_EQ(tw_.drvStopComm(h_), 1);
+  g_reentry = nullptr;
+
+  std::lock_guard lock(reentry.mutex);
+  const std::map<std::string, int> expected = {
+      {"caller drvRead", 1},                  // the status while running
+      {"caller drvShowIOMonitor", 1},
+      {"monitor drvRead", 1},
+      {"monitor drvWriteByte", 0},            // the device does not communicate
+      {"monitor drvGetAddresMap", 1},
+      {"monitor drvFreeGetAddresMap", 1},
+      {"monitor drvSetLogOption", 1},
+      {"monitor drvUninitialize", 0},         // refused: the thread cannot join itself
+      {"monitor drvStopComm", 1},
+      {"monitor drvStartComm", 0},            // refused on the thread that is ending
+  };
+  EXPECT_EQ(reentry.results, expected);
+  EXPECT_TRUE(Logged("0:[Station 1]The operation cannot be called from the log callback of the "
+                     "instance's monitoring thread.. Func: DASF_Uninitialize"));
+}
+
+TEST_F(ApiTest, RefusedModuleListsKeepThePreviousOne) {
+  ASSERT_EQ(tw_.drvSetChannelProperty(h_, "Station 1", "TCP\t10.0.0.5,,,,,,"), 1);
+  ASSERT_EQ(tw_.drvSetDeviceProperty(h_, kDevice, "ZX-3172", "500\t3540,1"), 1);
+  const ModuleEntry good[] = {
+      {0, "NA", "Adapter", 0, "", "", 0, 0, ""},
+      {1, "IO", "01: DI", 0, "", "", 2, 0, "SDI,A,1,0,16,0,10,DI,1"},
+      {2, "IO", "02: DO", 0, "", "", 0, 1, "SDO,8,0,1,0,8,11,DO,2"},
+      {3, "IO", "03: PS", 0, "", "", 0, 0, "SPS,X,0,0,0,0,12,PS,-1"},
+  };
+  ASSERT_EQ(tw_.drvSetModuleList(h_, kDevice, good, std::size(good)), 1);
+  // Two modules with one ordinal: a read of that module would copy both into
+  // room for one.
+  const ModuleEntry twice[] = {good[0], good[1], {2, "IO", "02: DI", 0, "", "", 4, 0, "SDI,A,1,0,32,0,11,DI,1"}};
+  const ModuleEntry zero[] = {good[0], {1, "IO", "01: DI", 0, "", "", 2, 0, "SDI,A,1,0,16,0,10,DI,0"}};
+  const ModuleEntry below[] = {good[0], {1, "IO", "01: DI", 0, "", "", 2, 0, "SDI,A,1,0,16,0,10,DI,-2"}};
+  struct Case {
+    const ModuleEntry* entries;
+    size_t count;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {nullptr, 3, "No entries were given."},
+      {twice, std::size(twice), "Two modules have the ordinal 1."},
+      {zero, std::size(zero), "The module in slot 1 has the ordinal 0."},
+      {below, std::size(below), "The module in slot 1 has the ordinal -2."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    ClearLines();
+    EXPECT_EQ(tw_.drvSetModuleList(h_, kDevice, c.entries, c.count), -7106);
+    EXPECT_EQ(Lines(), std::vector<std::string>{std::string("0:[Station 1] Module list is invalid. ") +
+                                                c.reason + " Func: DASF_SetModuleList."});
+    AddrMapRecord* map = tw_.drvGetAddresMap(h_, kDevice, 0);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->slot_count, 4u);  // the adapter and the three modules of the good list
+    tw_.drvFreeGetAddresMap(h_, map);
+  }
+  EXPECT_EQ(tw_.drvSetModuleList(h_, kDevice, nullptr, 0), 1);  // an empty list is a list
 }
 
 TEST_F(ApiTest, LogSwitchesSelectCategories) {

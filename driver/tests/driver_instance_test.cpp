@@ -176,6 +176,26 @@ TEST_F(InstanceTest, ReadWhileRunningCopiesNoMoreThanTheSource) {
   EXPECT_EQ(Messages()[2], "0:[Station] Cannot write because communication with the device does not run.");
 }
 
+TEST_F(InstanceTest, CommSettingLineShowsTheNumberOfStopBits) {
+  struct Case {
+    const char* stop_bits;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"0", "1"}, Case{"1", "1"}, Case{"2", "2"}}) {
+    SCOPED_TRACE(c.stop_bits);
+    DriverInstance instance;
+    ASSERT_EQ(instance.SetChannelProperty(
+                  "Line", StrFormat("RS485\t40,9600,8,EVENPARITY,%s,300", c.stop_bits)),
+              1);
+    Clear();
+    ASSERT_EQ(instance.StartComm(), 1);
+    ASSERT_EQ(instance.StopComm(), 1);
+    EXPECT_EQ(Messages()[0], StrFormat("1:[Line] Comm. Setting. Port:40, Timeout:300 ms, "
+                                       "9600,8,EVENPARITY,%s.",
+                                       c.shown));
+  }
+}
+
 TEST(LogSinkTest, SwitchesSelectCategories) {
   static std::vector<int> seen;
   seen.clear();

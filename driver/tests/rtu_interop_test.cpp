@@ -101,33 +101,37 @@ TEST_F(RtuInteropTest, ExceptionRepliesEndRequestsAtOnce) {
   EXPECT_EQ(data[3], 0xEF);
 }
 
-// One FC4 read of 10 registers at 115200 baud, against the time the frames
-// take on a real line. A pty moves bytes without the line's bit timing, so the
-// measured time is the software path; the figure is printed for the record.
-TEST_F(RtuInteropTest, TimesOneReadOfTenRegisters) {
+// One FC4 read of 10 registers at 115200 baud, back to back. Every request
+// waits for the line's 10 ms of silence after the previous reply, so no round
+// may take less; what lies above it is the software path over a pty (which
+// moves bytes without the line's bit timing), compared here with the time the
+// frames take on a real line and printed for the record.
+TEST_F(RtuInteropTest, BackToBackReadsKeepTheLineSilence) {
   constexpr int kRounds = 50;
   uint8_t data[20];
   std::vector<double> ms;
+  ASSERT_EQ(channel_->Read(kNode, fc::kReadInputRegisters, 0, 10, data, sizeof data), 1);
   for (int i = 0; i < kRounds; ++i) {
-    // Past the driver's 10 ms line silence, so that only the exchange is timed.
-    std::this_thread::sleep_for(std::chrono::milliseconds(12));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(channel_->Read(kNode, fc::kReadInputRegisters, 0, 10, data, sizeof data), 1);
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(ms.begin(), ms.end());
+  EXPECT_GE(ms.front(), 10.0) << "a request went out before 10 ms of silence";
+  const double exchange_ms = ms[ms.size() / 2] - 10.0;
+  EXPECT_LT(exchange_ms, 5.0) << "the exchange itself should take a fraction of a millisecond";
   // 8 request bytes + 25 reply bytes, 10 bits each (start, 8 data, stop), and
   // the 3.5-character silence after each frame.
   const double bit_ms = 1000.0 / 115200;
   const double frames_ms = (8 + 25) * 10 * bit_ms;
   const double gaps_ms = 2 * 3.5 * 10 * bit_ms;
-  std::printf("FC4 x 10 registers at 115200 8N1 over a pty: median %.3f ms, min %.3f ms, max %.3f ms\n",
-              ms[ms.size() / 2], ms.front(), ms.back());
+  std::printf("FC4 x 10 registers at 115200 8N1 over a pty, back to back: median %.3f ms "
+              "(10 ms silence + %.3f ms exchange), min %.3f ms, max %.3f ms\n",
+              ms[ms.size() / 2], exchange_ms, ms.front(), ms.back());
   std::printf("theoretical on the line: frames %.3f ms + silences %.3f ms = %.3f ms (without the device's "
               "turnaround)\n",
               frames_ms, gaps_ms, frames_ms + gaps_ms);
-  RecordProperty("median_us", static_cast<int>(ms[ms.size() / 2] * 1000));
-  EXPECT_GT(ms.front(), 0.0);
+  RecordProperty("exchange_us", static_cast<int>(exchange_ms * 1000));
 }
 
 }  // namespace

@@ -164,6 +164,21 @@ TEST(SerialLinkTest, AppliesLineSettingsToThePort) {
   }
 }
 
+TEST(SerialLinkTest, PseudoTerminalThatDropsParityOpensAgain) {
+  PtyLine line;
+  line.MapAs(kCom);
+  SerialLine even;
+  even.parity = 2;
+  SerialLink link;
+  for (int open = 0; open < 3; ++open) {
+    SCOPED_TRACE(open);
+    ASSERT_EQ(link.Open(kCom, even), 1);
+    EXPECT_EQ(link.Close(), 1);
+  }
+  EXPECT_TRUE(link.parity_dropped());
+  EXPECT_EQ(link.SettingText(), "9600,8,EVENPARITY,1");
+}
+
 TEST(SerialLinkTest, RefusesMissingBusyAndNonDevicePorts) {
   SerialLink link;
   setenv(kComPortsEnv, "7=/dev/pts/987654", 1);
@@ -391,7 +406,14 @@ TEST_F(SerialChannelTest, OtherUnitOrFunctionIsRefused) {
   auto channel = Open();
   uint8_t data[2];
   EXPECT_EQ(channel->Read(1, 4, 0, 1, data, 2), 1);
+  // Another node's reply on the line fails that request only: the port stays
+  // open for the other stations and the next request goes out at once.
   EXPECT_EQ(channel->Read(5, 4, 0, 1, data, 2), -8007);
+  EXPECT_TRUE(channel->IsConnected());
+  EXPECT_EQ(channel->Read(7, 4, 0, 1, data, 2), -8009);
+  EXPECT_TRUE(channel->IsConnected());
+  EXPECT_EQ(channel->Read(1, 4, 0, 1, data, 2), 1);
+  EXPECT_EQ(device.requests().size(), 4u);
 }
 
 }  // namespace

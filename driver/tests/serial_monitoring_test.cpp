@@ -152,8 +152,9 @@ TEST_F(SerialMonitoringTest, PortThatDisappearsIsReopenedEveryFiveSeconds) {
   // The second attempt, five seconds after the first.
   EXPECT_GE(back, 9500ms);
   EXPECT_LT(back, 11500ms);
+  // The pass's lines reach the callback once the pass is over.
+  EXPECT_TRUE(WaitFor([&] { return CountLines(msg::kRestored) >= 1; }));
   EXPECT_EQ(CountLines(msg::kChannelTryReconnecting), 2);
-  EXPECT_GE(CountLines(msg::kRestored), 1);
 }
 
 }  // namespace

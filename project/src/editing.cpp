@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/prompter.h"
+#include "core/property_text.h"
 #include "core/text.h"
 #include "core/value_rule.h"
 #include "project/file_commands.h"
@@ -68,24 +69,12 @@ NodeAddrRange NodeAddrRangeOf(const NADef& def) {
   return range;
 }
 
-std::string ModuleFamilyLetter(std::string_view adapter_category) {
-  if (adapter_category.empty()) return "Unknown";
-  switch (adapter_category.front()) {
-    case 'N': return "S";
-    case 'R': return "R";
-    case 'G': return "G";
-    case 'M': return "M";
-    default: return "Unknown";
-  }
-}
-
 std::vector<ModuleGroup> ModulesForAdapter(const Catalog& catalog, const NADef& adapter) {
-  const std::string family = ModuleFamilyLetter(adapter.category);
   std::vector<ModuleGroup> groups;
   for (const IOCategory& category : catalog.Categories()) {
     ModuleGroup group{&category, {}};
     for (const IODef* def : category.modules) {
-      if (def && def->category.rfind(family, 0) == 0) group.modules.push_back(def);
+      if (def && ModuleFitsAdapter(adapter, *def)) group.modules.push_back(def);
     }
     if (!group.modules.empty()) groups.push_back(std::move(group));
   }
@@ -107,8 +96,10 @@ std::string MultiDropChannelText(const CNAUsr& adapter) {
   if (adapter.Def() == nullptr || adapter.Project() == nullptr) return {};
   const CommDriverInfo* driver = adapter.Def()->CommDriverByType(CommTypeText(adapter.Project()->CommType()));
   if (driver == nullptr) return {};
-  return StrFormat(prjmsg::kChannelPropertyText, driver->file_name.c_str(), adapter.ComPort().c_str(),
-                   adapter.SerialCommSet().c_str(), driver->comm_paras.c_str());
+  // The driver reads the bus type word first, so the line starts with the
+  // communication type (never the driver's file name).
+  return FormatChannelProperty(driver->comm_type,
+                               adapter.ComPort() + "," + adapter.SerialCommSet() + "," + driver->comm_paras);
 }
 
 bool AdapterOfferedFor(const NADef& def, const CProjectUsr& project) {
@@ -195,7 +186,7 @@ bool ProjectEditor::CheckNewAdapter(const CProjectUsr& project, const NewAdapter
   if (input.def == nullptr) return refuse(prjmsg::kNaNoDefinition);
   const int kind = CommTypeCodeFor(*input.def, CommTypeText(project.CommType()));
   if (IsEthernetKind(kind)) {
-    if (!IsValidIpv4Text(input.comm.ip_address)) return refuse(prjmsg::kNaBadIp);
+    if (!IsValidIpEndpointText(input.comm.ip_address)) return refuse(prjmsg::kNaBadIp);
   } else if (IsSerialKind(kind)) {
     if (Trim(input.comm.com_port).empty()) return refuse(prjmsg::kNaFillComPort);
     if (!ValidComPort(input.comm.com_port)) return refuse(prjmsg::kNaBadComPort);
@@ -370,7 +361,7 @@ int ProjectEditor::ApplyAdapterProperties(CNAUsr& adapter, const CommSettings& v
   if (!comm_changed && !node_changed) return 1;
   // The communication rows of a monitored adapter are read-only.
   if (project->monitoring) return 0;
-  if (!old.ip_address.empty() && !IsValidIpv4Text(values.ip_address)) {
+  if (!old.ip_address.empty() && !IsValidIpEndpointText(values.ip_address)) {
     prompter_.ShowMessage(prjmsg::kNaBadIp, PromptIcon::Warning);
     return 0;
   }

@@ -250,15 +250,20 @@ std::string CProjectUsr::GetInfoText() const { return prjmsg::kProjectInfoText; 
 
 void CProjectUsr::SetBusType(std::string_view bus_type, const std::vector<std::unique_ptr<NADef>>& adapters) {
   bus_type_ = std::string(bus_type);
-  comm_type_ = kCommNone;
+  const CommDriverInfo* driver = ProjectCommDriver(bus_type_, adapters);
+  comm_type_ = driver ? CommTypeCode(driver->comm_type) : kCommNone;
+}
+
+const CommDriverInfo* ProjectCommDriver(std::string_view bus_type,
+                                        const std::vector<std::unique_ptr<NADef>>& adapters) {
   for (const auto& def : adapters) {
     if (def->bus_num != 1) continue;
     const CommDriverInfo* driver = def->CommDriver(1);
-    if (driver == nullptr || !EqualsNoCase(bus_type_, def->bus_type)) continue;
+    if (driver == nullptr || !EqualsNoCase(bus_type, def->bus_type)) continue;
     if (Trim(driver->file_name).empty() || Trim(driver->file_type).empty()) continue;
-    comm_type_ = CommTypeCode(driver->comm_type);
-    break;
+    return driver;
   }
+  return nullptr;
 }
 
 CNAUsr* CProjectUsr::AppendAdapter(std::unique_ptr<CNAUsr> adapter) {

@@ -15,7 +15,7 @@
 #include "project/properties.h"
 #include "project/nodes.h"
 #include "project/workspace.h"
-#include "shell/version_info.h"
+#include "core/version_info.h"
 
 namespace kestrion {
 namespace {
@@ -144,7 +144,8 @@ class Reader {
  public:
   Reader(ProjectWorkspace& workspace, CProjectUsr& project) : ws_(workspace), project_(project) {}
 
-  int skipped = 0;
+  int skipped_nodes = 0;
+  std::vector<SkippedPart> not_read;
 
   // One level of elements. adapter is the adapter that encloses them in the
   // file (also through folders), owner the node their content belongs to.
@@ -165,9 +166,17 @@ class Reader {
   }
 
  private:
-  void Skip(const std::string& value, const std::string& loc) {
-    LogError(StrFormat(prjmsg::kNotAllowedValue, prjcode::kNotAllowedValue, value.c_str(), loc.c_str(), kNodeFunc));
-    ++skipped;
+  void NotRead(int code, const std::string& loc, std::string text) {
+    not_read.push_back({code, loc, std::move(text)});
+  }
+  // A Node element left out with its subtree; its log line is written already.
+  void SkipNode(int code, const std::string& loc, std::string text) {
+    ++skipped_nodes;
+    NotRead(code, loc, std::move(text));
+  }
+  void SkipNotAllowed(const char* why, const std::string& user, const std::string& category, const std::string& loc) {
+    LogError(StrFormat(prjmsg::kNotAllowedValue, prjcode::kNotAllowedValue, category.c_str(), loc.c_str(), kNodeFunc));
+    SkipNode(prjcode::kNotAllowedValue, loc, StrFormat(why, user.c_str(), category.c_str()));
   }
 
   void ReadNode(XmlNodePtr element, CNAUsr* adapter, Wrapper* owner, const std::string& loc) {
@@ -184,12 +193,12 @@ class Reader {
     }
     if (IsAdapterCategory(catalog, category)) {
       if (adapter != nullptr) {   // adapters live directly in the project
-        Skip(category, loc);
+        SkipNotAllowed(prjmsg::kNotReadPlace, user, category, loc);
         return;
       }
       CNAUsr* na = ws_.CreateNA(project_, id, user, nullptr);
       if (na == nullptr) {
-        ++skipped;
+        SkipNode(prjcode::kNoNaDef, loc, StrFormat(prjmsg::kNotReadAdapter, user.c_str(), id.c_str()));
         return;
       }
       Read(children, na, na, loc, false);
@@ -197,60 +206,62 @@ class Reader {
     }
     if (IsModuleCategory(catalog, category)) {
       if (adapter == nullptr || owner != adapter) {   // modules live directly in an adapter
-        Skip(category, loc);
+        SkipNotAllowed(prjmsg::kNotReadPlace, user, category, loc);
         return;
       }
       CIOUsr* io = ws_.CreateIO(adapter, user, id);
       if (io == nullptr) {
-        ++skipped;
+        SkipNode(prjcode::kNoIoDef, loc, StrFormat(prjmsg::kNotReadModule, user.c_str(), id.c_str()));
         return;
       }
       Read(children, adapter, io, loc, false);
       return;
     }
-    Skip(category, loc);
+    SkipNotAllowed(prjmsg::kNotReadCategory, user, category, loc);
   }
 
   void ReadContent(XmlNodePtr element, const std::string& name, Wrapper* owner, const std::string& loc) {
-    if (owner == nullptr) {
-      LogError(StrFormat(prjmsg::kNoOwner, prjcode::kNoOwner, loc.c_str(), kNodeFunc));
-      return;
-    }
+    // An element the reader cannot place: logged and left out.
+    const auto refuse = [&](int code, const char* text) {
+      LogError(StrFormat(text, code, loc.c_str(), kNodeFunc));
+      NotRead(code, loc, StrFormat(prjmsg::kNotReadElement, name.c_str()));
+    };
+    if (owner == nullptr) return refuse(prjcode::kNoOwner, prjmsg::kNoOwner);
     auto* na = dynamic_cast<CNAUsr*>(owner);
     auto* io = dynamic_cast<CIOUsr*>(owner);
-    const auto not_na = [&](int code, const char* text) {
-      LogError(StrFormat(text, code, loc.c_str(), kNodeFunc));
+    const DeviceDef* def = owner->Definition();
+    // A value image of the wrong length keeps the defaults (logged by the load).
+    const auto load = [&](const char* tag, int length, std::span<const uint8_t> defaults) {
+      if (owner->GetParaIOSetValFromProject(tag, TextContent(element), length, defaults) == 0) {
+        NotRead(prjcode::kNotAllowedValue, loc, StrFormat(prjmsg::kNotReadMemory, tag, owner->GetName().c_str()));
+      }
     };
     if (EqualsNoCase(name, "Communication")) {
-      if (!na) return not_na(prjcode::kOwnerNotNa, prjmsg::kOwnerNotNa);
+      if (!na) return refuse(prjcode::kOwnerNotNa, prjmsg::kOwnerNotNa);
       na->SetCommunication(Attribute(element, "IpAddress").value_or(""), Attribute(element, "ComPort").value_or(""),
                            Attribute(element, "SerialCommSet").value_or(""),
                            Attribute(element, "NodeAddr").value_or(""));
     } else if (EqualsNoCase(name, "MonInit")) {
-      if (!na) return not_na(prjcode::kOwnerNotDeviceMonInit, prjmsg::kOwnerNotDevice);
-      na->GetParaIOSetValFromProject(kMemoryMonInit, TextContent(element), na->Def()->CommInitLength(),
-                                     na->Def()->comm_init_image);
+      if (!na) return refuse(prjcode::kOwnerNotDeviceMonInit, prjmsg::kOwnerNotDevice);
+      load(kMemoryMonInit, na->Def()->CommInitLength(), na->Def()->comm_init_image);
     } else if (EqualsNoCase(name, "Parameter")) {
       if (na) {
-        na->GetParaIOSetValFromProject(kMemoryPara, TextContent(element), na->Def()->para_length,
-                                       na->Def()->default_para_image);
+        load(kMemoryPara, na->Def()->para_length, na->Def()->default_para_image);
       } else if (io) {
-        io->GetParaIOSetValFromProject(kMemoryPara, TextContent(element), io->Def()->para_length,
-                                       io->FactoryParameters());
+        load(kMemoryPara, io->Def()->para_length, io->FactoryParameters());
       } else {
-        not_na(prjcode::kOwnerNotDevice, prjmsg::kOwnerNotDevice);
+        refuse(prjcode::kOwnerNotDevice, prjmsg::kOwnerNotDevice);
       }
     } else if (EqualsNoCase(name, "OutputSet")) {
-      const DeviceDef* def = owner->Definition();
-      if (!def) return not_na(prjcode::kOwnerNotDevice, prjmsg::kOwnerNotDevice);
-      owner->GetParaIOSetValFromProject(kMemoryOutput, TextContent(element), def->output_length, {});
+      if (!def) return refuse(prjcode::kOwnerNotDevice, prjmsg::kOwnerNotDevice);
+      load(kMemoryOutput, def->output_length, {});
     } else if (EqualsNoCase(name, "DiagHistory")) {
-      if (!na) return not_na(prjcode::kOwnerNotNa, prjmsg::kOwnerNotNa);
+      if (!na) return refuse(prjcode::kOwnerNotNa, prjmsg::kOwnerNotNa);
       for (XmlNodePtr ref : ElementChildren(element)) na->AddDiagHistory(TextContent(ref));
     } else if (EqualsNoCase(name, "Comment")) {
       owner->SetComment(TextContent(element));
     } else {
-      LogError(StrFormat(prjmsg::kNodeNotDefined, prjcode::kNodeNotDefined, loc.c_str(), kNodeFunc));
+      refuse(prjcode::kNodeNotDefined, prjmsg::kNodeNotDefined);
     }
   }
 
@@ -261,7 +272,8 @@ class Reader {
 // A monitoring time from the file when it is a number inside the range the
 // Properties dialog allows; otherwise the default stays, with a log line.
 template <typename T>
-void ReadTime(XmlNodePtr monitoring, const char* attribute, int64_t min, int64_t max, T& field) {
+void ReadTime(XmlNodePtr monitoring, const char* attribute, int64_t min, int64_t max, T& field,
+              std::vector<SkippedPart>& not_read) {
   const std::optional<std::string> text = Attribute(monitoring, attribute);
   if (!text || Trim(*text).empty()) return;
   const std::optional<int64_t> value = ParseInt(*text);
@@ -271,6 +283,9 @@ void ReadTime(XmlNodePtr monitoring, const char* attribute, int64_t min, int64_t
   }
   const std::string loc = std::string("/ProjectDef/Project/Monitoring/@") + attribute;
   LogError(StrFormat(prjmsg::kNotAllowedValue, prjcode::kNotAllowedValue, text->c_str(), loc.c_str(), kOpenFunc));
+  not_read.push_back({prjcode::kNotAllowedValue, loc,
+                      StrFormat(prjmsg::kNotReadTime, attribute, text->c_str(), static_cast<int>(min),
+                                static_cast<int>(max))});
 }
 
 }  // namespace
@@ -313,10 +328,13 @@ int OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, 
   project->SetBusType(Attribute(project_element, "BusType").value_or(""), workspace.GetCatalog().Adapters());
   if (report) report->project = project;
 
+  Reader reader(workspace, *project);
   if (XmlNodePtr monitoring = doc->Find("/ProjectDef/Project/Monitoring")) {
     // The ranges the Properties dialog allows for the two monitoring times.
-    ReadTime(monitoring, "CommInterval", kCommIntervalRange.min, kCommIntervalRange.max, project->comm_interval);
-    ReadTime(monitoring, "MonUpdateTime", kUpdateTimeRange.min, kUpdateTimeRange.max, project->mon_update_time);
+    ReadTime(monitoring, "CommInterval", kCommIntervalRange.min, kCommIntervalRange.max, project->comm_interval,
+             reader.not_read);
+    ReadTime(monitoring, "MonUpdateTime", kUpdateTimeRange.min, kUpdateTimeRange.max, project->mon_update_time,
+             reader.not_read);
   }
   if (XmlNodePtr comment = doc->Find("/ProjectDef/Project/Comment")) project->SetComment(TextContent(comment));
   if (XmlNodePtr scan = doc->Find("/ProjectDef/Project/ScanInfo")) {
@@ -329,16 +347,19 @@ int OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, 
     take("SerialCommSet", project->scan_serial_comm_set);
   }
 
-  Reader reader(workspace, *project);
   reader.Read(doc->FindAll("/ProjectDef/Project/Node"), nullptr, nullptr, kProjectPath, false);
 
   LogKestrion(LogCategory::General, StrFormat(prjmsg::kOpenCompleted, file.c_str()));
   workspace.RenumberProject(*project, true);
-  if (report) report->skipped_nodes = reader.skipped;
-  if (reader.skipped > 0) {
-    // What was left out disappears from the file at the next save: make that visible.
+  const int not_read = static_cast<int>(reader.not_read.size());
+  if (report) {
+    report->skipped_nodes = reader.skipped_nodes;
+    report->not_read = std::move(reader.not_read);
+  }
+  if (not_read > 0) {
+    // What was not read disappears from the file at the next save: make that visible.
     project->SetModified(true);
-    prompter.ShowMessage(StrFormat(prjmsg::kNodesSkippedBox, reader.skipped, title.c_str()), PromptIcon::Warning);
+    prompter.ShowMessage(StrFormat(prjmsg::kPartsSkippedBox, not_read, title.c_str()), PromptIcon::Warning);
   }
   return 1;
 }

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/prompter.h"
+#include "core/property_text.h"
 #include "core/text.h"
 #include "core/value_rule.h"
 #include "project/messages.h"
@@ -47,6 +48,22 @@ bool Refuse(const PowerCheckResult& result, const ErrorTable& errors, Prompter* 
 }
 
 }  // namespace
+
+std::string ModuleFamilyLetter(std::string_view adapter_category) {
+  if (adapter_category.empty()) return "Unknown";
+  switch (adapter_category.front()) {
+    case 'N': return "S";
+    case 'R': return "R";
+    case 'G': return "G";
+    case 'M': return "M";
+    default: return "Unknown";
+  }
+}
+
+bool ModuleFitsAdapter(const NADef& adapter, const IODef& module) {
+  const std::string family = ModuleFamilyLetter(adapter.category);
+  return family != "Unknown" && module.category.rfind(family, 0) == 0;
+}
 
 int SpecValue(const SpecInfo& spec) { return static_cast<int>(LeadingInt(Trim(spec.value))); }
 
@@ -102,6 +119,8 @@ std::vector<StationFinding> CheckStation(const NADef& adapter, std::span<const I
       segment = group;
     }
     if (m->field_pwr_free_next) segment = -1;
+    // The dialogs never offer such a module; a hand-edited file can hold one.
+    if (!ModuleFitsAdapter(adapter, *m)) findings.push_back({index, valcode::kOtherProductLine});
   }
   return findings;
 }
@@ -175,28 +194,60 @@ int CheckProjectConfig(const CProjectUsr& project, int view_mode, const ErrorTab
   return valid ? 1 : 0;
 }
 
-ValidationReport CheckValidationProject(const CProjectUsr& project, int view_mode, const ErrorTable& errors) {
+namespace {
+
+// The not-read parts as one group headed like the project-level findings.
+ValidationGroup NotReadGroup(const CProjectUsr* project, int view_mode, std::span<const SkippedPart> not_read) {
+  ValidationGroup group;
+  group.head = StrFormat(prjmsg::kValidationProjectHead,
+                         project ? project->GetTreeUniqueName(view_mode).c_str() : "");
+  for (const SkippedPart& part : not_read) {
+    ValidationError row;
+    row.label = part.location;
+    row.code = part.code;
+    row.category = prjmsg::kNotReadClass;
+    row.description = part.text;
+    row.action = prjmsg::kNotReadAction;
+    row.kind = prjmsg::kValidationErrorKind;
+    group.rows.push_back(std::move(row));
+  }
+  return group;
+}
+
+// Puts the not-read findings first; the VALID message is logged only for a
+// target that is valid with them counted.
+void FinishReport(ValidationReport& report, const CProjectUsr* project, int view_mode,
+                  std::span<const SkippedPart> not_read, const char* valid_format) {
+  if (!not_read.empty()) {
+    report.groups.insert(report.groups.begin(), NotReadGroup(project, view_mode, not_read));
+    report.valid = false;
+  }
+  report.result_text = report.valid ? prjmsg::kValidationNoError : prjmsg::kValidationSomeErrors;
+  if (report.valid) {
+    report.valid_message = StrFormat(valid_format, report.target_label.c_str());
+    LogKestrion(LogCategory::General, report.valid_message);
+  }
+}
+
+}  // namespace
+
+ValidationReport CheckValidationProject(const CProjectUsr& project, int view_mode, const ErrorTable& errors,
+                                        std::span<const SkippedPart> not_read) {
   ValidationReport report;
   report.target_kind = prjmsg::kTargetProject;
   report.target_label = project.GetTreeUniqueName(view_mode);
-  report.valid = CheckProjectConfig(project, view_mode, errors, report.groups, &report.result_text) == 1;
-  if (report.valid) {
-    report.valid_message = StrFormat(prjmsg::kProjectValid, report.target_label.c_str());
-    LogKestrion(LogCategory::General, report.valid_message);
-  }
+  report.valid = CheckProjectConfig(project, view_mode, errors, report.groups) == 1;
+  FinishReport(report, &project, view_mode, not_read, prjmsg::kProjectValid);
   return report;
 }
 
-ValidationReport CheckValidationAdapter(const CNAUsr& adapter, int view_mode, const ErrorTable& errors) {
+ValidationReport CheckValidationAdapter(const CNAUsr& adapter, int view_mode, const ErrorTable& errors,
+                                        std::span<const SkippedPart> not_read) {
   ValidationReport report;
   report.target_kind = prjmsg::kTargetAdapter;
   report.target_label = adapter.GetTreeUniqueName(view_mode);
   report.valid = CheckAdapterConfig(adapter, view_mode, errors, report.groups) == 1;
-  report.result_text = report.valid ? prjmsg::kValidationNoError : prjmsg::kValidationSomeErrors;
-  if (report.valid) {
-    report.valid_message = StrFormat(prjmsg::kAdapterValid, report.target_label.c_str());
-    LogKestrion(LogCategory::General, report.valid_message);
-  }
+  FinishReport(report, adapter.Project(), view_mode, not_read, prjmsg::kAdapterValid);
   return report;
 }
 
@@ -229,13 +280,17 @@ std::optional<std::string> NormalisedCommKey(int comm_kind, const CommSettings& 
   switch (comm_kind) {
     case kCommTcp:
     case 1: {
-      const std::string_view ip = Trim(settings.ip_address);
-      if (!IsValidIpv4Text(ip)) return ToLowerAscii(ip);
+      // Address and port together: two stations behind one gateway address
+      // differ by their ports.
+      const std::optional<HostPort> endpoint = SplitHostPort(settings.ip_address);
+      if (!endpoint || !IsValidIpv4Text(endpoint->host)) return ToLowerAscii(Trim(settings.ip_address));
       uint32_t number = 0;
-      for (const std::string& part : SplitFields(ip, '.')) {
+      for (const std::string& part : SplitFields(endpoint->host, '.')) {
         number = number * 256u + static_cast<uint32_t>(LeadingInt(part));
       }
-      return "ip:" + FormatInt(number);
+      std::string key = "ip:" + FormatInt(number);
+      if (endpoint->port) key += ":" + FormatInt(*endpoint->port);
+      return key;
     }
     case kCommRs232:
       return NormaliseComPort(settings.com_port);

@@ -423,7 +423,7 @@ TEST(Properties, SerialSettingForTheWholeLine) {
   EXPECT_EQ(a.NodeAddr(), "1");
   EXPECT_EQ(a.config_changed, 1);
   EXPECT_TRUE(p.Modified());
-  EXPECT_EQ(MultiDropChannelText(a), "drv\t1,115200, 8, NOPARITY, 1,9,5");
+  EXPECT_EQ(MultiDropChannelText(a), "RS485\t1,115200, 8, NOPARITY, 1,9,5");
 
   CommSettings broadcast = faster;
   broadcast.node_addr = "0";

@@ -123,6 +123,17 @@ TEST_F(ProjectFileTest, ReaderRefusals) {
   }
 }
 
+// A folder named like the project file once aborted the process on Open.
+TEST_F(ProjectFileTest, FolderNamedLikeTheFileIsAnOpenFailure) {
+  const std::filesystem::path folder = temp_.path() / "folder.kpj";
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(OpenProject(ws_, folder, prompter_), 0);
+  EXPECT_TRUE(ws_.Projects().empty());
+  EXPECT_EQ(log_.Matching(LogCategory::Error, "[Error Code: -1027] Cannot open the file. Check if the file exists "
+                                              "or using. XML File: " + folder.string() + ".").size(), 1u);
+  EXPECT_EQ(prompter_.Texts().size(), 1u);
+}
+
 TEST_F(ProjectFileTest, ExternalEntitiesAreNeverLoaded) {
   const auto secret = temp_.Write("secret.txt", "TOP-SECRET");
   const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE ProjectDef [<!ENTITY x SYSTEM \"file://" +
@@ -201,8 +212,25 @@ TEST_F(ProjectFileTest, NodesThatCannotBeCreatedAreSkippedAndReported) {
   EXPECT_EQ(p.comm_interval, 500);   // 40 is outside 50..10000
   EXPECT_EQ(p.mon_update_time, 100);
 
+  // Every part that was not read is reported, in file order, with its log code.
+  std::vector<std::string> not_read;
+  for (const SkippedPart& part : o.report.not_read) {
+    not_read.push_back(StrFormat("%d %s %s", part.code, part.location.c_str(), part.text.c_str()));
+  }
+  const std::string node = "/ProjectDef/Project/Node";
+  EXPECT_EQ(not_read, (std::vector<std::string>{
+      "-4001 /ProjectDef/Project/Monitoring/@CommInterval not read: CommInterval 40 (outside 50..10000, default kept)",
+      "-4001 " + node + " not read: node \"unknown category\" of category XYZ (unknown category)",
+      "-1010 " + node + " not read: network adapter \"unknown adapter\" (ID ZN-0000 is not in the catalog)",
+      "-4001 " + node + " not read: node \"module outside an adapter\" of category SAI (not allowed at this place)",
+      "-1011 " + node + "/Node not read: IO module \"unknown module\" (ID ZA-0000 is not in the catalog)",
+      "-4001 " + node + "/Node not read: node \"adapter inside an adapter\" of category NA (not allowed at this place)",
+      "-4001 " + node + "/Node/Node not read: node \"module inside a module\" of category SAI (not allowed at this place)",
+      "-4001 " + node + "/Parameter not read: PARA of \"kept\" (wrong length, defaults kept)",
+      "-4000 " + node + "/Bogus not read: element Bogus (no node to hold it)"}));
+  // One message for all of them.
   ASSERT_EQ(prompter_.Texts().size(), 1u);
-  EXPECT_EQ(prompter_.Texts()[0], StrFormat(prjmsg::kNodesSkippedBox, 6, "s"));
+  EXPECT_EQ(prompter_.Texts()[0], StrFormat(prjmsg::kPartsSkippedBox, 9, "s"));
   EXPECT_EQ(log_.Matching(LogCategory::Error, "[Error Code: -4001] Not allowed value in xml file. Value: XYZ.").size(), 1u);
   EXPECT_EQ(log_.Matching(LogCategory::Error, "NA ID: ZN-0000").size(), 1u);
   EXPECT_EQ(log_.Matching(LogCategory::Error, "IO ID: ZA-0000").size(), 1u);

@@ -24,6 +24,7 @@ struct ModuleSpec {
   bool free_next = false;     // FieldPwrFreeNext
   int input = 0;
   int output = 0;
+  std::string category = "SDI";   // the product line is its first letter
 };
 
 struct AdapterSpec {
@@ -38,12 +39,13 @@ struct AdapterSpec {
   // Communication types the adapter has a driver for.
   std::vector<std::string> comm_types = {"TCP", "RS232C", "RS422", "RS485"};
   std::string node_range;     // SettableNodeAddrRange
+  std::string category = "NA";   // family "S"
 };
 
 class StationKit {
  public:
   StationKit() {
-    for (int code = -111; code <= -101; ++code) {
+    for (int code = -112; code <= -101; ++code) {
       errors.Put(StrFormat("%s_%d", kGeneratorKestrion, code),
                  {code, "Configuration", StrFormat("error %d", code), StrFormat("measure %d", code)});
     }
@@ -53,6 +55,7 @@ class StationKit {
     auto def = std::make_unique<NADef>();
     def->id = def->name = "NA-" + std::to_string(na_defs.size() + 1);
     def->name_desc = def->name + " adapter";
+    def->category = s.category;
     def->max_power_for_ios.value = std::to_string(s.max_power);
     def->max_expansion.value = std::to_string(s.max_expansion);
     def->input_max_size.value = std::to_string(s.input_max);
@@ -71,6 +74,7 @@ class StationKit {
     auto def = std::make_unique<IODef>();
     def->id = def->name = "IO-" + std::to_string(io_defs.size() + 1);
     def->name_desc = def->name + " module";
+    def->category = s.category;
     def->power_dissipation.value = std::to_string(s.power);
     def->system_pwr_expansion = s.expansion;
     def->can_communication = s.communicating;

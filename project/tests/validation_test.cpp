@@ -78,6 +78,9 @@ TEST(StationCheck, EveryRuleOfTheAdapterCheck) {
       {"adapter needs a feed first", PowerCutoffAdapter(), {{}, {.cutoff = true}}, {{0, -106}}},
       {"feed module first", PowerCutoffAdapter(), {{.cutoff = true}, {}}, {}},
       {"cutoff adapter without modules", PowerCutoffAdapter(), {}, {}},
+      {"module of the other product line", {}, {{}, {.category = "RDI"}, {}}, {{1, -112}}},
+      {"the R line takes R modules only", {.category = "RNA"}, {{.category = "RAI"}, {}}, {{1, -112}}},
+      {"adapter of no known line", {.category = "XNA"}, {{}}, {{0, -112}}},
   };
   for (const StationCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,6 +211,36 @@ TEST(ProjectCheck, GroupsProjectFindingsFirst) {
   EXPECT_EQ(groups[1].head, "First (10.0.0.1)");
   EXPECT_EQ(groups[1].rows[0].label, "01: Hot");
   EXPECT_EQ(result, " Some errors exist.");
+}
+
+// A project Open read only in part is never called valid: each part not read
+// is a finding of its own, first, for the project and for one adapter alike.
+TEST(ProjectCheck, PartsNotReadAreFindings) {
+  RecordingLog log;
+  StationKit kit;
+  auto project = kit.Project(kCommTcp);
+  CNAUsr& adapter = kit.Place(*project, kit.Adapter({}), "Only", {.ip_address = "10.0.0.1"});
+  const std::vector<SkippedPart> not_read = {
+      {-1011, "/ProjectDef/Project/Node/Node", "not read: IO module \"x\" (ID ZA-0000 is not in the catalog)"}};
+  const ValidationReport reports[] = {CheckValidationProject(*project, kViewUser, kit.errors, not_read),
+                                      CheckValidationAdapter(adapter, kViewUser, kit.errors, not_read)};
+  for (const ValidationReport& report : reports) {
+    SCOPED_TRACE(report.target_kind);
+    EXPECT_FALSE(report.valid);
+    EXPECT_EQ(report.result_text, " Some errors exist.");
+    EXPECT_TRUE(report.valid_message.empty());
+    ASSERT_EQ(report.groups.size(), 1u);
+    EXPECT_EQ(report.groups[0].head, "Project: Plant");
+    ASSERT_EQ(report.groups[0].rows.size(), 1u);
+    const ValidationError& row = report.groups[0].rows[0];
+    EXPECT_EQ(row.code, -1011);
+    EXPECT_EQ(row.label, "/ProjectDef/Project/Node/Node");
+    EXPECT_EQ(row.description.rfind("not read: ", 0), 0u);
+    EXPECT_EQ(row.category, prjmsg::kNotReadClass);
+  }
+  EXPECT_TRUE(log.Matching(LogCategory::General, "VALID").empty());
+  // The same project fully read is valid.
+  EXPECT_TRUE(CheckValidationProject(*project, kViewUser, kit.errors).valid);
 }
 
 struct PropCase {

@@ -58,15 +58,23 @@ TEST_F(ConfigFileTest, MissingLogOptionKeepsLogDefaultsAndLogsTheGapOnce) {
   EXPECT_TRUE(prompter.shown.empty());
 }
 
-TEST_F(ConfigFileTest, MissingFileLogsAndShowsTheOpenError) {
-  AppConfig c;
-  std::filesystem::path missing = folder.path() / "Kestrion.xml";
-  EXPECT_EQ(ParseConfigFile(missing, c, prompter), 0);
-  EXPECT_EQ(c, AppConfig{});
-  ASSERT_EQ(prompter.shown.size(), 1u);
-  EXPECT_EQ(prompter.shown[0].text,
-            "Cannot open the file. Check if the file exists or using.\nXML File: " + missing.string() + ".");
-  EXPECT_EQ(log.Matching(LogCategory::Error, "[Error Code: -1027] Cannot open the file.").size(), 1u);
+// A missing file and a folder in its place (which once aborted the start-up)
+// both take the open-error path.
+TEST_F(ConfigFileTest, UnreadableFileLogsAndShowsTheOpenError) {
+  std::filesystem::create_directories(folder.path() / "folder" / "Kestrion.xml");
+  for (const std::filesystem::path& unreadable :
+       {folder.path() / "Kestrion.xml", folder.path() / "folder" / "Kestrion.xml"}) {
+    SCOPED_TRACE(unreadable.string());
+    ScriptedPrompter box;
+    AppConfig c;
+    EXPECT_EQ(ParseConfigFile(unreadable, c, box), 0);
+    EXPECT_EQ(c, AppConfig{});
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text,
+              "Cannot open the file. Check if the file exists or using.\nXML File: " + unreadable.string() + ".");
+    EXPECT_EQ(log.Matching(LogCategory::Error, "[Error Code: -1027] Cannot open the file. Check if the file exists "
+                                               "or using. XML File: " + unreadable.string() + ".").size(), 1u);
+  }
 }
 
 TEST_F(ConfigFileTest, FlagsFollowTheChildPositionsAndIgnoreExtraChildren) {

@@ -18,4 +18,8 @@ std::string ValueRuleHint(std::string_view rule);
 // part 1..223, the others 0..255.
 bool IsValidIpv4Text(std::string_view text);
 
+// An IPv4 text as above, optionally followed by ":port" (1..65535), for
+// gateways and forwarded stations that do not listen on the catalog's port.
+bool IsValidIpEndpointText(std::string_view text);
+
 }  // namespace kestrion

@@ -74,13 +74,10 @@ struct EditCommandState {
 EditCommandState EditCommandsEnabled(const ProjectWorkspace& workspace, const Wrapper* selection,
                                      bool project_window_focused);
 
-// The module family of an adapter's product line, from the first character
-// of the adapter's Category: "N" -> "S", "R" -> "R", "G" -> "G", "M" -> "M",
-// anything else "Unknown".
-std::string ModuleFamilyLetter(std::string_view adapter_category);
 // The catalog's module categories as the Add IO Modules dialog offers them
-// for an adapter: each with its modules of the adapter's family, in catalog
-// order; categories without such modules are left out.
+// for an adapter: each with its modules of the adapter's family
+// (ModuleFitsAdapter), in catalog order; categories without such modules are
+// left out.
 struct ModuleGroup {
   const IOCategory* category = nullptr;
   std::vector<const IODef*> modules;
@@ -104,9 +101,9 @@ struct SerialSetting {
 std::optional<SerialSetting> ParseSerialSetting(std::string_view text);
 std::string SerialSettingText(const SerialSetting& setting);
 
-// The channel text of a multi-drop line, "%s\t%s,%s,%s": the driver file
-// name of the adapter's driver for the project's channel, the adapter's COM
-// port and serial setting, and the driver's parameters. Empty without a driver.
+// The channel property of a serial adapter (RS232C, or a multi-drop line):
+// the communication type, then the adapter's COM port and serial setting and
+// the driver's parameters. Empty without a driver.
 std::string MultiDropChannelText(const CNAUsr& adapter);
 
 class ProjectEditor {

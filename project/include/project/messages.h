@@ -11,6 +11,8 @@ inline constexpr const char* kUnknownBug = "Unknown-Bug";
 inline constexpr const char* kInvalidNaProject = "[Bug] Invalid NA's project tree handle.";
 inline constexpr const char* kListDataInvalid = "INVALID";
 inline constexpr const char* kProjectInfoText = "Project";
+inline constexpr const char* kValueNotInList =
+    "[Bug] %s Parameter value does not exist in value list. Target: %s, Value: %s. Caller: %s. Func: %s.";
 inline constexpr const char* kCannotGetSetting =
     "[Error Code: %d] Cannot get setting value. See below log in detail. Func: %s.";
 inline constexpr const char* kNoDefaultParaImage =
@@ -74,10 +76,22 @@ inline constexpr const char* kNoOwner =
 inline constexpr const char* kOwnerNotNa = "[Error Code: %d] Wrapper object is not NAUsr. Loc: %s. Func: %s.";
 inline constexpr const char* kOwnerNotDevice = "[Error Code: %d] Wrapper object is not NAUsr and IOUsr. Loc: %s. Func: %s.";
 inline constexpr const char* kOpenCompleted = "Open project is completed. Path: %s";
-// Nodes the reader left out (unknown category or ID, a module outside an adapter).
-inline constexpr const char* kNodesSkippedBox =
-    "%d node(s) of the project file cannot be read and are left out of the project. "
+// Parts the reader left out (unknown category or ID, a module outside an
+// adapter, an element without a node) or replaced by defaults (a value image
+// of the wrong length, a time out of range).
+inline constexpr const char* kPartsSkippedBox =
+    "%d part(s) of the project file cannot be read and are left out of the project or replaced by defaults. "
     "Saving the project will remove them from the file.\nProject: %s. See below log in detail.";
+inline constexpr const char* kNotReadCategory = "not read: node \"%s\" of category %s (unknown category)";
+inline constexpr const char* kNotReadPlace = "not read: node \"%s\" of category %s (not allowed at this place)";
+inline constexpr const char* kNotReadAdapter = "not read: network adapter \"%s\" (ID %s is not in the catalog)";
+inline constexpr const char* kNotReadModule = "not read: IO module \"%s\" (ID %s is not in the catalog)";
+inline constexpr const char* kNotReadElement = "not read: element %s (no node to hold it)";
+inline constexpr const char* kNotReadMemory = "not read: %s of \"%s\" (wrong length, defaults kept)";
+inline constexpr const char* kNotReadTime = "not read: %s %s (outside %d..%d, default kept)";
+// How the configuration check reports those parts.
+inline constexpr const char* kNotReadClass = "Project file";
+inline constexpr const char* kNotReadAction = "See the log. Saving the project removes or replaces these parts.";
 
 // New project.
 inline constexpr const char* kNewNameBlank = "Please, input a project name.";
@@ -150,7 +164,6 @@ inline constexpr const char* kApplySerialToAll =
     "Do you want to apply new parameters of serial communication to all network adapter?";
 inline constexpr const char* kCommIntervalRestart =
     "Changed commnunication interval will apply when monitoring is restarted.";
-inline constexpr const char* kChannelPropertyText = "%s\t%s,%s,%s";
 inline constexpr const char* kNaBadIp = "Input a IP Address or Check IP Address format.";
 inline constexpr const char* kNaFillComPort = "Fill in a COM port.";
 inline constexpr const char* kNaBadComPort = "Input a valid COM port (1-65535 integer).";

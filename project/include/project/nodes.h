@@ -44,9 +44,21 @@ const char* CommTypeText(int code);
 // definition gives no driver file for it (or the text is "NONE_DRIVER").
 int CommTypeCodeFor(const NADef& def, std::string_view comm_type);
 
+// The driver of a project's bus type: the first CommDriver entry of the first
+// single-bus adapter definition of that bus type that names a driver file, or
+// null.
+const CommDriverInfo* ProjectCommDriver(std::string_view bus_type,
+                                        const std::vector<std::unique_ptr<NADef>>& adapters);
+
 class CProjectUsr;
 class CNAUsr;
 class CIOUsr;
+
+// What the online layer keeps with a project or adapter node (its driver
+// binding). It goes with the node, so a removed adapter leaves the driver too.
+struct OnlineAttachment {
+  virtual ~OnlineAttachment() = default;
+};
 
 class Wrapper {
  public:
@@ -111,6 +123,12 @@ class Wrapper {
 
   int monitoring = 0;
   int view_refresh = 0;
+  // The node's place in its adapter's online data: its number among the
+  // communicating members (adapter 0, modules 1.., -1 without data) and the
+  // byte offset of its part in each of the five online areas.
+  int comm_seq_no = 0;
+  int comm_offset[5] = {0, 0, 0, 0, 0};
+  std::unique_ptr<OnlineAttachment> online;
   int picture_layout[5] = {-1, -1, -1, -1, -1};
 
  protected:

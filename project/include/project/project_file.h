@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrion {
 
@@ -23,15 +24,25 @@ std::string ProjectFileText(const CProjectUsr& project, std::string_view app_ver
 int WriteProjectFile(const CProjectUsr& project, const std::filesystem::path& path, std::string_view app_version,
                      Prompter& prompter);
 
+// A part of the file that Open left out, or whose value it replaced by the
+// default; each also has its Error line in the log.
+struct SkippedPart {
+  int code = 0;            // the code of that log line
+  std::string location;    // the element or attribute in the file
+  std::string text;        // "not read: ..."
+};
+
 struct OpenReport {
   CProjectUsr* project = nullptr;   // the project created, also after a partial read
   int skipped_nodes = 0;            // Node elements left out with their subtrees
+  std::vector<SkippedPart> not_read;   // every part left out or defaulted, in file order
 };
 
 // Opens a project file into the workspace. 1 opened; 0 not opened (already
 // open, unreadable file); -1039 unsupported version; -4000 no project element.
-// Nodes that cannot be created are left out with their subtrees and logged;
-// when any were, the user is told and the project is marked modified.
+// Nodes that cannot be created are left out with their subtrees, values that
+// do not fit keep their defaults, and each is logged; when anything was not
+// read, the user is told once and the project is marked modified.
 int OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, Prompter& prompter,
                 OpenReport* report = nullptr);
 

@@ -14,6 +14,7 @@
 #include "catalog/definitions.h"
 #include "catalog/text_tables.h"
 #include "project/nodes.h"
+#include "project/project_file.h"
 
 namespace kestrion {
 
@@ -31,8 +32,17 @@ inline constexpr int kEmptyKey = -108;
 inline constexpr int kComPortDiffers = -109;
 inline constexpr int kSerialDiffers = -110;
 inline constexpr int kEditFieldPower = -111;
+inline constexpr int kOtherProductLine = -112;
 inline constexpr int kEditException = -1050;
 }  // namespace valcode
+
+// The module family of an adapter's product line, from the first character
+// of the adapter's Category: "N" -> "S", "R" -> "R", "G" -> "G", "M" -> "M",
+// anything else "Unknown".
+std::string ModuleFamilyLetter(std::string_view adapter_category);
+// True when the module belongs to the adapter's product line: its Category
+// begins with the adapter's family letter (the Add IO Modules dialog's rule).
+bool ModuleFitsAdapter(const NADef& adapter, const IODef& module);
 
 // The decimal value of a specification entry's text; empty (or no digits) is 0.
 int SpecValue(const SpecInfo& spec);
@@ -118,8 +128,13 @@ struct ValidationReport {
   std::string result_text;     // " Some errors exist." when not valid
   std::vector<ValidationGroup> groups;
 };
-ValidationReport CheckValidationProject(const CProjectUsr& project, int view_mode, const ErrorTable& errors);
-ValidationReport CheckValidationAdapter(const CNAUsr& adapter, int view_mode, const ErrorTable& errors);
+// not_read: the parts of the file that Open left out or defaulted. A check of
+// what was read cannot vouch for them, so each is a finding of its own
+// (headed "Project: %s", first) and the target is not valid.
+ValidationReport CheckValidationProject(const CProjectUsr& project, int view_mode, const ErrorTable& errors,
+                                        std::span<const SkippedPart> not_read = {});
+ValidationReport CheckValidationAdapter(const CNAUsr& adapter, int view_mode, const ErrorTable& errors,
+                                        std::span<const SkippedPart> not_read = {});
 
 // --- Edit checks ---
 

@@ -8,9 +8,6 @@ namespace kestrion::msg {
 inline constexpr const char* kAlreadyRunning = "%s has been executed already.";
 inline constexpr const char* kInstanceName = "Kestrion.exe";   // the lock's name
 inline constexpr const char* kProgramName = "Kestrion";        // the program as users know it
-inline constexpr const char* kStartedLine = "%s is started. ProductVerson: %s. ProductVersion: %s.";
-inline constexpr const char* kTitle = "%s [Version:%s]";
-inline constexpr const char* kTitleWithBuild = "%s [Version:%s. Build:%s]";
 inline constexpr const char* kTmpFolderBox = "%s! Error Code: %d";
 inline constexpr const char* kTmpFolderWhat = "Cannot create the tmp directory";
 inline constexpr const char* kTmpFolderLog =

@@ -11,7 +11,7 @@
 #include "shell/app_config.h"
 #include "shell/log_file.h"
 #include "shell/log_hub.h"
-#include "shell/version_info.h"
+#include "core/version_info.h"
 
 namespace kestrion {
 

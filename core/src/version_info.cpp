@@ -1,11 +1,15 @@
-#include "shell/version_info.h"
+#include "core/version_info.h"
 
 #include "core/text.h"
 #include "kestrion_version.h"
-#include "shell/messages.h"
 
 namespace kestrion {
 namespace {
+
+// The title bar and the log's start line.
+constexpr const char* kTitle = "%s [Version:%s]";
+constexpr const char* kTitleWithBuild = "%s [Version:%s. Build:%s]";
+constexpr const char* kStartedLine = "%s is started. ProductVerson: %s. ProductVersion: %s.";
 
 // "1, 0, 0, 0" -> "1.0.0.0"
 std::string VersionText(const std::string& raw) {
@@ -36,13 +40,13 @@ VersionInfo VersionInfo::FromBuild() {
 }
 
 std::string VersionInfo::Title() const {
-  if (special_build.empty()) return StrFormat(msg::kTitle, product_name.c_str(), file_version.c_str());
-  return StrFormat(msg::kTitleWithBuild, product_name.c_str(), file_version.c_str(),
+  if (special_build.empty()) return StrFormat(kTitle, product_name.c_str(), file_version.c_str());
+  return StrFormat(kTitleWithBuild, product_name.c_str(), file_version.c_str(),
                    special_build.c_str());
 }
 
 std::string VersionInfo::StartedLine() const {
-  return StrFormat(msg::kStartedLine, product_name.c_str(), product_version.c_str(),
+  return StrFormat(kStartedLine, product_name.c_str(), product_version.c_str(),
                    file_version.c_str());
 }
 

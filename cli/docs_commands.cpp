@@ -1,0 +1,199 @@
+#include "docs_commands.h"
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "catalog/catalog.h"
+#include "core/numbers.h"
+#include "core/paths.h"
+#include "core/prompter.h"
+#include "docs/documentation.h"
+#include "docs/inquiry.h"
+#include "docs/pictures.h"
+#include "docs/xdd.h"
+#include "project/project_file.h"
+#include "project/workspace.h"
+#include "shell/app_config.h"
+#include "shell/config_file.h"
+
+namespace kestrion {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+struct CommandSpec {
+  const char* usage;
+  std::vector<std::string> options;   // options that take a value
+  std::vector<std::string> required;
+};
+
+const std::map<std::string, CommandSpec, std::less<>>& Commands() {
+  static const std::map<std::string, CommandSpec, std::less<>> commands = {
+      {"inquiry", {"usage: inquiry FILE.kpj [--adapter N] [--csv OUT]", {"--adapter", "--csv"}, {}}},
+      {"picture",
+       {"usage: picture FILE.kpj --adapter N --out DIR [--width 580]", {"--adapter", "--out", "--width"},
+        {"--adapter", "--out"}}},
+      {"doc", {"usage: doc FILE.kpj [--adapter N] --out DIR", {"--adapter", "--out"}, {"--out"}}},
+      {"xdd", {"usage: xdd FILE.kpj --out FILE.xdd", {"--out"}, {"--out"}}},
+  };
+  return commands;
+}
+
+// The project file and the options of a command line.
+struct Arguments {
+  std::string file;
+  std::map<std::string, std::string, std::less<>> options;
+  std::optional<std::string> Get(std::string_view name) const {
+    auto it = options.find(name);
+    return it == options.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
+};
+
+std::optional<Arguments> Parse(const std::vector<std::string_view>& args, const CommandSpec& spec) {
+  Arguments parsed;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    const bool known = std::find(spec.options.begin(), spec.options.end(), a) != spec.options.end();
+    if (known && i + 1 < args.size()) {
+      parsed.options[std::string(a)] = args[++i];
+    } else if (!a.empty() && a[0] != '-' && parsed.file.empty()) {
+      parsed.file = a;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (parsed.file.empty()) return std::nullopt;
+  for (const std::string& name : spec.required) {
+    if (!parsed.Get(name)) return std::nullopt;
+  }
+  return parsed;
+}
+
+// A positive whole number option, or nullopt when it is not one.
+std::optional<int> PositiveOption(const Arguments& args, std::string_view name, int fallback) {
+  const std::optional<std::string> text = args.Get(name);
+  if (!text) return fallback;
+  const std::optional<int64_t> n = ParseInt(*text);
+  if (!n || *n < 0 || *n > INT32_MAX) return std::nullopt;
+  return static_cast<int>(*n);
+}
+
+// The N-th adapter (1-based) of the project, or null after saying why.
+const CNAUsr* AdapterNo(const CProjectUsr& project, int n) {
+  if (n < 1 || n > static_cast<int>(project.Adapters().size())) {
+    std::cerr << "kestrion-cli: the project has " << project.Adapters().size() << " network adapter(s)\n";
+    return nullptr;
+  }
+  return project.Adapters()[static_cast<size_t>(n - 1)].get();
+}
+
+WorkingFolders Folders(AppConfig& config) {
+  WorkingFolders folders = WorkingFolders::Derive(ProgramFolder());
+  StreamPrompter prompter;
+  if (ParseConfigFile(folders.ConfigFile(), config, prompter) == 1) folders.ApplyConfig(config);
+  return folders;
+}
+
+int Inquiry(const Arguments& args, const CProjectUsr& project) {
+  const std::optional<int> n = PositiveOption(args, "--adapter", 0);
+  if (!n) return kExitUsage;
+  std::vector<InquiryItem> items;
+  if (*n > 0) {
+    const CNAUsr* adapter = AdapterNo(project, *n);
+    if (adapter == nullptr) return kExitFailure;
+    items = GetInquiryList(*adapter);
+  } else {
+    items = GetInquiryList(project);
+  }
+  const InquiryTable table(std::move(items));
+  if (const std::optional<std::string> out = args.Get("--csv")) {
+    StreamPrompter prompter;
+    return SaveInquiryCsv(*out, table.Rows(), prompter) ? kExitOk : kExitFailure;
+  }
+  std::fputs(InquiryCsv(table.Rows()).c_str(), stdout);
+  return kExitOk;
+}
+
+int Picture(const Arguments& args, const CProjectUsr& project, const WorkingFolders& folders) {
+  const std::optional<int> n = PositiveOption(args, "--adapter", 0);
+  const std::optional<int> width = PositiveOption(args, "--width", kDocPictureWidthLimit);
+  if (!n || !width) return kExitUsage;
+  const CNAUsr* adapter = AdapterNo(project, *n);
+  if (adapter == nullptr) return kExitFailure;
+  const std::filesystem::path out = *args.Get("--out");
+  const PictureFiles files = SaveNAIOsToBmp(out, "node" + std::to_string(*n) + "_00.bmp", *width, *adapter, folders.image);
+  for (const std::string& name : files.names) std::printf("%s\n", (out / name).string().c_str());
+  if (!files.ok) {
+    std::cerr << "kestrion-cli: cannot write " << files.failed_path.string() << ": " << files.failure.error_text << '\n';
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+// The documentation file set into the folder; prints the main file's path.
+int Documentation(const Arguments& args, const CProjectUsr& project, const Catalog& catalog,
+                  const WorkingFolders& folders, const AppConfig& config) {
+  const std::optional<int> n = PositiveOption(args, "--adapter", 0);
+  if (!n) return kExitUsage;
+  const CNAUsr* adapter = *n > 0 ? AdapterNo(project, *n) : nullptr;
+  if (*n > 0 && adapter == nullptr) return kExitFailure;
+  const std::filesystem::path out = *args.Get("--out");
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  DocSettings settings{folders.program, std::filesystem::absolute(out, ec), folders.image, config.language};
+  DriverAddressMapSource maps(folders.program);
+  StreamPrompter prompter;
+  SystemClock clock;
+  DocumentationWriter writer(catalog.Texts(), maps, prompter, settings, clock);
+  std::string main_name;
+  const int result = adapter ? writer.SaveSelNaToXmlForDocu(*adapter, main_name)
+                             : writer.SavePrjToXmlForDocu(project, main_name);
+  if (result != 1) return kExitFailure;
+  std::printf("%s\n", (settings.folder / main_name).string().c_str());
+  return kExitOk;
+}
+
+// The POWERLINK description of a project whose only adapter is the POWERLINK adapter.
+int Xdd(const Arguments& args, const CProjectUsr& project) {
+  if (!XddCommandEnabled(&project)) {
+    std::cerr << "kestrion-cli: the project's only network adapter must be a " << kPowerlinkAdapterModel
+              << " named " << kPowerlinkAdapterModel << '\n';
+    return kExitFailure;
+  }
+  StreamPrompter prompter;
+  return WriteXddFile(project, *args.Get("--out"), prompter) == 1 ? kExitOk : kExitFailure;
+}
+
+}  // namespace
+
+bool IsDocsCommand(std::string_view command) { return Commands().count(command) != 0; }
+
+int RunDocsCommand(const std::vector<std::string_view>& args, const Catalog& catalog) {
+  const CommandSpec& spec = Commands().find(args[0])->second;
+  const std::optional<Arguments> parsed = Parse(args, spec);
+  if (!parsed) {
+    std::cerr << "kestrion-cli: " << spec.usage << '\n';
+    return kExitUsage;
+  }
+  AppConfig config;
+  const WorkingFolders folders = Folders(config);
+  ProjectWorkspace workspace(catalog);
+  StreamPrompter prompter;
+  OpenReport opened;
+  if (OpenProject(workspace, parsed->file, prompter, &opened) != 1) return kExitFailure;
+  const CProjectUsr& project = *opened.project;
+  int code = kExitUsage;
+  if (args[0] == "inquiry") code = Inquiry(*parsed, project);
+  if (args[0] == "picture") code = Picture(*parsed, project, folders);
+  if (args[0] == "xdd") code = Xdd(*parsed, project);
+  if (args[0] == "doc") code = Documentation(*parsed, project, catalog, folders, config);
+  if (code == kExitUsage) std::cerr << "kestrion-cli: " << spec.usage << '\n';
+  return code;
+}
+
+}  // namespace kestrion

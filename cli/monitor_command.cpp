@@ -1,0 +1,242 @@
+#include "monitor_command.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "catalog/catalog.h"
+#include "catalog/value_codec.h"
+#include "core/numbers.h"
+#include "core/paths.h"
+#include "core/prompter.h"
+#include "core/text.h"
+#include "online/binding.h"
+#include "online/monitoring.h"
+#include "project/project_file.h"
+#include "project/workspace.h"
+
+namespace kestrion {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr const char* kUsageLine = "usage: monitor FILE.kpj [--adapter N] [--seconds S] [--format table|csv|jsonl]";
+
+std::atomic<bool> g_interrupted{false};
+extern "C" void OnInterrupt(int) { g_interrupted = true; }
+
+enum class Format { Table, Csv, Jsonl };
+
+struct Options {
+  std::string file;
+  int adapter = 0;          // 1-based; 0 all
+  double seconds = 0;       // 0: until interrupted
+  Format format = Format::Table;
+};
+
+std::optional<Options> ParseOptions(const std::vector<std::string_view>& args) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--adapter" && has_value) {
+      const std::optional<int64_t> n = ParseInt(args[++i]);
+      if (!n || *n < 1) return std::nullopt;
+      o.adapter = static_cast<int>(*n);
+    } else if (a == "--seconds" && has_value) {
+      const std::optional<double> s = ParseDouble(args[++i]);
+      if (!s || *s <= 0) return std::nullopt;
+      o.seconds = *s;
+    } else if (a == "--format" && has_value) {
+      const std::string_view f = args[++i];
+      if (f == "table") o.format = Format::Table;
+      else if (f == "csv") o.format = Format::Csv;
+      else if (f == "jsonl") o.format = Format::Jsonl;
+      else return std::nullopt;
+    } else if (!a.empty() && a[0] != '-' && o.file.empty()) {
+      o.file = a;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (o.file.empty()) return std::nullopt;
+  return o;
+}
+
+std::string JsonText(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += StrFormat("\\u%04x", c);
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string CsvText(std::string_view text) {
+  if (text.find_first_of(",\"\n") == std::string_view::npos) return std::string(text);
+  return "\"" + ReplaceAll(text, "\"", "\"\"") + "\"";
+}
+
+const char* StateText(const CommStatus& s) {
+  if (s.device == 2) return "FAILED";
+  if (s.device != 1) return "WAITING";
+  if (s.bus == 2 && s.field_power == 2) return "BUS FAULT, FIELD POWER OFF";
+  if (s.bus == 2) return "BUS FAULT";
+  if (s.field_power == 2) return "FIELD POWER OFF";
+  return "OK";
+}
+
+// One channel value as printed.
+struct ChannelValue {
+  int slot = 0;
+  const char* direction = "in";
+  std::string name;
+  std::string value;
+  std::string unit;
+};
+
+// The node's channels of one direction, from its part of the area as last read.
+void ReadChannels(std::span<const uint8_t> area_bytes, Wrapper& node, int slot, int area,
+                  std::vector<ChannelValue>& out) {
+  const DeviceDef* def = node.Definition();
+  if (def == nullptr) return;
+  const std::vector<ChannelDef>& channels = area == kAreaInput ? def->inputs : def->outputs;
+  const size_t offset = static_cast<size_t>(node.comm_offset[area]);
+  const size_t size = static_cast<size_t>(DriverBinder::NodeAreaSize(node, area));
+  if (channels.empty() || offset + size > area_bytes.size()) return;
+  const std::span<const uint8_t> bytes = area_bytes.subspan(offset, size);
+  const std::vector<uint8_t>* para = node.Memory(kMemoryPara);
+  const std::span<const uint8_t> para_bytes = para ? std::span<const uint8_t>(*para) : std::span<const uint8_t>();
+  for (const ChannelDef& channel : channels) {
+    const LinearMap map = ChannelMapFor(*def, channel, para_bytes, node.GetMemoryOrder());
+    ChannelValue v;
+    v.slot = slot;
+    v.direction = area == kAreaInput ? "in" : "out";
+    v.name = channel.name;
+    GetUsrValFromOnlineMemory(v.value, bytes, "monitor", ValueForm::Normal, AddressOf(channel), node.GetMemoryOrder(),
+                              &map, channel.name);
+    v.unit = UnitText(channel.conversion, channel.unit, ReadSelectorValues(*def, channel, para_bytes, node.GetMemoryOrder()),
+                      nullptr);
+    out.push_back(std::move(v));
+  }
+}
+
+void Print(Format format, double t, int number, CNAUsr& adapter, const CommStatus& status,
+           const std::vector<ChannelValue>& values) {
+  const std::string model = adapter.GetModelName();
+  const std::string address = adapter.AddressTextShort();
+  switch (format) {
+    case Format::Table:
+      std::printf("[%7.2f s] NA %d %s (%s): %s (device %d, bus %d, field power %d)\n", t, number, model.c_str(),
+                  address.c_str(), StateText(status), status.device, status.bus, status.field_power);
+      for (const ChannelValue& v : values) {
+        std::printf("    %02d %-3s %-24s %12s %s\n", v.slot, v.direction, v.name.c_str(), v.value.c_str(), v.unit.c_str());
+      }
+      break;
+    case Format::Csv:
+      std::printf("%.2f,%d,0,status,%s,%d/%d/%d,\n", t, number, CsvText(StateText(status)).c_str(), status.device,
+                  status.bus, status.field_power);
+      for (const ChannelValue& v : values) {
+        std::printf("%.2f,%d,%d,%s,%s,%s,%s\n", t, number, v.slot, v.direction, CsvText(v.name).c_str(),
+                    CsvText(v.value).c_str(), CsvText(v.unit).c_str());
+      }
+      break;
+    case Format::Jsonl: {
+      std::string line = StrFormat("{\"t\":%s,\"adapter\":%d,\"model\":%s,\"address\":%s,\"state\":%s,"
+                                   "\"device\":%d,\"bus\":%d,\"field_power\":%d,\"channels\":[",
+                                   FormatFixed(t, 2).c_str(), number, JsonText(model).c_str(), JsonText(address).c_str(),
+                                   JsonText(StateText(status)).c_str(), status.device, status.bus, status.field_power);
+      for (size_t i = 0; i < values.size(); ++i) {
+        const ChannelValue& v = values[i];
+        line += StrFormat("%s{\"slot\":%d,\"dir\":\"%s\",\"name\":%s,\"value\":%s,\"unit\":%s}", i ? "," : "", v.slot,
+                          v.direction, JsonText(v.name).c_str(), JsonText(v.value).c_str(), JsonText(v.unit).c_str());
+      }
+      std::printf("%s]}\n", line.c_str());
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+int RunMonitorCommand(const std::vector<std::string_view>& args, const Catalog& catalog) {
+  const std::optional<Options> options = ParseOptions(args);
+  if (!options) {
+    std::cerr << kUsageLine << '\n';
+    return kExitUsage;
+  }
+  ProjectWorkspace workspace(catalog);
+  StreamPrompter prompter;
+  OpenReport report;
+  if (OpenProject(workspace, options->file, prompter, &report) != 1) return kExitFailure;
+  CProjectUsr& project = *report.project;
+  if (options->adapter > static_cast<int>(project.Adapters().size())) {
+    std::cerr << "kestrion-cli: the project has " << project.Adapters().size() << " network adapters\n";
+    return kExitUsage;
+  }
+
+  DlopenDriverLoader loader;
+  DriverBinder binder(workspace, loader, prompter, OnlineSettings{ProgramFolder(), {}, "Eng"});
+  MonitorHost host;
+  ProjectMonitor monitor(binder, host);
+  binder.BindProject(project);
+  if (monitor.Start(project) != 1) return kExitNoCommunication;
+
+  std::signal(SIGINT, &OnInterrupt);
+  std::signal(SIGTERM, &OnInterrupt);
+  if (options->format == Format::Csv) std::printf("time_s,adapter,slot,direction,channel,value,unit\n");
+  const auto start = std::chrono::steady_clock::now();
+  const auto period = std::chrono::milliseconds(std::max(project.mon_update_time, 100));
+  std::vector<bool> communicated(project.Adapters().size(), false);
+  for (auto next = start; !g_interrupted;) {
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (options->seconds > 0 && t > options->seconds) break;
+    monitor.UpdateCommStatusAllPrj();
+    for (size_t i = 0; i < project.Adapters().size(); ++i) {
+      if (options->adapter && static_cast<int>(i) + 1 != options->adapter) continue;
+      CNAUsr& adapter = *project.Adapters()[i];
+      const AdapterLink* link = DriverBinder::Link(adapter);
+      const CommStatus status = link && link->started ? link->last_status : kNoCommStatus;
+      if (status.device == 1) communicated[i] = true;
+      std::vector<ChannelValue> values;
+      if (link && link->started) {
+        for (const int area : {kAreaInput, kAreaOutput}) {
+          // One copy of the whole area from the driver, then every node reads its part.
+          if (binder.GetOnlineData(adapter, true, area, 0, "monitor", false, false) == nullptr) continue;
+          const std::span<const uint8_t> bytes = binder.Area(adapter, area);
+          ReadChannels(bytes, adapter, 0, area, values);
+          for (const auto& module : adapter.Modules()) {
+            if (module->comm_seq_no > 0) ReadChannels(bytes, *module, module->PosNo(), area, values);
+          }
+        }
+      }
+      Print(options->format, t, static_cast<int>(i) + 1, adapter, status, values);
+    }
+    std::fflush(stdout);
+    next += period;
+    while (!g_interrupted && std::chrono::steady_clock::now() < next) {
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+          std::chrono::milliseconds(50), next - std::chrono::steady_clock::now()));
+    }
+  }
+  monitor.Stop(project, false);
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  const bool any = std::find(communicated.begin(), communicated.end(), true) != communicated.end();
+  return any ? kExitOk : kExitNoCommunication;
+}
+
+}  // namespace kestrion

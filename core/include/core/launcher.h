@@ -1,0 +1,52 @@
+// Starting another program (the report generator, a text editor) behind an
+// interface, so that the libraries never spawn processes themselves and tests
+// can record what would have been started.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kestrion {
+
+struct LaunchResult {
+  bool started = false;
+  int api_code = 0;   // errno of the failed step; 0 when started
+};
+
+class Launcher {
+ public:
+  virtual ~Launcher() = default;
+  // Starts program with the argument list (never through a shell) in the
+  // working folder and does not wait for it.
+  virtual LaunchResult Start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                             const std::filesystem::path& working_folder) = 0;
+};
+
+// Starts detached child processes with fork/exec. A program that cannot be
+// executed is reported with its errno; the started program is not waited for.
+class ProcessLauncher : public Launcher {
+ public:
+  LaunchResult Start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                     const std::filesystem::path& working_folder) override;
+};
+
+// Records every start and answers with a fixed result.
+class RecordingLauncher : public Launcher {
+ public:
+  struct Call {
+    std::filesystem::path program;
+    std::vector<std::string> arguments;
+    std::filesystem::path working_folder;
+  };
+  LaunchResult Start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                     const std::filesystem::path& working_folder) override {
+    calls.push_back({program, arguments, working_folder});
+    return result;
+  }
+
+  LaunchResult result{true, 0};
+  std::vector<Call> calls;
+};
+
+}  // namespace kestrion

@@ -1,0 +1,211 @@
+// The program's side of the driver boundary: which library an adapter or a
+// project loads, the order of the driver calls, the values of the project
+// that go into each argument, and the per-adapter wrappers (start, stop, read,
+// write, status, configuration, address map, special command) that the other
+// online operations go through.
+//
+// Two kinds of binding: an adapter on a network bus or an RS232C line has its
+// own driver instance; on an RS422/RS485 line the project has one shared
+// instance and every adapter registers as a device of it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "online/driver_api.h"
+#include "project/nodes.h"
+
+namespace kestrion {
+
+class Prompter;
+class ProjectWorkspace;
+
+// The online areas of a station, numbered as the driver numbers them.
+inline constexpr int kAreaPara = DRV_AREA_PARA;
+inline constexpr int kAreaMonInit = DRV_AREA_MON_INIT;
+inline constexpr int kAreaMonFreq = DRV_AREA_MON_FREQ;
+inline constexpr int kAreaInput = DRV_AREA_INPUT;
+inline constexpr int kAreaOutput = DRV_AREA_OUTPUT;
+inline constexpr int kAreaStatus = DRV_AREA_STATUS;
+inline constexpr int kAreaCount = 5;   // areas with a buffer (status has none)
+
+// GetOnlineData modes: 2 reads the node from the station (or, while
+// monitoring, the driver's cache); any other mode reads the buffers as they are.
+inline constexpr int kReadFromDriver = 2;
+
+// The three values of an adapter's communication state.
+struct CommStatus {
+  uint16_t device = 0;        // 1 communicating, 2 failed
+  uint16_t bus = 0;           // 1 normal, 2 fault
+  uint16_t field_power = 0;   // 1 on, 2 off
+  bool operator==(const CommStatus&) const = default;
+};
+inline constexpr CommStatus kNoCommStatus{2, 2, 2};
+
+// The project tree's images for the online state (indices into the shared
+// image list).
+enum class StateImage : int {
+  Project = 0,                 // not monitoring
+  Adapter = 1,                 // not monitoring
+  ProjectMonitoring = 21,      // at least one adapter communicates
+  ProjectAllFailed = 22,       // every adapter reports a failed device state
+  AdapterFailed = 24,          // no communication
+  AdapterOk = 25,
+  AdapterBusFault = 26,
+  AdapterFieldPowerOff = 27,
+  AdapterBusFaultFieldPowerOff = 28,
+};
+// The adapter image of a status (device state 2 failed; neither 1 nor 2 the
+// plain adapter image).
+StateImage AdapterStateImage(const CommStatus& status);
+
+// The status bytes of drvRead: device status word (low byte first), then the
+// bus status register (low byte first; bit 7 is the field power bit).
+CommStatus ReduceCommStatus(std::span<const uint8_t, DRV_STATUS_BYTES> bytes);
+
+// One driver instance. The last owner uninitialises it; a refused uninitialise
+// (the instance still runs) is followed by drvStopComm and a retry, so a
+// library is never released under a live instance.
+class DriverInstance {
+ public:
+  DriverInstance(std::shared_ptr<const DriverApi> api, TidewireHandle handle)
+      : api_(std::move(api)), handle_(handle) {}
+  ~DriverInstance();
+  DriverInstance(const DriverInstance&) = delete;
+  DriverInstance& operator=(const DriverInstance&) = delete;
+
+  const DriverApi& Api() const { return *api_; }
+  TidewireHandle Handle() const { return handle_; }
+
+ private:
+  std::shared_ptr<const DriverApi> api_;
+  TidewireHandle handle_;
+};
+
+// The driver's member list of a station and the strings it points into.
+struct ModuleList {
+  std::vector<ModuleEntry> entries;
+  std::vector<std::unique_ptr<std::string>> texts;   // stable addresses for the entries
+  const char* Keep(std::string text);
+};
+
+// What the online layer keeps with an adapter.
+struct AdapterLink : OnlineAttachment {
+  AdapterLink();
+  ~AdapterLink() override;   // a device of a shared instance leaves it (drvRemoveDevice)
+
+  std::shared_ptr<DriverInstance> instance;   // own, or the project's shared one
+  bool attached = false;                      // a device of the project's shared instance
+  const intptr_t device_id;                   // 64-bit, never reused while the program runs
+  std::array<std::vector<uint8_t>, kAreaCount> areas;   // empty: the area has no buffer
+  CommStatus last_status;
+  bool started = false;                       // its monitoring start succeeded
+  StateImage image = StateImage::Adapter;
+
+  const DriverApi* Api() const { return instance ? &instance->Api() : nullptr; }
+  TidewireHandle Handle() const { return instance ? instance->Handle() : nullptr; }
+};
+
+// What the online layer keeps with a project: its shared instance, if any.
+struct ProjectLink : OnlineAttachment {
+  std::shared_ptr<DriverInstance> shared;
+  std::filesystem::path library;   // the shared library's file, "" without one
+  StateImage image = StateImage::Project;
+};
+
+// The binder's view of the program: where libraries are and which log
+// categories the driver may deliver.
+struct OnlineSettings {
+  std::filesystem::path program_folder;
+  DriverLogOptions log_options;
+  std::string language = "Eng";
+};
+
+class DriverBinder {
+ public:
+  DriverBinder(ProjectWorkspace& workspace, DriverLoader& loader, Prompter& prompter, OnlineSettings settings);
+
+  ProjectWorkspace& Workspace() const { return workspace_; }
+  Prompter& GetPrompter() const { return prompter_; }
+  const OnlineSettings& Settings() const { return settings_; }
+
+  // --- Project ---
+  // Stores the bus type and loads the shared instance of a multi-drop bus.
+  int SetBusType(CProjectUsr& project, std::string_view bus_type);
+  // 1 shared instance created, 2 the bus is not multi-drop, 0 failure.
+  int AssignCommTypeLoadMultiDropDriver(CProjectUsr& project);
+  // drvSetChannelProperty on the shared instance; 0 without one.
+  int SetDriverChannel(CProjectUsr& project, std::string_view property);
+  int UnloadMultiDropDriver(CProjectUsr& project);
+  bool HasSharedInstance(const CProjectUsr& project) const;
+  // drvStartComm / drvStopComm of the shared instance.
+  int StartMonitoring(CProjectUsr& project);
+  int StopMonitoring(CProjectUsr& project);
+  // Binds an opened or created project: the shared instance first, then every
+  // adapter with its stored communication settings.
+  void BindProject(CProjectUsr& project);
+
+  // --- Adapter ---
+  // Stores the (trimmed) settings and binds the driver.
+  void SetCommProperties(CNAUsr& adapter, std::string_view ip, std::string_view com_port,
+                         std::string_view serial, std::string_view node_addr);
+  int LoadCommunicateDriver(CNAUsr& adapter);   // 1 bound, 0 not
+  int AssignMultiDropDriver(CNAUsr& adapter);   // 1 attached, 0 failed
+  int UnloadCommunicateDriver(CNAUsr& adapter); // 1 done, 2 nothing bound
+  bool IsBound(const CNAUsr& adapter) const;
+  void SetCommInterval(CNAUsr& adapter, uint16_t interval_ms);
+  // The property that names an adapter's bus address: "IP Address",
+  // "Com Port", "Node Address", or "" when it has none.
+  static std::string GetCommKey(const CNAUsr& adapter);
+  // Sends what changed (channel, device, module list). The driver's result,
+  // 1 when nothing needed sending, 0 on failure.
+  int SetModuleList(CNAUsr& adapter);
+  // Fills the member list and sizes the adapter's online areas (discarding
+  // the bytes held so far).
+  int BuildModuleList(CNAUsr& adapter, ModuleList& list);
+  int StartMonitoring(CNAUsr& adapter, bool multi_drop);
+  int StopMonitoring(CNAUsr& adapter, bool multi_drop);
+  ConfigRecord* GetOnlineConfig(CNAUsr& adapter, bool show);
+  int ClearGettedOnlineConfig(CNAUsr& adapter, ConfigRecord* record);
+  // The address of the node's bytes inside its adapter's area buffer, or null
+  // (refusal logged when log, shown when show).
+  uint8_t* GetOnlineData(Wrapper& node, bool whole_station, int area, int mode, std::string_view caller,
+                         bool show, bool log);
+  int WriteOnlineData(Wrapper& node, int area, bool factory, std::string_view caller, bool show);
+  // Reads the status; 1 when it differs from the last one, else 0.
+  int GetCommStatus(CNAUsr& adapter, CommStatus& status);
+  AddrMapRecord* GetAddresMap(CNAUsr& adapter, int slot, bool log);
+  int ClearGettedAddresMap(CNAUsr& adapter, AddrMapRecord* record);
+  int SendSpecialCmd(CNAUsr& adapter, int command);
+
+  // The adapter's area buffer (empty when it has none or the adapter is unbound).
+  std::span<const uint8_t> Area(const CNAUsr& adapter, int area) const;
+  // The size of a node's part of an area.
+  static int NodeAreaSize(const Wrapper& node, int area);
+  static AdapterLink* Link(const CNAUsr& adapter);
+  static ProjectLink* Link(const CProjectUsr& project);
+
+ private:
+  AdapterLink& EnsureLink(CNAUsr& adapter);
+  ProjectLink& EnsureLink(CProjectUsr& project);
+  std::shared_ptr<const DriverApi> LoadLibrary(const std::filesystem::path& path, const char* func);
+  std::shared_ptr<DriverInstance> CreateInstance(std::shared_ptr<const DriverApi> api);
+  std::string ChannelProperty(const CNAUsr& adapter, const CommDriverInfo& driver, int code) const;
+  std::string DeviceProperty(const CNAUsr& adapter) const;
+  const CommDriverInfo* AdapterDriver(const CNAUsr& adapter) const;
+  void Report(const std::string& text, bool log, bool show) const;
+  std::string Label(const Wrapper& node) const;
+
+  ProjectWorkspace& workspace_;
+  DriverLoader& loader_;
+  Prompter& prompter_;
+  OnlineSettings settings_;
+};
+
+}  // namespace kestrion

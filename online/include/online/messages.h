@@ -1,0 +1,101 @@
+// Every text the online layer shows or logs, verbatim, so that code and tests
+// use the same literals. Format placeholders follow printf.
+#pragma once
+
+namespace kestrion::onlmsg {
+
+// Binding.
+inline constexpr const char* kCannotFindDriver = "[Error Code: %d] Cannot find Communication driver. File: %s. Func: %s";
+inline constexpr const char* kNoInstanceProject =
+    "[Error Code: %d] Cannot create comm. driver instance. May be out of memory. Project: %s. Func: %s";
+inline constexpr const char* kNoInstanceAdapter =
+    "[Error Code: %d] Cannot create comm. driver instance. May be out of memory. NA: %s. Func: %s";
+inline constexpr const char* kDriverLoaded = "Device driver for %s is loaded successfully. %s";
+inline constexpr const char* kDriverAssigned = "Device driver info is assigned successfully. %s";
+inline constexpr const char* kDriverNotDefined =
+    "[Warning: %d] Comm. driver don't be defined. So, some functions don't be supported. NA: %s. Func: %s";
+inline constexpr const char* kNoOnlineFunctions = "Communication does not support online functions. NA: %s. Func: %s";
+inline constexpr const char* kInvalidProjectHandle = "[Bug] Invalid NA's project tree handle.";
+inline constexpr const char* kMultiDropIdNull = "[Bug] MultiDropCommDrvID is NULL";
+inline constexpr const char* kSetDriverChannelFailed = "[Bug] SetDriverChannel is failed";
+inline constexpr const char* kNoSetModuleList =
+    "[Error Code: %d] Cannot find drvSetModuleList function. Contact the dealer. NA: %s. Func: %s";
+// The library's missing entry point (logged beside -1021).
+inline constexpr const char* kMissingEntryPoint = "Function %s is not exported. File: %s.";
+inline constexpr const char* kDriverFileRefused = "Driver file name is not a plain file name. File: %s.%s. Func: %s";
+
+// Online data.
+inline constexpr const char* kNoDriverFunc = "[Bug] Cannot find Communication driver. Func: %s";
+inline constexpr const char* kCommOffsetNegative = "[Error Code: %d] Cannot get online data because CommOffset <= 0. Func: %s";
+inline constexpr const char* kSeqNoNegative = "[Bug] Cannot get online data because iCommSeqNo < 0. Func: %s";
+inline constexpr const char* kRxOffsetNegative = "[Bug] Cannot get online data because iCommRxOffset < 0. Func: %s";
+inline constexpr const char* kAreaBufferNull =
+    "[Error Code: %d] Cannot get online data because m_pOnlinValTotal is null. Func: %s";
+inline constexpr const char* kDrvReadFailed = "drvRead is failed. See below log in detail.";
+inline constexpr const char* kDrvReadFailedMonitoring = "drvRead is failed during monitoring. See below log in detail.";
+inline constexpr const char* kBadSourceType = "[Bug] This function cannot the source type. Src Type: %d. Func: %s";
+inline constexpr const char* kTxLengthZero = "[Bug] Tx Length <= 0. Must be check before call this function. Func: %s";
+inline constexpr const char* kDrvWriteFailed = "drvWriteByte is failed. See below log in detail.";
+
+// Wrappers.
+inline constexpr const char* kNoOnlineCommunication = "The network adapter does not support online communication. %s.";
+inline constexpr const char* kStartFailedAdapter = "[%s] Start monitoring is failed. See below log in detail.";
+inline constexpr const char* kStartFailedProject = "Start monitoring is failed. See below log in detail.";
+inline constexpr const char* kStopFailed = "drvStopComm is failed. See below log in detail.";
+inline constexpr const char* kGetIOConfigFailed = "drvGetIOConfig is failed. See below log in detail.";
+inline constexpr const char* kNoFreeGetIOConfig =
+    "[Error Code: %d] Cannot find drvFreeGetIOConfig function. Contact the dealer. NA: %s. Func: %s";
+inline constexpr const char* kNoShowAddresMapLog =
+    "[Error Code: %d] The network adapter does not support address map function. NA: %s. Func: %s";
+inline constexpr const char* kNoShowAddresMapBox = "The network adapter does not support address map. NA: %s.";
+inline constexpr const char* kNoGetAddresMap =
+    "[Error Code: %d] Cannot find drvGetAddresMap function. Contact the dealer. NA: %s. Func: %s";
+inline constexpr const char* kNoFreeGetAddresMap =
+    "[Error Code: %d] Cannot find drvFreeGetAddresMap function. Contact the dealer. NA: %s. Func: %s";
+inline constexpr const char* kNoSendSpecialCmd =
+    "[Error Code: %d] Cannot find drvSendSpecialCmd function. Contact the dealer. NA: %s. Func: %s";
+
+// Monitoring.
+inline constexpr const char* kSameCommLog = "Network adapter during monitring have same communication properties. NA: %s.";
+inline constexpr const char* kSameCommBox =
+    "Network adapter having same communication properties is monitoring.\nSee below log in detail.";
+inline constexpr const char* kOfflineInvalid =
+    "Offline configuration is invalid. Please correct problems according to next dialog.";
+inline constexpr const char* kCheckingConfiguration = "Checking configuration before project monitoring...";
+inline constexpr const char* kOnlineDifferent =
+    "Offline and online configuration is different. Please correct problems according to next dialog.";
+inline constexpr const char* kCommunicationFail = "Communication fail";
+inline constexpr const char* kMonitoringStarted = "Project monitoring is started. Project: %s.";
+inline constexpr const char* kMonitoringStopped = "Project monitoring is stopped. Project: %s.";
+inline constexpr const char* kAskStop = "Do you stop '%s' project monitoring?";
+inline constexpr const char* kNoActiveView = "[Error Code: %d] Cannot get active view. Func: %s";
+inline constexpr const char* kCommBlockMismatch = "[Bug] Mismatch xml definition with src. Key: %s. Val: %s. Func:%s";
+
+// CommBlock display texts.
+inline constexpr const char* kBusStandby = "Standby";
+inline constexpr const char* kBusCommFault = "Communication Fault";
+inline constexpr const char* kBusConfigFailed = "Configuration Failed";
+inline constexpr const char* kBusNoExpansion = "No Expansion Slot";
+inline constexpr const char* kBusNormal = "Normal";
+inline constexpr const char* kFieldPowerOff = "Field power OFF";
+inline constexpr const char* kFieldPowerOn = "Field power ON";
+inline constexpr const char* kWatchdogError = "Error Watchdog";
+inline constexpr const char* kWatchdogNoError = "No Error";
+
+}  // namespace kestrion::onlmsg
+
+namespace kestrion::onlcode {
+inline constexpr int kCannotGetSetting = -1017;
+inline constexpr int kNoActiveView = -1012;
+inline constexpr int kCannotFindDriver = -1021;
+inline constexpr int kNoInstance = -1022;
+inline constexpr int kNoShowAddresMap = -1023;
+inline constexpr int kNoGetAddresMap = -1024;
+inline constexpr int kNoSetModuleList = -1025;
+inline constexpr int kNoFreeGetAddresMap = -1029;
+inline constexpr int kNoFreeGetIOConfig = -1030;
+inline constexpr int kCommOffsetNegative = -1031;
+inline constexpr int kRxOffsetNegative = -1032;
+inline constexpr int kAreaBufferNull = -1033;
+inline constexpr int kDriverNotDefined = -3500;
+}  // namespace kestrion::onlcode

@@ -1,0 +1,111 @@
+// Project monitoring: start with its checks, stop, the per-project refresh
+// timer and the one-second status timer, the state images of the project
+// tree, and which online commands the selection allows.
+//
+// The timers belong to the front-end: it starts and stops them when asked
+// (MonitorHost) and calls OnRefreshTimer / UpdateCommStatusAllPrj when they
+// fire. Tests call the same methods directly.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "online/binding.h"
+#include "project/validation.h"
+
+namespace kestrion {
+
+// One line of a station/project difference list.
+struct CompareEntry {
+  int kind = 0;                // 2: an adapter entry
+  std::string label;
+  std::string result_text;
+};
+inline constexpr int kCompareAdapterEntry = 2;
+
+// Compares one station with the project at the configuration level: 1 equal,
+// 2 different (entries appended), anything else no communication.
+using StationCompare = std::function<int(CNAUsr& adapter, std::vector<CompareEntry>& differences)>;
+
+// The main window's part of monitoring. Every method has a do-nothing default
+// so that tests and the command-line tool override only what they watch.
+class MonitorHost {
+ public:
+  virtual ~MonitorHost() = default;
+  virtual void StartRefreshTimer(CProjectUsr& /*project*/, int /*period_ms*/) {}
+  virtual void StopRefreshTimer(CProjectUsr& /*project*/) {}
+  virtual void StartStatusTimer(int /*period_ms*/) {}
+  virtual void StopStatusTimer() {}
+  // A node's state image changed.
+  virtual void StateImageChanged(Wrapper& /*node*/, StateImage /*image*/) {}
+  // The current tab's online-value update (empty name: whatever tab is shown).
+  virtual void OnlineRefresh(std::string_view /*view_name*/, int /*flag*/) {}
+  virtual void RefreshView(int /*flag*/, std::string_view /*view_name*/) {}
+  // The validation result and compare result dialogs.
+  virtual void ShowValidationResult(const ValidationReport& /*report*/) {}
+  virtual void ShowCompareResult(const std::vector<CompareEntry>& /*entries*/) {}
+  // Runs a blocking online operation while a busy indicator shows; returns
+  // work's result. The front-end may run work on another thread.
+  virtual int RunBusy(std::string_view /*title*/, int /*expected_ms*/, const std::function<int()>& work) {
+    return work();
+  }
+};
+
+// The online commands the selected node allows.
+struct OnlineCommandState {
+  bool start_monitoring = false;
+  bool stop_monitoring = false;
+  bool scan = false;
+  bool compare = false;
+  bool special_commands = false;
+  bool download = false;
+  bool upload = false;
+  bool reset_parameter = false;
+  bool copy_to_project = false;
+};
+
+// Adapters that cannot communicate although their bus can (DeviceID texts).
+bool IsNonCommunicatingAdapter(const NADef& def);
+
+class ProjectMonitor {
+ public:
+  ProjectMonitor(DriverBinder& binder, MonitorHost& host);
+
+  // Until the station compare exists every station compares equal.
+  void SetStationCompare(StationCompare compare) { compare_ = std::move(compare); }
+
+  // Start Monitoring: 1 started; 0 refused or failed (messages shown).
+  int Start(CProjectUsr& project);
+  // Stop Monitoring: with ask, only after the user confirms. 1 stopped, 0 not.
+  int Stop(CProjectUsr& project, bool ask = true);
+  // The project's refresh timer fired; refreshes only when the selected
+  // node's project is this one and monitors.
+  void OnRefreshTimer(CProjectUsr& project, const Wrapper* selected);
+  // The status timer fired: every monitoring adapter's state and image.
+  void UpdateCommStatusAllPrj();
+  // "View Update Time" changed: a monitoring project's timer takes it at once.
+  void UpdateTimeChanged(CProjectUsr& project);
+
+  StateImage ImageOf(const Wrapper& node) const;
+  // Adapters of monitoring projects whose device state is 1 (status bar).
+  int CommunicatingCount() const;
+  int MonitoredAdapterCount() const;
+  OnlineCommandState Commands(const Wrapper* selected) const;
+
+ private:
+  bool DuplicateAddresses(const CProjectUsr& project) const;
+  bool OfflineCheckPasses(const CProjectUsr& project);
+  bool StationsMatch(CProjectUsr& project);
+  void SetImage(Wrapper& node, StateImage image);
+
+  DriverBinder& binder_;
+  MonitorHost& host_;
+  StationCompare compare_;
+};
+
+// The project a node belongs to, or null.
+CProjectUsr* ProjectOf(const Wrapper* node);
+
+}  // namespace kestrion

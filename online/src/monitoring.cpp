@@ -1,0 +1,271 @@
+#include "online/monitoring.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/log.h"
+#include "core/prompter.h"
+#include "core/text.h"
+#include "online/messages.h"
+#include "project/workspace.h"
+
+namespace kestrion {
+namespace {
+
+bool IsNetwork(int code) { return code == kCommTcp || code == 1; }
+
+int AdapterCode(const CNAUsr& adapter) {
+  if (adapter.Def() == nullptr || adapter.Project() == nullptr) return kCommNoDriver;
+  return CommTypeCodeFor(*adapter.Def(), CommTypeText(adapter.Project()->CommType()));
+}
+
+bool CanCommunicate(const CNAUsr& adapter) {
+  const int code = AdapterCode(adapter);
+  return code != kCommNone && code != kCommNoDriver && !IsNonCommunicatingAdapter(*adapter.Def());
+}
+
+}  // namespace
+
+bool IsNonCommunicatingAdapter(const NADef& def) {
+  static constexpr const char* kIds[] = {"0x36A0", "0x3644", "0x36C0", "0x35E0"};
+  return std::any_of(std::begin(kIds), std::end(kIds), [&](const char* id) { return def.device_id == id; });
+}
+
+CProjectUsr* ProjectOf(const Wrapper* node) {
+  if (auto* project = dynamic_cast<const CProjectUsr*>(node)) return const_cast<CProjectUsr*>(project);
+  if (auto* adapter = dynamic_cast<const CNAUsr*>(node)) return adapter->Project();
+  if (auto* module = dynamic_cast<const CIOUsr*>(node)) return module->Adapter() ? module->Adapter()->Project() : nullptr;
+  return nullptr;
+}
+
+ProjectMonitor::ProjectMonitor(DriverBinder& binder, MonitorHost& host)
+    : binder_(binder), host_(host), compare_([](CNAUsr&, std::vector<CompareEntry>&) { return 1; }) {}
+
+bool ProjectMonitor::DuplicateAddresses(const CProjectUsr& project) const {
+  std::set<std::string> in_use;
+  for (const auto& other : binder_.Workspace().Projects()) {
+    if (other.get() == &project || !other->monitoring) continue;
+    for (const auto& adapter : other->Adapters()) {
+      const int code = AdapterCode(*adapter);
+      if (!IsNetwork(code)) continue;
+      if (auto key = NormalisedCommKey(code, CommSettingsOf(*adapter))) in_use.insert(*key);
+    }
+  }
+  bool found = false;
+  for (const auto& adapter : project.Adapters()) {
+    const int code = AdapterCode(*adapter);
+    if (!IsNetwork(code)) continue;
+    const std::optional<std::string> key = NormalisedCommKey(code, CommSettingsOf(*adapter));
+    if (key && in_use.count(*key)) {
+      const std::string label = adapter->GetTreeUniqueName(binder_.Workspace().ViewMode());
+      LogKestrion(LogCategory::Error, StrFormat(onlmsg::kSameCommLog, label.c_str()));
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool ProjectMonitor::OfflineCheckPasses(const CProjectUsr& project) {
+  const ProjectWorkspace& workspace = binder_.Workspace();
+  ValidationReport report =
+      CheckValidationProject(project, workspace.ViewMode(), workspace.GetCatalog().Errors());
+  if (report.valid) return true;
+  binder_.GetPrompter().ShowMessage(onlmsg::kOfflineInvalid, PromptIcon::Error);
+  host_.ShowValidationResult(report);
+  return false;
+}
+
+bool ProjectMonitor::StationsMatch(CProjectUsr& project) {
+  std::vector<CompareEntry> collected;
+  const int view_mode = binder_.Workspace().ViewMode();
+  host_.RunBusy(onlmsg::kCheckingConfiguration, 30000, [&] {
+    for (const auto& adapter : project.Adapters()) {
+      std::vector<CompareEntry> differences;
+      const int result = compare_(*adapter, differences);
+      if (result == 1) continue;
+      const bool different = result == 2;
+      differences.insert(differences.begin(),
+                         {kCompareAdapterEntry, adapter->GetTreeUniqueName(view_mode),
+                          different ? std::string() : std::string(onlmsg::kCommunicationFail)});
+      collected.insert(collected.end(), differences.begin(), differences.end());
+      if (!different) break;
+    }
+    return 1;
+  });
+  if (collected.empty()) return true;
+  binder_.GetPrompter().ShowMessage(onlmsg::kOnlineDifferent, PromptIcon::Error);
+  host_.ShowCompareResult(collected);
+  return false;
+}
+
+int ProjectMonitor::Start(CProjectUsr& project) {
+  if (project.monitoring) return 0;
+  if (DuplicateAddresses(project)) {
+    binder_.GetPrompter().ShowMessage(onlmsg::kSameCommBox, PromptIcon::Error);
+    return 0;
+  }
+  if (!OfflineCheckPasses(project) || !StationsMatch(project)) return 0;
+
+  const bool multi_drop = binder_.HasSharedInstance(project);
+  bool started = false;
+  for (const auto& adapter : project.Adapters()) {
+    if (!binder_.IsBound(*adapter) || binder_.StartMonitoring(*adapter, multi_drop) != 1) continue;
+    adapter->monitoring = 1;
+    DriverBinder::Link(*adapter)->started = true;
+    started = true;
+  }
+  project.monitoring = 1;
+  if (multi_drop) started = binder_.StartMonitoring(project) > 0;
+  if (!started) {
+    // Nothing polls: the whole project stays stopped.
+    project.monitoring = 0;
+    for (const auto& adapter : project.Adapters()) {
+      adapter->monitoring = 0;
+      if (AdapterLink* link = DriverBinder::Link(*adapter)) link->started = false;
+    }
+    return 0;
+  }
+  for (const auto& adapter : project.Adapters()) {
+    if (AdapterLink* link = DriverBinder::Link(*adapter)) link->last_status = {};
+    // Adapters that did not start show as failed from the beginning.
+    if (!adapter->monitoring) SetImage(*adapter, StateImage::AdapterFailed);
+  }
+  host_.StartRefreshTimer(project, project.mon_update_time);
+  host_.StartStatusTimer(1000);
+  SetImage(project, StateImage::ProjectMonitoring);
+  host_.RefreshView(1, "ParametersView");
+  const std::string label = project.GetTreeUniqueName(binder_.Workspace().ViewMode());
+  LogKestrion(LogCategory::General, StrFormat(onlmsg::kMonitoringStarted, label.c_str()));
+  return 1;
+}
+
+int ProjectMonitor::Stop(CProjectUsr& project, bool ask) {
+  if (!project.monitoring) return 0;
+  if (ask && binder_.GetPrompter().Ask(StrFormat(onlmsg::kAskStop, project.GetName().c_str()), PromptButtons::YesNo,
+                                       PromptIcon::Question) != PromptAnswer::Yes) {
+    return 0;
+  }
+  project.monitoring = 0;
+  const bool multi_drop = binder_.HasSharedInstance(project);
+  if (multi_drop) binder_.StopMonitoring(project);
+  for (const auto& adapter : project.Adapters()) {
+    AdapterLink* link = DriverBinder::Link(*adapter);
+    if (link && link->started) binder_.StopMonitoring(*adapter, multi_drop);
+    adapter->monitoring = 0;
+    if (link) {
+      link->started = false;
+      link->last_status = {};
+    }
+    SetImage(*adapter, StateImage::Adapter);
+  }
+  host_.StopRefreshTimer(project);
+  SetImage(project, StateImage::Project);
+  host_.RefreshView(1, "ParametersView");
+  const std::string label = project.GetTreeUniqueName(binder_.Workspace().ViewMode());
+  LogKestrion(LogCategory::General, StrFormat(onlmsg::kMonitoringStopped, label.c_str()));
+  if (!binder_.Workspace().AnyMonitoring()) host_.StopStatusTimer();
+  return 1;
+}
+
+void ProjectMonitor::OnRefreshTimer(CProjectUsr& project, const Wrapper* selected) {
+  if (project.monitoring && ProjectOf(selected) == &project) host_.OnlineRefresh("", 0);
+}
+
+void ProjectMonitor::UpdateCommStatusAllPrj() {
+  for (const auto& project : binder_.Workspace().Projects()) {
+    if (!project->monitoring) continue;
+    size_t failed = 0;
+    for (const auto& adapter : project->Adapters()) {
+      AdapterLink* link = DriverBinder::Link(*adapter);
+      if (link == nullptr || !link->started) {
+        // Never started: failed, without asking the driver.
+        ++failed;
+        SetImage(*adapter, StateImage::AdapterFailed);
+        continue;
+      }
+      CommStatus status;
+      if (binder_.GetCommStatus(*adapter, status) == 1) {
+        host_.OnlineRefresh("", 1);
+        SetImage(*adapter, AdapterStateImage(status));
+      }
+      if (link->last_status.device == 2) ++failed;
+    }
+    SetImage(*project, failed >= project->Adapters().size() ? StateImage::ProjectAllFailed
+                                                             : StateImage::ProjectMonitoring);
+  }
+}
+
+void ProjectMonitor::UpdateTimeChanged(CProjectUsr& project) {
+  if (project.monitoring) host_.StartRefreshTimer(project, project.mon_update_time);
+}
+
+void ProjectMonitor::SetImage(Wrapper& node, StateImage image) {
+  StateImage* stored = nullptr;
+  if (auto* adapter = dynamic_cast<CNAUsr*>(&node)) {
+    if (DriverBinder::Link(*adapter) == nullptr) adapter->online = std::make_unique<AdapterLink>();
+    stored = &DriverBinder::Link(*adapter)->image;
+  } else if (auto* project = dynamic_cast<CProjectUsr*>(&node)) {
+    if (DriverBinder::Link(*project) == nullptr) project->online = std::make_unique<ProjectLink>();
+    stored = &DriverBinder::Link(*project)->image;
+  }
+  if (stored == nullptr || *stored == image) return;
+  *stored = image;
+  host_.StateImageChanged(node, image);
+}
+
+StateImage ProjectMonitor::ImageOf(const Wrapper& node) const {
+  if (auto* adapter = dynamic_cast<const CNAUsr*>(&node)) {
+    const AdapterLink* link = DriverBinder::Link(*adapter);
+    return link ? link->image : StateImage::Adapter;
+  }
+  if (auto* project = dynamic_cast<const CProjectUsr*>(&node)) {
+    const ProjectLink* link = DriverBinder::Link(*project);
+    return link ? link->image : StateImage::Project;
+  }
+  return StateImage::Project;
+}
+
+int ProjectMonitor::CommunicatingCount() const {
+  int count = 0;
+  for (const auto& project : binder_.Workspace().Projects()) {
+    if (!project->monitoring) continue;
+    for (const auto& adapter : project->Adapters()) {
+      const AdapterLink* link = DriverBinder::Link(*adapter);
+      if (link && link->started && link->last_status.device == 1) ++count;
+    }
+  }
+  return count;
+}
+
+int ProjectMonitor::MonitoredAdapterCount() const {
+  int count = 0;
+  for (const auto& project : binder_.Workspace().Projects()) {
+    if (project->monitoring) count += static_cast<int>(project->Adapters().size());
+  }
+  return count;
+}
+
+OnlineCommandState ProjectMonitor::Commands(const Wrapper* selected) const {
+  OnlineCommandState state;
+  const CProjectUsr* project = ProjectOf(selected);
+  if (project == nullptr) return state;
+  const bool monitoring = project->monitoring != 0;
+  state.stop_monitoring = monitoring;
+  state.start_monitoring =
+      !monitoring && std::any_of(project->Adapters().begin(), project->Adapters().end(),
+                                 [](const auto& adapter) { return adapter->Def() && CanCommunicate(*adapter); });
+  state.scan = !monitoring && selected == project && project->CommType() != kCommNone &&
+               project->CommType() != kCommNoDriver;
+  const CNAUsr* adapter = dynamic_cast<const CNAUsr*>(selected);
+  if (auto* module = dynamic_cast<const CIOUsr*>(selected)) adapter = module->Adapter();
+  if (adapter && binder_.IsBound(*adapter)) {
+    // While monitoring the station may still take values, but nothing that
+    // needs the channel to itself.
+    state.download = true;
+    state.copy_to_project = true;
+    state.upload = state.reset_parameter = state.compare = state.special_commands = !monitoring;
+  }
+  return state;
+}
+
+}  // namespace kestrion

@@ -1,0 +1,213 @@
+#include "online_testing/fake_driver.h"
+
+#include <cstring>
+
+namespace kestrion::test {
+namespace {
+
+FakeDriver* g_active = nullptr;
+
+std::string Text(const char* text) { return text ? text : ""; }
+std::string Num(int64_t value) { return std::to_string(value); }
+
+void Record(std::string function, std::vector<std::string> args) {
+  g_active->calls.push_back({std::move(function), std::move(args)});
+}
+
+std::string H(TidewireHandle handle) { return g_active->HandleText(handle); }
+
+// --- the table's functions ---
+
+int SetFuncPtr(TidewireLogCallback) {
+  Record("drvSetFuncPtr", {});
+  return g_active->Result("drvSetFuncPtr");
+}
+int SetLogOption(int a, int b, int c, int d) {
+  Record("drvSetLogOption", {Num(a), Num(b), Num(c), Num(d)});
+  return g_active->Result("drvSetLogOption");
+}
+TidewireHandle Initialize() {
+  Record("drvInitialize", {});
+  if (g_active->Result("drvInitialize") == 0) return nullptr;
+  ++g_active->live_instances;
+  return g_active->NewHandle();
+}
+int Uninitialize(TidewireHandle h) {
+  Record("drvUninitialize", {H(h)});
+  if (g_active->running(h)) return -7007;
+  --g_active->live_instances;
+  return 1;
+}
+int SetChannelProperty(TidewireHandle h, const char* name, const char* property) {
+  Record("drvSetChannelProperty", {H(h), Text(name), Text(property)});
+  return g_active->Result("drvSetChannelProperty");
+}
+int SetDeviceProperty(TidewireHandle h, intptr_t device, const char* model, const char* property) {
+  Record("drvSetDeviceProperty", {H(h), Num(device), Text(model), Text(property)});
+  return g_active->Result("drvSetDeviceProperty");
+}
+ConfigRecord* GetIOConfig(TidewireHandle h, intptr_t device) {
+  Record("drvGetIOConfig", {H(h), Num(device)});
+  return nullptr;
+}
+int FreeGetIOConfig(TidewireHandle h, ConfigRecord*) {
+  Record("drvFreeGetIOConfig", {H(h)});
+  return 1;
+}
+int SetModuleList(TidewireHandle h, intptr_t device, const ModuleEntry* entries, size_t count) {
+  Record("drvSetModuleList", {H(h), Num(device), Num(static_cast<int64_t>(count))});
+  g_active->module_lists.emplace_back(entries, entries + count);
+  std::vector<std::string> names;
+  for (size_t i = 0; i < count; ++i) names.push_back(Text(entries[i].name) + "|" + Text(entries[i].description));
+  g_active->module_names.push_back(names);
+  return g_active->Result("drvSetModuleList");
+}
+int SetProcessImgMode(TidewireHandle h, intptr_t device, int input_mode, int output_mode) {
+  Record("drvSetProcessImgMode", {H(h), Num(device), Num(input_mode), Num(output_mode)});
+  return g_active->Result("drvSetProcessImgMode");
+}
+AddrMapRecord* GetAddresMap(TidewireHandle h, intptr_t device, int slot) {
+  Record("drvGetAddresMap", {H(h), Num(device), Num(slot)});
+  return nullptr;
+}
+int FreeGetAddresMap(TidewireHandle h, AddrMapRecord*) {
+  Record("drvFreeGetAddresMap", {H(h)});
+  return 1;
+}
+int ShowAddresMap(TidewireHandle h, intptr_t device, int slot, int16_t*, int16_t*, int) {
+  Record("drvShowAddresMap", {H(h), Num(device), Num(slot)});
+  return 1;
+}
+int ShowProtocolComm(TidewireHandle h, int) {
+  Record("drvShowProtocolComm", {H(h)});
+  return 1;
+}
+int ShowSpecialPara(TidewireHandle h, intptr_t device, const char*, int) {
+  Record("drvShowSpecialPara", {H(h), Num(device)});
+  return 1;
+}
+int StartComm(TidewireHandle h) {
+  Record("drvStartComm", {H(h)});
+  const int result = g_active->Result("drvStartComm");
+  if (result == 1) g_active->running_.insert(h);
+  return result;
+}
+int Read(TidewireHandle h, intptr_t device, int module, int source, uint8_t* destination, size_t length) {
+  Record("drvRead", {H(h), Num(device), Num(module), Num(source), Num(static_cast<int64_t>(length))});
+  if (g_active->on_read) return g_active->on_read(device, module, source, destination, length);
+  std::memset(destination, 0, length);
+  return g_active->Result("drvRead");
+}
+int WriteByte(TidewireHandle h, intptr_t device, int module, int target, const uint8_t*, int, int length) {
+  Record("drvWriteByte", {H(h), Num(device), Num(module), Num(target), Num(length)});
+  return g_active->Result("drvWriteByte");
+}
+int ShowIOMonitor(TidewireHandle h, intptr_t device, int) {
+  Record("drvShowIOMonitor", {H(h), Num(device)});
+  return 1;
+}
+int SendSpecialCmd(TidewireHandle h, intptr_t device, int command) {
+  Record("drvSendSpecialCmd", {H(h), Num(device), Num(command)});
+  return g_active->Result("drvSendSpecialCmd");
+}
+int StopComm(TidewireHandle h) {
+  Record("drvStopComm", {H(h)});
+  if (g_active->running_.erase(h) == 0) return -7008;
+  return g_active->Result("drvStopComm");
+}
+int RemoveDevice(TidewireHandle h, intptr_t device) {
+  Record("drvRemoveDevice", {H(h), Num(device)});
+  return g_active->running(h) ? -7007 : 1;
+}
+ConfigRecordList* StartAutoScan(TidewireHandle h, int, int, int, const char*, const char*) {
+  Record("drvStartAutoScan", {H(h)});
+  return nullptr;
+}
+int FreeAutoScan(TidewireHandle h, ConfigRecordList*) {
+  Record("drvFreeAutoScan", {H(h)});
+  return 1;
+}
+
+struct FakeTable : DriverApi {
+  FakeDriver* owner = nullptr;
+  ~FakeTable() {
+    if (g_active == owner) --owner->live_tables;
+  }
+};
+
+}  // namespace
+
+FakeDriver::FakeDriver() : previous_(g_active) { g_active = this; }
+FakeDriver::~FakeDriver() { g_active = previous_; }
+
+FakeDriver* FakeDriver::Active() { return g_active; }
+
+int FakeDriver::Result(std::string_view function, int fallback) const {
+  auto it = results.find(function);
+  return it == results.end() ? fallback : it->second;
+}
+
+std::string FakeDriver::HandleText(TidewireHandle handle) const {
+  return "h" + std::to_string(reinterpret_cast<intptr_t>(handle));
+}
+
+TidewireHandle FakeDriver::NewHandle() { return reinterpret_cast<TidewireHandle>(next_handle_++); }
+
+std::shared_ptr<const DriverApi> FakeDriver::Load(const std::filesystem::path& path, std::string* error) {
+  loads.push_back(path);
+  if (unloadable.count(path.filename().string())) {
+    if (error) *error = "cannot open " + path.string();
+    return nullptr;
+  }
+  auto table = std::make_shared<FakeTable>();
+  table->owner = this;
+  table->drvSetFuncPtr = &SetFuncPtr;
+  table->drvSetLogOption = &SetLogOption;
+  table->drvInitialize = &Initialize;
+  table->drvStartAutoScan = &StartAutoScan;
+  table->drvFreeAutoScan = &FreeAutoScan;
+  table->drvGetIOConfig = &GetIOConfig;
+  table->drvFreeGetIOConfig = &FreeGetIOConfig;
+  table->drvSetChannelProperty = &SetChannelProperty;
+  table->drvSetDeviceProperty = &SetDeviceProperty;
+  table->drvSetModuleList = &SetModuleList;
+  table->drvSetProcessImgMode = &SetProcessImgMode;
+  table->drvGetAddresMap = &GetAddresMap;
+  table->drvFreeGetAddresMap = &FreeGetAddresMap;
+  table->drvShowAddresMap = &ShowAddresMap;
+  table->drvShowProtocolComm = &ShowProtocolComm;
+  table->drvShowSpecialPara = &ShowSpecialPara;
+  table->drvStartComm = &StartComm;
+  table->drvRead = &Read;
+  table->drvWriteByte = &WriteByte;
+  table->drvShowIOMonitor = &ShowIOMonitor;
+  table->drvSendSpecialCmd = &SendSpecialCmd;
+  table->drvStopComm = &StopComm;
+  table->drvRemoveDevice = &RemoveDevice;
+  table->drvUninitialize = &Uninitialize;
+  // The missing entry points, as dlsym would leave them.
+  VisitDriverApi(*table, [&](const char* name, auto& entry) {
+    if (missing.count(name)) entry = nullptr;
+  });
+  table->file_name = path.filename().string();
+  ++live_tables;
+  return table;
+}
+
+std::vector<std::string> FakeDriver::Names(std::string_view handle) const {
+  std::vector<std::string> names;
+  for (const DriverCall& call : calls) {
+    if (handle.empty() || (!call.args.empty() && call.args[0] == handle)) names.push_back(call.function);
+  }
+  return names;
+}
+
+std::vector<DriverCall> FakeDriver::CallsOf(std::string_view function) const {
+  std::vector<DriverCall> out;
+  for (const DriverCall& call : calls) {
+    if (call.function == function) out.push_back(call);
+  }
+  return out;
+}
+
+}  // namespace kestrion::test

@@ -1,0 +1,241 @@
+// Monitoring benchmark through the online layer: N simulated stations (a child
+// process serving them, so that its CPU time is not counted) in one project,
+// bound and started by the program's online layer with the real driver
+// library, polled every 100 ms; the refresh timer copies every adapter's input
+// and output areas every 500 ms and the status timer runs every second, as the
+// main window's timers would.
+//
+//   build/tests/online_monitoring_benchmark [SECONDS] [N]     (default 10 s, 100 stations)
+//
+// Reports the polls per second achieved against scheduled, the share of polls
+// on time (at most one 10 ms tick late), the CPU time of this whole process as
+// a share of one core, and how late the refresh timer ran. Left out: drawing
+// the views (the values are copied, not shown) and the simulator's own CPU.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "core/log.h"
+#include "core/prompter.h"
+#include "online/binding.h"
+#include "online/monitoring.h"
+#include "project/workspace.h"
+#include "stationsim/catalog_station.h"
+#include "stationsim/station.h"
+#include "stationsim/tcp_server.h"
+
+namespace {
+
+using namespace std::chrono;
+using namespace kestrion;
+
+constexpr int kPeriodMs = 100;
+constexpr int kViewUpdateMs = 500;
+const std::vector<std::string> kModules = {"ZX-1204", "ZX-2208", "ZX-3204", "ZX-4204"};
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+bool ReadAll(int fd, void* data, size_t size) {
+  auto* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = read(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+struct Counts {
+  int64_t requests = 0;   // every request inside the window
+  int64_t polls = 0;
+  int64_t intervals = 0;
+  int64_t on_time = 0;
+};
+
+int64_t NowMicros() { return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count(); }
+
+// The child: serves n stations, reports their ports, and counts the echo
+// requests (one per poll) inside the window the parent names.
+[[noreturn]] void ServeStations(const Catalog& catalog, int n, int to_parent, int from_parent) {
+  std::string error;
+  const std::optional<stationsim::StationConfig> config =
+      stationsim::StationFromCatalog(catalog, "ZX-3140", kModules, &error);
+  if (!config) _exit(5);
+  stationsim::TcpServer server;
+  std::vector<std::shared_ptr<stationsim::Station>> stations;
+  std::mutex mutex;
+  std::vector<std::vector<int64_t>> times(static_cast<size_t>(n));
+  std::vector<int64_t> all_requests;
+  for (int i = 0; i < n; ++i) {
+    auto station = stationsim::Station::Create(*config);
+    station->SetRequestLogLimit(16);
+    station->SetRequestSink([&, i](const stationsim::Station&, const stationsim::RequestRecord& r) {
+      std::lock_guard lock(mutex);
+      all_requests.push_back(duration_cast<microseconds>(r.time.time_since_epoch()).count());
+      if (r.function != 8) return;
+      times[static_cast<size_t>(i)].push_back(duration_cast<microseconds>(r.time.time_since_epoch()).count());
+    });
+    if (server.AddStation(station, "127.0.0.1", 0)) _exit(2);
+    stations.push_back(station);
+  }
+  if (server.Start()) _exit(3);
+  for (int i = 0; i < n; ++i) {
+    const uint16_t port = server.Port(static_cast<size_t>(i));
+    WriteAll(to_parent, &port, sizeof port);
+  }
+  int64_t window[2];
+  if (!ReadAll(from_parent, window, sizeof window)) _exit(4);
+  server.Stop();
+  Counts counts;
+  counts.requests = std::count_if(all_requests.begin(), all_requests.end(),
+                                  [&](int64_t at) { return at >= window[0] && at <= window[1]; });
+  for (const auto& t : times) {
+    int64_t last = -1;
+    for (int64_t at : t) {
+      if (at < window[0] || at > window[1]) continue;
+      ++counts.polls;
+      if (last >= 0) {
+        ++counts.intervals;
+        counts.on_time += (at - last) <= (kPeriodMs + 10) * 1000;
+      }
+      last = at;
+    }
+  }
+  WriteAll(to_parent, &counts, sizeof counts);
+  _exit(0);
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Log lines are dropped: the benchmark measures monitoring, not the log.
+class NullLog : public LogWriter {
+ public:
+  int WriteLog(int, std::string_view, std::string_view) override { return 0; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+  const int n = argc > 2 ? std::atoi(argv[2]) : 100;
+  NullLog log;
+  InstallLogWriter(&log);
+  Catalog catalog;
+  if (catalog.LoadAll(KESTRION_TEST_DIST, "Eng") != 1) return 1;
+
+  int up[2], down[2];
+  if (pipe(up) != 0 || pipe(down) != 0) return 1;
+  const pid_t child = fork();
+  if (child < 0) return 1;
+  if (child == 0) {
+    close(up[0]);
+    close(down[1]);
+    ServeStations(catalog, n, up[1], down[0]);
+  }
+  close(up[1]);
+  close(down[0]);
+  std::vector<uint16_t> ports(static_cast<size_t>(n));
+  for (uint16_t& port : ports) {
+    if (!ReadAll(up[0], &port, sizeof port)) return 1;
+  }
+
+  int result = 0;
+  {
+    ProjectWorkspace workspace(catalog);
+    DlopenDriverLoader loader;
+    StreamPrompter prompter;
+    DriverBinder binder(workspace, loader, prompter, OnlineSettings{KESTRION_TEST_DIST, {false, false, false, false}, "Eng"});
+    MonitorHost host;
+    ProjectMonitor monitor(binder, host);
+    CProjectUsr& project = *workspace.CreateProject("Bench", "/tmp", "IDB_ModbusTCP");
+    project.comm_interval = kPeriodMs;
+    project.mon_update_time = kViewUpdateMs;
+    for (int i = 0; i < n; ++i) {
+      CNAUsr* na = workspace.CreateNA(project, "NA_ZX-3140", "S" + std::to_string(i + 1));
+      for (const std::string& io : kModules) workspace.CreateIO(na, io, "IO_" + io);
+      na->SetCommunication("127.0.0.1:" + std::to_string(ports[static_cast<size_t>(i)]), "", "", "");
+    }
+    binder.BindProject(project);
+    if (monitor.Start(project) != 1) {
+      std::fprintf(stderr, "monitoring did not start\n");
+      return 1;
+    }
+    std::this_thread::sleep_for(2s);   // every channel connected, initial data read
+
+    const int64_t window_start = NowMicros();
+    const double cpu0 = CpuSeconds();
+    const auto t0 = steady_clock::now();
+    const auto end = t0 + seconds * 1s;
+    auto next_refresh = t0;
+    auto next_status = t0;
+    std::vector<double> refresh_late_ms;
+    while (steady_clock::now() < end) {
+      const auto now = steady_clock::now();
+      if (now >= next_refresh) {
+        refresh_late_ms.push_back(duration<double, std::milli>(now - next_refresh).count());
+        for (const auto& adapter : project.Adapters()) {
+          binder.GetOnlineData(*adapter, true, kAreaInput, 0, "bench", false, false);
+          binder.GetOnlineData(*adapter, true, kAreaOutput, 0, "bench", false, false);
+        }
+        next_refresh += milliseconds(kViewUpdateMs);
+      }
+      if (now >= next_status) {
+        monitor.UpdateCommStatusAllPrj();
+        next_status += 1s;
+      }
+      std::this_thread::sleep_until(std::min(next_refresh, next_status));
+    }
+    const double cpu = CpuSeconds() - cpu0;
+    const double elapsed = duration<double>(steady_clock::now() - t0).count();
+    const int64_t window[2] = {window_start, NowMicros()};
+    const int communicating = monitor.CommunicatingCount();
+    monitor.Stop(project, false);
+
+    WriteAll(down[1], window, sizeof window);
+    Counts counts;
+    if (!ReadAll(up[0], &counts, sizeof counts)) result = 1;
+    const double scheduled = n * 1000.0 / kPeriodMs;
+    const double achieved = static_cast<double>(counts.polls) / elapsed;
+    std::sort(refresh_late_ms.begin(), refresh_late_ms.end());
+    std::printf("stations %d, %d s window, poll %d ms, view update %d ms\n", n, seconds, kPeriodMs, kViewUpdateMs);
+    std::printf("  communicating adapters at the end: %d of %d\n", communicating, n);
+    std::printf("  polls: %.1f/s of %.1f/s scheduled (%.2f %%), on time %.2f %%\n", achieved, scheduled,
+                100.0 * achieved / scheduled,
+                counts.intervals ? 100.0 * static_cast<double>(counts.on_time) / static_cast<double>(counts.intervals) : 0.0);
+    std::printf("  requests per poll: %.2f\n",
+                counts.polls ? static_cast<double>(counts.requests) / static_cast<double>(counts.polls) : 0.0);
+    std::printf("  CPU of the whole process: %.1f %% of one core\n", 100.0 * cpu / elapsed);
+    if (!refresh_late_ms.empty()) {
+      std::printf("  refresh timer late: median %.2f ms, max %.2f ms over %zu ticks\n",
+                  refresh_late_ms[refresh_late_ms.size() / 2], refresh_late_ms.back(), refresh_late_ms.size());
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  InstallLogWriter(nullptr);
+  return result;
+}

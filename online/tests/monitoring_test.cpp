@@ -1,0 +1,257 @@
+// Starting and stopping project monitoring, the timers and the state images,
+// against the recording fake driver.
+#include "online/monitoring.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "online/messages.h"
+#include "online_fixture.h"
+
+namespace kestrion::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Records what monitoring asks of the main window.
+class RecordingHost : public MonitorHost {
+ public:
+  void StartRefreshTimer(CProjectUsr& project, int period_ms) override { refresh[&project] = period_ms; }
+  void StopRefreshTimer(CProjectUsr& project) override { refresh.erase(&project); }
+  void StartStatusTimer(int period_ms) override { status_period = period_ms; }
+  void StopStatusTimer() override { status_period = 0; }
+  void StateImageChanged(Wrapper& node, StateImage image) override { images[&node] = image; }
+  void OnlineRefresh(std::string_view, int flag) override { refreshes.push_back(flag); }
+  void ShowValidationResult(const ValidationReport&) override { ++validation_shown; }
+  void ShowCompareResult(const std::vector<CompareEntry>& entries) override { compared = entries; }
+  int RunBusy(std::string_view title, int expected_ms, const std::function<int()>& work) override {
+    busy.emplace_back(title);
+    EXPECT_EQ(expected_ms, 30000);
+    return work();
+  }
+
+  std::map<CProjectUsr*, int> refresh;
+  int status_period = 0;
+  std::map<Wrapper*, StateImage> images;
+  std::vector<int> refreshes;
+  int validation_shown = 0;
+  std::vector<CompareEntry> compared;
+  std::vector<std::string> busy;
+};
+
+class Monitoring : public OnlineTest {
+ protected:
+  Monitoring() : monitor(*binder, host) {}
+
+  // Status bytes per adapter for drvRead of the status area.
+  void SetStatus(const CNAUsr& adapter, std::array<uint8_t, 4> bytes) {
+    status[DriverBinder::Link(adapter)->device_id] = bytes;
+  }
+  void AnswerStatus() {
+    driver.on_read = [this](intptr_t device, int, int source, uint8_t* out, size_t length) {
+      std::fill(out, out + length, 0);
+      if (source != kAreaStatus) return 1;
+      auto it = status.find(device);
+      if (it == status.end()) return 0;
+      std::copy(it->second.begin(), it->second.end(), out);
+      return 1;
+    };
+  }
+
+  RecordingHost host;
+  ProjectMonitor monitor;
+  std::map<intptr_t, std::array<uint8_t, 4>> status;
+};
+
+TEST_F(Monitoring, StartSendsTheListThenStartsEveryAdapterAndTheTimers) {
+  CProjectUsr& project = NewProject(kTcpBus);
+  CNAUsr& a = AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
+  CNAUsr& b = AddAdapter(project, "ZX-3140", {}, "10.0.0.6");
+  driver.ClearCalls();
+
+  ASSERT_EQ(monitor.Start(project), 1);
+  EXPECT_EQ(driver.Names(), (Names{"drvSetModuleList", "drvStartComm", "drvSetModuleList", "drvStartComm"}));
+  EXPECT_EQ(project.monitoring, 1);
+  EXPECT_EQ(a.monitoring, 1);
+  EXPECT_EQ(b.monitoring, 1);
+  EXPECT_EQ(host.refresh[&project], 500);
+  EXPECT_EQ(host.status_period, 1000);
+  EXPECT_EQ(host.busy, (std::vector<std::string>{onlmsg::kCheckingConfiguration}));
+  EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectMonitoring);
+  EXPECT_FALSE(log.Matching(LogCategory::General, "Project monitoring is started. Project: Plant.").empty());
+
+  // The status timer reads one status per adapter and sets the images.
+  AnswerStatus();
+  SetStatus(a, {1, 0, 0, 0});
+  SetStatus(b, {1, 0, 0x82, 0});
+  monitor.UpdateCommStatusAllPrj();
+  EXPECT_EQ(monitor.ImageOf(a), StateImage::AdapterOk);
+  EXPECT_EQ(monitor.ImageOf(b), StateImage::AdapterBusFaultFieldPowerOff);
+  EXPECT_EQ(monitor.CommunicatingCount(), 2);
+  EXPECT_EQ(host.refreshes, (std::vector<int>{1, 1}));
+
+  // One lost: its image only; all lost: the project's too; back again.
+  SetStatus(a, {2, 0, 0, 0});
+  monitor.UpdateCommStatusAllPrj();
+  EXPECT_EQ(monitor.ImageOf(a), StateImage::AdapterFailed);
+  EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectMonitoring);
+  SetStatus(b, {2, 0, 0, 0});
+  monitor.UpdateCommStatusAllPrj();
+  EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectAllFailed);
+  EXPECT_EQ(monitor.CommunicatingCount(), 0);
+  SetStatus(a, {1, 0, 0, 0});
+  monitor.UpdateCommStatusAllPrj();
+  EXPECT_EQ(monitor.ImageOf(a), StateImage::AdapterOk);
+  EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectMonitoring);
+
+  // Stop asks, stops every adapter and the timers.
+  driver.ClearCalls();
+  prompter.answers.push_back(PromptAnswer::No);
+  EXPECT_EQ(monitor.Stop(project), 0);
+  EXPECT_TRUE(driver.calls.empty());
+  EXPECT_EQ(monitor.Stop(project), 1);
+  EXPECT_EQ(prompter.shown.back().text, "Do you stop 'Plant' project monitoring?");
+  EXPECT_EQ(driver.Names(), (Names{"drvStopComm", "drvStopComm"}));
+  EXPECT_EQ(project.monitoring, 0);
+  EXPECT_EQ(a.monitoring, 0);
+  EXPECT_TRUE(host.refresh.empty());
+  EXPECT_EQ(host.status_period, 0);
+  EXPECT_EQ(monitor.ImageOf(a), StateImage::Adapter);
+  EXPECT_EQ(monitor.ImageOf(project), StateImage::Project);
+}
+
+TEST_F(Monitoring, AdaptersThatDidNotStartAreNeverPolledAndShowFailed) {
+  CProjectUsr& project = NewProject(kTcpBus);
+  CNAUsr& good = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
+  CNAUsr& offline = AddAdapter(project, "ZX-xxxx", {}, "10.0.0.6");
+  ASSERT_EQ(monitor.Start(project), 1);
+  EXPECT_EQ(offline.monitoring, 0);
+  EXPECT_EQ(monitor.ImageOf(offline), StateImage::AdapterFailed);
+
+  AnswerStatus();
+  SetStatus(good, {1, 0, 0, 0});
+  driver.ClearCalls();
+  monitor.UpdateCommStatusAllPrj();
+  EXPECT_EQ(driver.CallsOf("drvRead").size(), 1u);
+  EXPECT_EQ(driver.CallsOf("drvRead")[0].args[1], Device(good));
+  EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectMonitoring);
+
+  driver.ClearCalls();
+  EXPECT_EQ(monitor.Stop(project, false), 1);
+  EXPECT_EQ(driver.Names(), (Names{"drvStopComm"}));
+}
+
+TEST_F(Monitoring, AProjectWhoseAdaptersAllFailStaysStopped) {
+  CProjectUsr& project = NewProject(kTcpBus);
+  AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
+  driver.results["drvStartComm"] = 0;
+  EXPECT_EQ(monitor.Start(project), 0);
+  EXPECT_EQ(project.monitoring, 0);
+  EXPECT_TRUE(host.refresh.empty());
+  EXPECT_EQ(host.status_period, 0);
+  EXPECT_EQ(prompter.Texts().back(), "[ZX-3140-1 (10.0.0.5)] Start monitoring is failed. See below log in detail.");
+}
+
+TEST_F(Monitoring, ASecondProjectAtTheSameAddressIsRefusedNamingEachAdapter) {
+  CProjectUsr& first = NewProject(kTcpBus, "First");
+  AddAdapter(first, "ZX-3140", {}, "10.0.0.5");
+  AddAdapter(first, "ZX-3140", {}, "10.0.0.6:1502");
+  ASSERT_EQ(monitor.Start(first), 1);
+
+  CProjectUsr& second = NewProject(kTcpBus, "Second");
+  AddAdapter(second, "ZX-3140", {}, "10.0.0.5");
+  AddAdapter(second, "ZX-3140", {}, "10.0.0.6:1502");
+  AddAdapter(second, "ZX-3140", {}, "10.0.0.6");   // same address, other port: no clash
+  driver.ClearCalls();
+  EXPECT_EQ(monitor.Start(second), 0);
+  EXPECT_EQ(log.Matching(LogCategory::Error, "Network adapter during monitring have same communication properties.").size(),
+            2u);
+  EXPECT_EQ(prompter.Texts().back(), onlmsg::kSameCommBox);
+  EXPECT_TRUE(driver.calls.empty());
+
+  // Stopping one of two keeps the status timer; stopping the last ends it.
+  CProjectUsr& third = NewProject(kTcpBus, "Third");
+  AddAdapter(third, "ZX-3140", {}, "10.0.0.7");
+  ASSERT_EQ(monitor.Start(third), 1);
+  monitor.Stop(first, false);
+  EXPECT_EQ(host.status_period, 1000);
+  monitor.Stop(third, false);
+  EXPECT_EQ(host.status_period, 0);
+}
+
+TEST_F(Monitoring, StartChecksTheProjectOfflineAndAgainstTheStations) {
+  CProjectUsr& project = NewProject(kTcpBus);
+  CNAUsr& a = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
+  CNAUsr& b = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");   // duplicate address in the project
+  EXPECT_EQ(monitor.Start(project), 0);
+  EXPECT_EQ(host.validation_shown, 1);
+  EXPECT_EQ(prompter.Texts().back(), onlmsg::kOfflineInvalid);
+
+  b.SetCommunication("10.0.0.6", "", "", "");
+  monitor.SetStationCompare([&](CNAUsr& adapter, std::vector<CompareEntry>&) { return &adapter == &a ? 1 : -1; });
+  driver.ClearCalls();
+  EXPECT_EQ(monitor.Start(project), 0);
+  ASSERT_EQ(host.compared.size(), 1u);
+  EXPECT_EQ(host.compared[0].result_text, onlmsg::kCommunicationFail);
+  EXPECT_TRUE(driver.CallsOf("drvStartComm").empty());
+}
+
+TEST_F(Monitoring, MultiDropStartAndStopGoThroughTheSharedInstance) {
+  CProjectUsr& project = NewProject(kRs485Bus, "Line");
+  binder->AssignCommTypeLoadMultiDropDriver(project);
+  CNAUsr& a = AddAdapter(project, "ZX-3173", {}, "", "3", "1");
+  CNAUsr& b = AddAdapter(project, "ZX-3173", {}, "", "3", "2");
+  driver.ClearCalls();
+  ASSERT_EQ(monitor.Start(project), 1);
+  EXPECT_EQ(driver.Names(), (Names{"drvSetModuleList", "drvSetModuleList", "drvStartComm"}));
+
+  driver.ClearCalls();
+  monitor.Stop(project, false);
+  EXPECT_EQ(driver.Names(), (Names{"drvStopComm"}));
+
+  // A failed shared start leaves no adapter marked as monitoring.
+  driver.results["drvStartComm"] = 0;
+  EXPECT_EQ(monitor.Start(project), 0);
+  EXPECT_EQ(a.monitoring, 0);
+  EXPECT_EQ(b.monitoring, 0);
+  EXPECT_EQ(project.monitoring, 0);
+}
+
+TEST_F(Monitoring, RefreshFollowsTheSelectedProjectOnly) {
+  CProjectUsr& watched = NewProject(kTcpBus, "Watched");
+  CNAUsr& na = AddAdapter(watched, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
+  CProjectUsr& other = NewProject(kTcpBus, "Other");
+  ASSERT_EQ(monitor.Start(watched), 1);
+  monitor.OnRefreshTimer(watched, na.Modules()[0].get());
+  monitor.OnRefreshTimer(watched, &other);
+  EXPECT_EQ(host.refreshes, (std::vector<int>{0}));
+
+  watched.mon_update_time = 200;
+  monitor.UpdateTimeChanged(watched);
+  EXPECT_EQ(host.refresh[&watched], 200);
+}
+
+TEST_F(Monitoring, CommandEnabling) {
+  CProjectUsr& project = NewProject(kTcpBus);
+  CNAUsr& na = AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
+  CProjectUsr& offline = NewProject(kTcpBus, "Offline");
+  AddAdapter(offline, "ZX-xxxx", {}, "10.0.0.9");
+
+  OnlineCommandState idle = monitor.Commands(na.Modules()[0].get());
+  EXPECT_TRUE(idle.start_monitoring);
+  EXPECT_FALSE(idle.stop_monitoring);
+  EXPECT_TRUE(idle.upload && idle.compare && idle.special_commands && idle.download);
+  EXPECT_FALSE(monitor.Commands(&offline).start_monitoring);
+  EXPECT_FALSE(monitor.Commands(nullptr).start_monitoring);
+
+  ASSERT_EQ(monitor.Start(project), 1);
+  OnlineCommandState busy = monitor.Commands(&na);
+  EXPECT_FALSE(busy.start_monitoring);
+  EXPECT_TRUE(busy.stop_monitoring);
+  EXPECT_TRUE(busy.download && busy.copy_to_project);
+  EXPECT_FALSE(busy.upload || busy.reset_parameter || busy.scan || busy.compare || busy.special_commands);
+}
+
+}  // namespace
+}  // namespace kestrion::test

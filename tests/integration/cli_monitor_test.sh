@@ -1,0 +1,37 @@
+#!/bin/bash
+# kestrion-cli monitor against a simulated station: prints changing input values
+# for 3 seconds and exits 0; without a station it exits 4.
+set -u
+dist="$1"
+work=$(mktemp -d)
+sim_pid=""
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$dist/stationsim" --adapter ZX-3140 --io ZX-1204,ZX-3204 --listen 127.0.0.1:0 > "$work/sim.out" 2>&1 &
+sim_pid=$!
+for _ in $(seq 50); do grep -q "listening on" "$work/sim.out" && break; sleep 0.1; done
+port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/sim.out")
+[ -n "$port" ] || fail "stationsim did not start: $(cat "$work/sim.out")"
+
+"$dist/kestrion-cli" new "$work/plant.kpj" --bus IDB_ModbusTCP --na ZX-3140:Station --io ZX-1204,ZX-3204 \
+  > /dev/null 2>&1 || fail "new"
+sed -i "s|IpAddress=\"\"|IpAddress=\"127.0.0.1:$port\"|; s|CommInterval=\"500\"|CommInterval=\"100\"|" "$work/plant.kpj"
+
+"$dist/kestrion-cli" monitor "$work/plant.kpj" --seconds 3 --format csv > "$work/out.csv" 2> "$work/err.txt"
+code=$?
+[ "$code" -eq 0 ] || fail "exit code $code: $(tail -5 "$work/err.txt")"
+grep -q ",status,OK," "$work/out.csv" || fail "no OK status: $(head -5 "$work/out.csv")"
+values=$(grep ',2,in,Analog Input 0,' "$work/out.csv" | cut -d, -f6 | sort -u | wc -l)
+[ "$values" -ge 3 ] || fail "the analog input did not move: $(grep 'Analog Input 0' "$work/out.csv")"
+
+# No station: exit code 4.
+kill "$sim_pid"; wait "$sim_pid" 2>/dev/null; sim_pid=""
+"$dist/kestrion-cli" monitor "$work/plant.kpj" --seconds 1 > /dev/null 2>&1
+code=$?
+[ "$code" -eq 4 ] || fail "without a station the exit code is $code, not 4"
+echo "ok"
