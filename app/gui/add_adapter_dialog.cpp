@@ -18,14 +18,19 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// A choice box whose entries keep the stored text as their data; names[i],
+// when given, is what entry i shows.
 template <size_t N>
-QComboBox* ChoiceBox(const char* const (&choices)[N], const std::string& current, QWidget* parent) {
+QComboBox* ChoiceBox(const char* const (&choices)[N], const std::string& current, QWidget* parent,
+                     const char* const* names = nullptr) {
   auto* box = new QComboBox(parent);
-  for (const char* choice : choices) box->addItem(choice);
-  const int index = box->findText(Q(current));
+  for (size_t i = 0; i < N; ++i) box->addItem(names ? names[i] : choices[i], QString(choices[i]));
+  const int index = box->findData(Q(current), Qt::UserRole, Qt::MatchFixedString);
   box->setCurrentIndex(index < 0 ? 0 : index);
   return box;
 }
+
+QString Stored(const QComboBox* box) { return box->currentData().toString(); }
 
 }  // namespace
 
@@ -37,9 +42,10 @@ SerialSettingDialog::SerialSettingDialog(const std::string& text, QWidget* paren
   const SerialSetting start = ParseSerialSetting(text).value_or(SerialSetting{});
   boxes_[0] = ChoiceBox(kBaudRates, start.baud_rate, this);
   boxes_[1] = ChoiceBox(kDataBits, start.data_bits, this);
-  boxes_[2] = ChoiceBox(kParities, start.parity, this);
+  boxes_[2] = ChoiceBox(kParities, start.parity, this, guitext::kParityNames);
   boxes_[3] = ChoiceBox(kStopBits, start.stop_bits, this);
   auto* form = new QFormLayout(this);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   form->addRow(guitext::kBaudRate, boxes_[0]);
   form->addRow(guitext::kDataBits, boxes_[1]);
   form->addRow(guitext::kParity, boxes_[2]);
@@ -48,11 +54,13 @@ SerialSettingDialog::SerialSettingDialog(const std::string& text, QWidget* paren
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   form->addRow(buttons);
+  // Wide enough for the whole caption in the title bar.
+  setMinimumWidth(fontMetrics().horizontalAdvance(guitext::kSerialCaption) + 160);
 }
 
 std::string SerialSettingDialog::Text() const {
-  return SerialSettingText({boxes_[0]->currentText().toStdString(), boxes_[1]->currentText().toStdString(),
-                            boxes_[2]->currentText().toStdString(), boxes_[3]->currentText().toStdString()});
+  return SerialSettingText({Stored(boxes_[0]).toStdString(), Stored(boxes_[1]).toStdString(),
+                            Stored(boxes_[2]).toStdString(), Stored(boxes_[3]).toStdString()});
 }
 
 // --- AddAdapterDialog ---
@@ -64,7 +72,7 @@ AddAdapterDialog::AddAdapterDialog(ProjectEditor& editor, const CProjectUsr& pro
 
   list_ = new QListWidget(this);
   for (const auto& def : editor.Workspace().GetCatalog().Adapters()) {
-    if (!def->SupportsBusType(project.BusType())) continue;
+    if (!AdapterOfferedFor(*def, project)) continue;
     defs_.push_back(def.get());
     list_->addItem(Q(def->name));
   }

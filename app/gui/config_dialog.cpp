@@ -20,17 +20,20 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // A text field with a "..." button that picks a folder.
 class FolderEdit : public QWidget {
  public:
-  FolderEdit(const QString& value, const QString& start, QWidget* parent) : QWidget(parent) {
+  // default_folder: what a blank field stands for, shown as the placeholder.
+  FolderEdit(const QString& value, const QString& default_folder, QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     edit_ = new QLineEdit(value, this);
+    edit_->setPlaceholderText(default_folder);
+    edit_->setToolTip(default_folder);
     auto* browse = new QToolButton(this);
     browse->setText("...");
     layout->addWidget(edit_);
     layout->addWidget(browse);
-    connect(browse, &QToolButton::clicked, this, [this, start] {
+    connect(browse, &QToolButton::clicked, this, [this, default_folder] {
       QString folder = QFileDialog::getExistingDirectory(
-          this, tr("Project Default Folder"), edit_->text().isEmpty() ? start : edit_->text());
+          this, tr("Project Default Folder"), edit_->text().isEmpty() ? default_folder : edit_->text());
       if (!folder.isEmpty()) edit_->setText(folder);
     });
   }
@@ -103,7 +106,7 @@ QWidget* ConfigDialog::EditorFor(size_t row) {
       return combo;
     }
     case ConfigRowKind::Folder:
-      return new FolderEdit(Q(r.value), QString::fromStdString(folders_.projects.string()), list_);
+      return new FolderEdit(Q(r.value), QString::fromStdString(folders_.default_projects.string()), list_);
     case ConfigRowKind::Text:
     case ConfigRowKind::Number:
     case ConfigRowKind::Heading:

@@ -66,7 +66,11 @@ std::optional<std::string> RunRenameDialog(const std::string& old_name, QWidget*
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   form->addRow(buttons);
-  dialog.setMinimumWidth(320);
+  // Wide enough to show the whole name.
+  const int text_width = old_edit->fontMetrics().horizontalAdvance(Q(old_name)) + 40;
+  old_edit->setMinimumWidth(std::min(text_width, 640));
+  new_edit->setMinimumWidth(std::min(text_width, 640));
+  dialog.setMinimumWidth(360);
   new_edit->setFocus();
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return new_edit->text().toStdString();
@@ -112,9 +116,16 @@ EditCommands::EditCommands(GuiProjectCommands& projects, ProjectWindow& tree, Pr
     return RunResetDialog(target, offer_modules, parent_);
   };
   show_validation = [this](const ValidationReport& report, const std::filesystem::path& help_page) {
-    auto* window = new ValidationWindow(report, help_page, parent_);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
+    // One window: a new check refreshes it instead of stacking another copy.
+    if (validation_window_ == nullptr) {
+      validation_window_ = new ValidationWindow(report, help_page, parent_);
+      validation_window_->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+      validation_window_->SetReport(report);
+    }
+    validation_window_->show();
+    validation_window_->raise();
+    validation_window_->activateWindow();
   };
   run_add_adapter_dialog = [this](CProjectUsr& project, const NADef* chosen) -> CNAUsr* {
     AddAdapterDialog dialog(editor_, project, parent_);
@@ -272,24 +283,19 @@ void EditCommands::CheckProject() {
     return;
   }
   const ProjectWorkspace& workspace = projects_.Workspace();
-  const ValidationReport report =
-      CheckValidationProject(*project, workspace.ViewMode(), workspace.GetCatalog().Errors());
-  if (report.valid) {
-    LogKestrion(LogCategory::General, report.valid_message);
-    prompter_.ShowMessage(report.valid_message, PromptIcon::Information);
-    return;
-  }
-  show_validation(report, help_folder_() / guitext::kValidationHelpPage);
+  ShowCheckResult(CheckValidationProject(*project, workspace.ViewMode(), workspace.GetCatalog().Errors()));
 }
 
 void EditCommands::CheckAdapter() {
   CNAUsr* adapter = SelectedAdapterOrTell();
   if (adapter == nullptr) return;
   const ProjectWorkspace& workspace = projects_.Workspace();
-  const ValidationReport report =
-      CheckValidationAdapter(*adapter, workspace.ViewMode(), workspace.GetCatalog().Errors());
+  ShowCheckResult(CheckValidationAdapter(*adapter, workspace.ViewMode(), workspace.GetCatalog().Errors()));
+}
+
+void EditCommands::ShowCheckResult(const ValidationReport& report) {
+  // The check has logged its VALID line already; here it is only shown.
   if (report.valid) {
-    LogKestrion(LogCategory::General, report.valid_message);
     prompter_.ShowMessage(report.valid_message, PromptIcon::Information);
     return;
   }
@@ -303,7 +309,13 @@ void EditCommands::DropCatalogEntry(const QString& kind, const QString& id, Wrap
   if (kind == "NA") {
     CProjectUsr* project = ProjectOfNode(target);
     const NADef* def = catalog.FindNADefById(id.toStdString());
-    if (project == nullptr || def == nullptr || !state.add_adapter || !def->SupportsBusType(project->BusType())) return;
+    if (project == nullptr || def == nullptr || !state.add_adapter) return;
+    if (!AdapterOfferedFor(*def, *project)) {
+      const std::string bus = workspace.GetCatalog().Texts().NameOf(project->BusType());
+      prompter_.ShowMessage(StrFormat(guitext::kDropOtherBusType, def->name.c_str(), project->GetName().c_str(), bus.c_str()),
+                            PromptIcon::Information);
+      return;
+    }
     if (CNAUsr* added = run_add_adapter_dialog(*project, def)) Changed(added);
     return;
   }
@@ -315,7 +327,11 @@ void EditCommands::DropCatalogEntry(const QString& kind, const QString& id, Wrap
   for (const ModuleGroup& group : ModulesForAdapter(catalog, *adapter->Def())) {
     fits = fits || std::find(group.modules.begin(), group.modules.end(), def) != group.modules.end();
   }
-  if (!fits) return;
+  if (!fits) {
+    prompter_.ShowMessage(StrFormat(guitext::kDropModuleNotFitting, def->name.c_str(), adapter->GetName().c_str()),
+                          PromptIcon::Information);
+    return;
+  }
   int selected = -1;
   if (const auto* module = dynamic_cast<const CIOUsr*>(target)) {
     const auto& modules = adapter->Modules();

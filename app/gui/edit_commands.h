@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@ namespace kestrion {
 
 class GuiProjectCommands;
 class ProjectWindow;
+class ValidationWindow;
 
 // The Rename dialog: the old name and the new one; nullopt on Cancel.
 std::optional<std::string> RunRenameDialog(const std::string& old_name, QWidget* parent);
@@ -63,7 +65,7 @@ class EditCommands : public QObject {
   std::function<std::optional<std::string>(const std::string& old_name)> run_rename_dialog;
   // true: the adapter with all its modules; false: the selected node only; nullopt: Cancel.
   std::function<std::optional<bool>(const std::string& target, bool offer_modules)> run_reset_dialog;
-  // Shows the findings of a check that found errors.
+  // Shows the findings of a check that found errors (in the one Validation Result window).
   std::function<void(const ValidationReport& report, const std::filesystem::path& help_page)> show_validation;
   // The adapter added, or null on Cancel; chosen: the adapter chosen at the start (may be null).
   std::function<CNAUsr*(CProjectUsr& project, const NADef* chosen)> run_add_adapter_dialog;
@@ -81,6 +83,7 @@ class EditCommands : public QObject {
   Wrapper* SelectionOrTell();
   CNAUsr* SelectedAdapterOrTell();
   void Changed(const Wrapper* select);
+  void ShowCheckResult(const ValidationReport& report);
 
   GuiProjectCommands& projects_;
   ProjectWindow& tree_;
@@ -90,6 +93,7 @@ class EditCommands : public QObject {
   QWidget* parent_;
   ProjectEditor editor_;
   std::map<QString, QAction*> actions_;
+  QPointer<ValidationWindow> validation_window_;
 };
 
 }  // namespace kestrion

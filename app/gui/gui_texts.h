@@ -45,6 +45,8 @@ inline constexpr const char* kBaudRate = "Baud Rate";
 inline constexpr const char* kDataBits = "Data Bits";
 inline constexpr const char* kParity = "Parity";
 inline constexpr const char* kStopBits = "Stop Bits";
+// What the parities kParities (stored texts) show.
+inline constexpr const char* kParityNames[3] = {"None", "Odd", "Even"};
 
 // Add IO Modules dialog.
 inline constexpr const char* kAddModulesCaption = "Add IO Modules";
@@ -54,20 +56,19 @@ inline constexpr const char* kUpButton = "Up";
 inline constexpr const char* kDownButton = "Down";
 inline constexpr const char* kRenameButton = "Rename";
 
+// Catalog entries dropped on the project window that cannot be added there.
+inline constexpr const char* kDropOtherBusType = "%s cannot be added to %s: the project's bus type is %s.";
+inline constexpr const char* kDropModuleNotFitting = "%s cannot be added to %s: the network adapter does not take it.";
+
+// Tools and pages opened outside the program.
+inline constexpr const char* kToolNotInstalled = "The tool %s is not installed with this program.";
+inline constexpr const char* kToolNotStarted = "The tool could not be started. Program: %s";
+inline constexpr const char* kNotInstalled = "The page is not installed with this program. File: %s";
+inline constexpr const char* kNoViewer = "No program is set up to open %s. Configure a web browser for the desktop.";
+
 // Properties dialog.
 inline constexpr const char* kPropertiesCaption = "Properties";
 inline constexpr const char* kPropertiesColumns[2] = {"Item", "Setting Value"};
-inline constexpr const char* kRowProjectPath = "Project File Path";
-inline constexpr const char* kRowBusType = "Bus Type";
-inline constexpr const char* kRowAdapterCount = "# of Network Adapter";
-inline constexpr const char* kRowCommInterval = "Communication Interval";
-inline constexpr const char* kRowUpdateTime = "View Update Time";
-inline constexpr const char* kRowIp = "IP Address";
-inline constexpr const char* kRowComPort = "Com Port";
-inline constexpr const char* kRowSerial = "Serial Comm. Set";
-inline constexpr const char* kRowNodeAddr = "Node Address";
-inline constexpr const char* kRowModelName = "Model Name";
-inline constexpr const char* kDimensionFormat = "%s X %s X %s (WxHxL)";
 inline constexpr const char* kAllowedValue = "Allowed value";
 
 }  // namespace kestrion::guitext

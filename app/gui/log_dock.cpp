@@ -152,6 +152,8 @@ LogDock::LogDock(LogHub& hub, LogPanel& panel, LogRouter& router,
     for (int column = 0; column < LogTableModel::kColumnCount; ++column) {
       header->resizeSection(column, kColumns[column].width);
     }
+    // The message column takes the rest of the window, so long lines are readable.
+    header->setStretchLastSection(true);
     tabs_->addTab(view, QString::fromLatin1(kLogTabNames[i]));
     views_[i] = view;
     models_[i] = model;

@@ -1,5 +1,6 @@
 // Kestrion: the Qt desktop program.
 #include <QApplication>
+#include <QStandardPaths>
 #include <QTimer>
 #include <clocale>
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   LogPanel panel;
   LogRouter router(panel, log_file);
   ShellSession session(prompter, hub, log_file);
+  session.SetDocumentsFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
   // Built once at start-up and kept until exit: projects point into it.
   Catalog catalog(&prompter);
 

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSettings>
@@ -21,9 +20,11 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
+#include <memory>
 
 #include "catalog_dock.h"
 #include "docs_commands.h"
+#include "command_icons.h"
 #include "core/text.h"
 #include "edit_commands.h"
 #include "log_dock.h"
@@ -32,6 +33,7 @@
 #include "project_window.h"
 #include "qt_prompter.h"
 #include "config_dialog.h"
+#include "gui_texts.h"
 #include "shell/messages.h"
 
 namespace kestrion {
@@ -44,30 +46,14 @@ constexpr const char* kWindowPlacementKey = "Kestrion WindowPlacement";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// A small square icon with a short label, for commands without a standard icon.
-QIcon LetterIcon(const QString& letters, const QColor& colour) {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(colour);
-  painter.setPen(colour.darker(140));
-  painter.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
-  QFont font = painter.font();
-  font.setBold(true);
-  font.setPixelSize(letters.size() > 2 ? 10 : 13);
-  painter.setFont(font);
-  painter.setPen(Qt::white);
-  painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, letters);
-  return QIcon(pixmap);
-}
-
 }  // namespace
 
 MainWindow::MainWindow(ShellSession& session, LogHub& hub, LogPanel& panel, LogRouter& router,
                        LogFile& log_file, Prompter& prompter)
     : session_(session), hub_(hub), panel_(panel), router_(router), log_file_(log_file),
       prompter_(prompter) {
+  open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  start_program = [](const QString& program) { return QProcess::startDetached(program, {}); };
   setObjectName("MainFrame");
   resize(1280, 860);
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
@@ -184,9 +170,7 @@ void MainWindow::CreateMenus() {
 void MainWindow::CreateToolBar() {
   QToolBar* bar = addToolBar("Toolbar");
   bar->setObjectName("MainToolBar");
-  bar->setIconSize(QSize(20, 20));
-  const QColor blue(0x2f, 0x6d, 0xb5), green(0x2e, 0x8b, 0x57), orange(0xd9, 0x7a, 0x1c),
-      purple(0x6a, 0x4c, 0x9c), grey(0x5f, 0x6b, 0x77);
+  bar->setIconSize(QSize(24, 24));
   struct Button {
     const char* command;
     QIcon icon;
@@ -197,25 +181,25 @@ void MainWindow::CreateToolBar() {
        {"&File/Project File/&Open...", s->standardIcon(QStyle::SP_DialogOpenButton)},
        {"&File/Project File/&Save", s->standardIcon(QStyle::SP_DialogSaveButton)},
        {"&Help/&About Kestrion...", s->standardIcon(QStyle::SP_MessageBoxInformation)}},
-      {{"&Edit/Add/Network Adapter", LetterIcon("NA", blue)},
-       {"&Edit/Add/Module", LetterIcon("IO", blue)}},
+      {{"&Edit/Add/Network Adapter", CommandIcon(CommandPicture::AddAdapter)},
+       {"&Edit/Add/Module", CommandIcon(CommandPicture::AddModule)}},
       {{"&Edit/Move Up", s->standardIcon(QStyle::SP_ArrowUp)},
        {"&Edit/Move Down", s->standardIcon(QStyle::SP_ArrowDown)},
        {"&Edit/&Delete", s->standardIcon(QStyle::SP_TrashIcon)}},
-      {{"&Online/Automatic Scan", LetterIcon("SC", green)},
-       {"&Online/Compare with Offline (NA)", LetterIcon("CP", green)}},
-      {{"&Online/Download", LetterIcon("DN", orange)},
-       {"&Online/Upload", LetterIcon("UP", orange)},
-       {"&Online/Reset Parameter", LetterIcon("RS", orange)},
-       {"&Online/Copy to Project", LetterIcon("CY", orange)}},
+      {{"&Online/Automatic Scan", CommandIcon(CommandPicture::Scan)},
+       {"&Online/Compare with Offline (NA)", CommandIcon(CommandPicture::Compare)}},
+      {{"&Online/Download", CommandIcon(CommandPicture::Download)},
+       {"&Online/Upload", CommandIcon(CommandPicture::Upload)},
+       {"&Online/Reset Parameter", CommandIcon(CommandPicture::ResetParameters)},
+       {"&Online/Copy to Project", CommandIcon(CommandPicture::CopyToProject)}},
       {{"&Online/Start Monitoring", s->standardIcon(QStyle::SP_MediaPlay)},
        {"&Online/Stop Monitoring", s->standardIcon(QStyle::SP_MediaStop)}},
-      {{"&Edit/Check Validation/Project", LetterIcon("VP", purple)},
-       {"&Edit/Check Validation/Network Adapter", LetterIcon("VN", purple)}},
-      {{"&File/Documentation/Project", LetterIcon("DP", grey)},
-       {"&File/Documentation/Network Adapter", LetterIcon("DA", grey)}},
-      {{"&File/Inquiry/Project", LetterIcon("IP", grey)},
-       {"&File/Inquiry/Selected Network Adapter", LetterIcon("IA", grey)}},
+      {{"&Edit/Check Validation/Project", CommandIcon(CommandPicture::CheckProject)},
+       {"&Edit/Check Validation/Network Adapter", CommandIcon(CommandPicture::CheckAdapter)}},
+      {{"&File/Documentation/Project", CommandIcon(CommandPicture::DocumentProject)},
+       {"&File/Documentation/Network Adapter", CommandIcon(CommandPicture::DocumentAdapter)}},
+      {{"&File/Inquiry/Project", CommandIcon(CommandPicture::InquiryProject)},
+       {"&File/Inquiry/Selected Network Adapter", CommandIcon(CommandPicture::InquiryAdapter)}},
   };
   for (const auto& group : groups) {
     for (const Button& button : group) {
@@ -252,7 +236,8 @@ void MainWindow::CreateDocks() {
   project_dock->setWidget(project_window_);
   addDockWidget(Qt::LeftDockWidgetArea, project_dock);
 
-  auto* tool_box_dock = new QDockWidget("NA && IO List", this);
+  // A dock title is shown literally: one ampersand, unlike the menu entry's "&&".
+  auto* tool_box_dock = new QDockWidget("NA & IO List", this);
   tool_box_dock->setObjectName("ToolBoxBar");
   tool_box_tabs_ = new QTabWidget(tool_box_dock);
   tool_box_tabs_->addTab(new CatalogDock(tool_box_tabs_), "Products");
@@ -311,6 +296,8 @@ void MainWindow::CreateMainView() {
   auto* comment = new QPlainTextEdit(main_view_);
   comment->setEnabled(false);   // shows the comment of the selected node
   main_view_->addTab(comment, kMainTabNames[5]);
+  // On small screens the docks give way, so the start page stays readable.
+  main_view_->setMinimumWidth(460);
   setCentralWidget(main_view_);
 }
 
@@ -326,7 +313,21 @@ void MainWindow::SaveLayout() {
   settings.setValue(kWindowPlacementKey, saveGeometry());
 }
 
-void MainWindow::SetTitle(const std::string& title) { setWindowTitle(Q(title)); }
+void MainWindow::SetTitle(const std::string& title) {
+  base_title_ = Q(title);
+  UpdateTitle();
+}
+
+void MainWindow::UpdateTitle() {
+  // As desktop programs do: the project at work, with "*" while it has unsaved edits.
+  const CProjectUsr* project = project_window_ ? project_window_->SelectedProject() : nullptr;
+  if (project == nullptr) {
+    setWindowTitle(base_title_);
+    return;
+  }
+  const QString name = Q(project->GetName()) + (project->Modified() ? "*" : "");
+  setWindowTitle(base_title_.isEmpty() ? name : name + " - " + base_title_);
+}
 
 bool MainWindow::ShowStartPage(const std::string& caption, const std::filesystem::path& page) {
   if (!main_view_ || !start_view_) return false;
@@ -398,10 +399,36 @@ void MainWindow::AttachCatalog(const Catalog& catalog) {
   AttachOnline();
   auto* docs = new GuiDocsCommands(*projects_, *project_window_, *edits_, prompter_, session_, *main_view_, 1, this);
   docs->Connect([this](const QString& path) { return Command(path); });
+  connect(project_window_, &ProjectWindow::ContextMenuRequested, this, [this](const QPoint& at) {
+    std::unique_ptr<QMenu> menu(ProjectContextMenu());
+    if (!menu->isEmpty()) menu->exec(at);
+  });
   UpdateFileCommands();
 }
 
+QMenu* MainWindow::ProjectContextMenu() {
+  // The Edit commands that apply to the selected node, grouped as in the Edit menu.
+  edits_->UpdateCommands();
+  const std::vector<std::vector<const char*>> groups = {
+      {"&Edit/Add/Network Adapter", "&Edit/Add/Module"},
+      {"&Edit/Move Up", "&Edit/Move Down", "&Edit/&Delete", "&Edit/Rename"},
+      {"&Edit/Check Validation/Project", "&Edit/Check Validation/Network Adapter", "&Edit/Reset to Factory Default"},
+      {"&Edit/Properties"},
+  };
+  auto* menu = new QMenu(this);
+  menu->setObjectName("ProjectContextMenu");
+  for (const auto& group : groups) {
+    if (!menu->isEmpty()) menu->addSeparator();
+    for (const char* path : group) {
+      QAction* action = Command(path);
+      if (action && action->isEnabled()) menu->addAction(action);
+    }
+  }
+  return menu;
+}
+
 void MainWindow::UpdateFileCommands() {
+  UpdateTitle();
   if (!projects_) return;
   const FileCommandState state =
       FileCommandsEnabled(projects_->Workspace(), project_window_->SelectedNode(), projects_->Recent());
@@ -443,29 +470,49 @@ void MainWindow::OnStartPageLink(const QUrl& url) {
   // The start page's "online" link runs gotoOnline() in a browser; here the
   // configured address is opened in the system browser instead.
   if (url.scheme() == "javascript") {
-    QDesktopServices::openUrl(QUrl::fromUserInput(Q(session_.Config().startup_path)));
+    OpenExternally(QUrl::fromUserInput(Q(session_.Config().startup_path)));
   } else if (url.isLocalFile() && QFileInfo(url.toLocalFile()).suffix().startsWith("htm")) {
     start_view_->setSource(url);
   } else {
-    QDesktopServices::openUrl(url);
+    OpenExternally(url);
   }
+}
+
+bool MainWindow::OpenExternally(const QUrl& url) {
+  if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) {
+    prompter_.ShowMessage(StrFormat(guitext::kNotInstalled, url.toLocalFile().toStdString().c_str()),
+                          PromptIcon::Warning);
+    return false;
+  }
+  if (open_url(url)) return true;
+  prompter_.ShowMessage(StrFormat(guitext::kNoViewer, url.toDisplayString().toStdString().c_str()),
+                        PromptIcon::Warning);
+  return false;
 }
 
 void MainWindow::OpenConfiguration() {
   ConfigDialog dialog(session_.Config(), session_.Folders(), prompter_, this);
-  if (dialog.exec() == QDialog::Accepted) log_file_.SetSizeLimitMb(session_.Config().max_log_file_size);
+  if (dialog.exec() != QDialog::Accepted) return;
+  log_file_.SetSizeLimitMb(session_.Config().max_log_file_size);
+  session_.ApplyConfigToFolders();
 }
 
 void MainWindow::OpenHelpPage(const QString& page) {
   const QString path = QString::fromStdString((session_.Folders().help / page.toStdString()).string());
-  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  OpenExternally(QUrl::fromLocalFile(path));
 }
 
 void MainWindow::StartTool(const QString& name) {
-  // Only plain names inside the program's Tools folder are started; a missing
-  // tool is not reported.
+  // Only plain names inside the program's Tools folder are started; one that
+  // is not shipped or does not start is said, not passed over in silence.
   const QString program = QString::fromStdString((session_.Folders().tools / name.toStdString()).string());
-  QProcess::startDetached(program, {});
+  if (!QFileInfo(program).isExecutable()) {
+    prompter_.ShowMessage(StrFormat(guitext::kToolNotInstalled, name.toStdString().c_str()), PromptIcon::Warning);
+    return;
+  }
+  if (!start_program(program)) {
+    prompter_.ShowMessage(StrFormat(guitext::kToolNotStarted, program.toStdString().c_str()), PromptIcon::Error);
+  }
 }
 
 void MainWindow::ShowAbout() {

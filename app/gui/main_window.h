@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -66,6 +67,16 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   EditCommands* Edits() const { return edits_; }
   OnlineCommands* Online() const { return online_; }
 
+  // The context menu of the project window: the enabled Edit commands.
+  QMenu* ProjectContextMenu();
+
+  // Opening a page or address outside the program, and starting a tool; the
+  // tests replace them. Both return false when nothing could be started.
+  std::function<bool(const QUrl&)> open_url;
+  std::function<bool(const QString&)> start_program;
+  // Opens a page or address, saying why when it cannot.
+  bool OpenExternally(const QUrl& url);
+
   // Plugs the project model in once the catalog exists and enables the File
   // and Edit commands on projects.
   void AttachCatalog(const Catalog& catalog);
@@ -92,6 +103,7 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   void ShowAbout();
   void UpdateFileCommands();
   void AttachOnline();
+  void UpdateTitle();
 
   ShellSession& session_;
   LogHub& hub_;
@@ -114,6 +126,7 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   QLabel* status_panes_[4] = {};
   int view_mode_ = 0;
   int analog_mode_ = 0;
+  QString base_title_;   // "Kestrion [Version:...]" as start-up set it
 };
 
 }  // namespace kestrion

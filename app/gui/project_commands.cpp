@@ -1,6 +1,7 @@
 #include "project_commands.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -46,22 +47,27 @@ void StoreRecent(const std::vector<std::string>& entries) {
 
 // --- NewProjectDialog ---
 
-NewProjectDialog::NewProjectDialog(ProjectCommands& commands, const std::vector<std::string>& bus_types,
-                                   Prompter& prompter, QWidget* parent)
+NewProjectDialog::NewProjectDialog(ProjectCommands& commands,
+                                   const std::vector<std::pair<std::string, std::string>>& bus_types, Prompter& prompter,
+                                   QWidget* parent)
     : QDialog(parent), commands_(commands), prompter_(prompter) {
   setWindowTitle("New Project");
   setObjectName("NewProjectDialog");
   name_ = new QLineEdit(this);
   bus_type_ = new QComboBox(this);
-  for (const std::string& bus : bus_types) bus_type_->addItem(Q(bus));
+  // The text table's name is shown; the project keeps the ID.
+  for (const auto& [id, name] : bus_types) bus_type_->addItem(Q(name), Q(id));
   bus_type_->setCurrentIndex(-1);
   location_ = new QLineEdit(Q(commands.DefaultFolder().string()), this);
+  // The whole folder stays readable.
+  location_->setMinimumWidth(std::max(320, location_->fontMetrics().horizontalAdvance(location_->text()) + 24));
   auto* browse = new QPushButton("...", this);
   connect(browse, &QPushButton::clicked, this, [this] {
     if (auto folder = prompter_.ChooseFolder(location_->text().toStdString())) location_->setText(Q(*folder));
   });
+  browse->setFixedWidth(32);
   auto* location_row = new QHBoxLayout;
-  location_row->addWidget(location_);
+  location_row->addWidget(location_, 1);
   location_row->addWidget(browse);
   auto* form = new QFormLayout(this);
   form->addRow("Project Name", name_);
@@ -74,7 +80,8 @@ NewProjectDialog::NewProjectDialog(ProjectCommands& commands, const std::vector<
 }
 
 NewProjectInput NewProjectDialog::Input() const {
-  return {name_->text().toStdString(), bus_type_->currentIndex() < 0 ? std::string() : bus_type_->currentText().toStdString(),
+  return {name_->text().toStdString(),
+          bus_type_->currentIndex() < 0 ? std::string() : bus_type_->currentData().toString().toStdString(),
           location_->text().toStdString()};
 }
 
@@ -91,7 +98,9 @@ GuiProjectCommands::GuiProjectCommands(const Catalog& catalog, Prompter& prompte
   recent_.Load(LoadRecent());
   recent_.on_change = StoreRecent;
   run_new_dialog = [this](ProjectCommands& commands) -> std::optional<NewProjectInput> {
-    NewProjectDialog dialog(commands, catalog_.BusTypes(), prompter_, parent_);
+    std::vector<std::pair<std::string, std::string>> bus_types;
+    for (const std::string& id : catalog_.BusTypes()) bus_types.emplace_back(id, catalog_.Texts().NameOf(id));
+    NewProjectDialog dialog(commands, bus_types, prompter_, parent_);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Input();
   };

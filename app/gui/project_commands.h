@@ -23,8 +23,9 @@ class ProjectWindow;
 class NewProjectDialog : public QDialog {
   Q_OBJECT
  public:
-  NewProjectDialog(ProjectCommands& commands, const std::vector<std::string>& bus_types, Prompter& prompter,
-                   QWidget* parent = nullptr);
+  // bus_types: (ID, shown name) pairs.
+  NewProjectDialog(ProjectCommands& commands, const std::vector<std::pair<std::string, std::string>>& bus_types,
+                   Prompter& prompter, QWidget* parent = nullptr);
   NewProjectInput Input() const;
   QLineEdit* NameEdit() const { return name_; }
   QComboBox* BusTypeBox() const { return bus_type_; }

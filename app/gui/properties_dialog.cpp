@@ -11,22 +11,16 @@
 #include "core/prompter.h"
 #include "core/text.h"
 #include "core/value_rule.h"
+#include "project/properties.h"
 #include "gui_texts.h"
 
 namespace kestrion {
 namespace {
 
-constexpr int kRuleRole = Qt::UserRole + 1;
-constexpr const char* kCommIntervalRule = "1,50,10000";
-constexpr const char* kUpdateTimeRule = "1,100,10000";
-constexpr const char* kIpRule = "3,,";
-constexpr const char* kComPortRule = "1,1,";
+constexpr int kRowIndexRole = Qt::UserRole + 1;   // index into the PropertyRows
+constexpr int kAcceptedRole = Qt::UserRole + 2;   // the last value that met the rule
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-QString SpecText(const SpecInfo& spec) {
-  return spec.unit.empty() ? Q(spec.value) : Q(spec.value) + " " + Q(spec.unit);
-}
 
 int IntOr(const QString& text, int fallback) {
   bool ok = false;
@@ -37,7 +31,7 @@ int IntOr(const QString& text, int fallback) {
 }  // namespace
 
 PropertiesDialog::PropertiesDialog(ProjectEditor& editor, Wrapper& node, QWidget* parent)
-    : QDialog(parent), editor_(editor), node_(node) {
+    : QDialog(parent), editor_(editor), node_(node), property_rows_(PropertyRows(node, editor.Workspace().GetCatalog().Texts())) {
   setObjectName("PropertiesDialog");
   setWindowTitle(guitext::kPropertiesCaption);
   rows_ = new QTableWidget(0, 2, this);
@@ -48,46 +42,15 @@ PropertiesDialog::PropertiesDialog(ProjectEditor& editor, Wrapper& node, QWidget
   rows_->setSelectionBehavior(QAbstractItemView::SelectRows);
   hint_ = new QLabel(this);
 
-  if (auto* project = dynamic_cast<CProjectUsr*>(&node)) {
-    AddRow(guitext::kRowProjectPath, Q(project->FilePath().string()), false);
-    AddRow(guitext::kRowBusType, Q(project->BusType()), false);
-    AddRow(guitext::kRowAdapterCount, QString::number(project->Adapters().size()), false);
-    if (project->CommType() != kCommNone && project->CommType() != kCommNoDriver) {
-      AddRow(guitext::kRowCommInterval, QString::number(project->comm_interval), !project->monitoring,
-             kCommIntervalRule);
-      AddRow(guitext::kRowUpdateTime, QString::number(project->mon_update_time), true, kUpdateTimeRule);
-    }
-  } else {
-    if (auto* adapter = dynamic_cast<CNAUsr*>(&node)) {
-      const bool editable = !(adapter->Project() && adapter->Project()->monitoring);
-      if (!adapter->IpAddress().empty()) AddRow(guitext::kRowIp, Q(adapter->IpAddress()), editable, kIpRule);
-      if (!adapter->ComPort().empty()) AddRow(guitext::kRowComPort, Q(adapter->ComPort()), editable, kComPortRule);
-      if (!adapter->SerialCommSet().empty()) AddRow(guitext::kRowSerial, Q(adapter->SerialCommSet()), editable);
-      if (!adapter->NodeAddr().empty()) {
-        const std::string range = adapter->Def() ? adapter->Def()->settable_node_addr_range.value : std::string();
-        AddRow(guitext::kRowNodeAddr, Q(adapter->NodeAddr()), editable, "1," + Q(range));
-      }
-    }
-    if (const DeviceDef* def = node.Definition()) {
-      AddRow(guitext::kRowModelName, Q(def->name), false);
-      AddRow(Q(def->hardware_ver.name), SpecText(def->hardware_ver), false);
-      AddRow(Q(def->power_dissipation.name), SpecText(def->power_dissipation), false);
-      AddRow(Q(def->dimension.name),
-             Q(StrFormat(guitext::kDimensionFormat, def->width.c_str(), def->height.c_str(),
-                         def->dimension.value.c_str())),
-             false);
-      for (const SpecInfo& spec : def->spec_items) {
-        if (spec.visible) AddRow(Q(spec.name), SpecText(spec), false);
-      }
-    }
-  }
+  for (size_t i = 0; i < property_rows_.size(); ++i) AddRow(i);
   rows_->resizeColumnToContents(0);
   connect(rows_, &QTableWidget::currentCellChanged, this, [this](int row) {
-    const QTableWidgetItem* value = row >= 0 ? rows_->item(row, 1) : nullptr;
-    const QString rule = value ? value->data(kRuleRole).toString() : QString();
-    hint_->setText(rule.isEmpty() ? QString() : QString(guitext::kAllowedValue) + ":" + Q(ValueRuleHint(rule.toStdString())));
+    const PropertyRow* property = PropertyAt(row);
+    const QString hint = property && !property->rule.empty() ? Q(ValueRuleHint(property->rule)) : QString();
+    hint_->setText(hint.isEmpty() ? QString() : QString(guitext::kAllowedValue) + ":" + hint);
   });
   connect(rows_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { EditSerial(row); });
+  connect(rows_, &QTableWidget::itemChanged, this, &PropertiesDialog::CheckEnteredValue);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &PropertiesDialog::accept);
@@ -99,27 +62,52 @@ PropertiesDialog::PropertiesDialog(ProjectEditor& editor, Wrapper& node, QWidget
   resize(480, 360);
 }
 
-void PropertiesDialog::AddRow(const QString& item, const QString& value, bool editable, const QString& rule) {
-  if (item.isEmpty()) return;
+void PropertiesDialog::AddRow(size_t index) {
+  const PropertyRow& property = property_rows_[index];
+  const QSignalBlocker block(rows_);
   const int row = rows_->rowCount();
   rows_->insertRow(row);
-  auto* name = new QTableWidgetItem(item);
+  auto* name = new QTableWidgetItem(Q(property.item));
   name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  auto* cell = new QTableWidgetItem(value);
-  cell->setData(kRuleRole, rule);
-  const bool typed = editable && item != guitext::kRowSerial;   // the serial setting has its own dialog
+  auto* cell = new QTableWidgetItem(Q(property.value));
+  cell->setData(kRowIndexRole, static_cast<int>(index));
+  cell->setData(kAcceptedRole, Q(property.value));
+  // The serial setting is chosen in its own dialog, never typed.
+  const bool typed = property.editor == PropertyEditor::Text;
   cell->setFlags(typed ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
                        : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  if (!editable) cell->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
-  cell->setData(Qt::UserRole, editable);
+  if (!property.Editable()) cell->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
   rows_->setItem(row, 0, name);
   rows_->setItem(row, 1, cell);
 }
 
+const PropertyRow* PropertiesDialog::PropertyAt(int row) const {
+  const QTableWidgetItem* cell = row >= 0 ? rows_->item(row, 1) : nullptr;
+  if (cell == nullptr) return nullptr;
+  const int index = cell->data(kRowIndexRole).toInt();
+  return index >= 0 && index < static_cast<int>(property_rows_.size()) ? &property_rows_[static_cast<size_t>(index)]
+                                                                       : nullptr;
+}
+
+void PropertiesDialog::CheckEnteredValue(QTableWidgetItem* cell) {
+  if (cell == nullptr || cell->column() != 1) return;
+  const PropertyRow* property = PropertyAt(cell->row());
+  if (property == nullptr) return;
+  const std::string refusal = PropertyValueRefusal(*property, cell->text().toStdString());
+  const QSignalBlocker block(rows_);
+  if (refusal.empty()) {
+    cell->setData(kAcceptedRole, cell->text());
+    return;
+  }
+  // Refused as it is entered, like the other dialogs' rows: the cell keeps its last good value.
+  cell->setText(cell->data(kAcceptedRole).toString());
+  editor_.GetPrompter().ShowMessage(refusal, PromptIcon::Warning);
+}
+
 void PropertiesDialog::EditSerial(int row) {
-  if (row < 0 || rows_->item(row, 0)->text() != guitext::kRowSerial) return;
+  const PropertyRow* property = PropertyAt(row);
+  if (property == nullptr || property->editor != PropertyEditor::SerialSettingDialog) return;
   QTableWidgetItem* cell = rows_->item(row, 1);
-  if (!cell->data(Qt::UserRole).toBool()) return;
   SerialSettingDialog dialog(cell->text().toStdString(), this);
   if (dialog.exec() == QDialog::Accepted) cell->setText(Q(dialog.Text()));
 }
@@ -132,9 +120,9 @@ int PropertiesDialog::RowOf(const QString& item) const {
 }
 
 bool PropertiesDialog::SetValue(const QString& item, const QString& value) {
-  const int row = RowOf(item);
-  if (row < 0 || !rows_->item(row, 1)->data(Qt::UserRole).toBool()) return false;
-  rows_->item(row, 1)->setText(value);
+  const PropertyRow* property = PropertyAt(RowOf(item));
+  if (property == nullptr || !property->Editable()) return false;
+  rows_->item(RowOf(item), 1)->setText(value);
   return true;
 }
 
@@ -145,29 +133,22 @@ QString PropertiesDialog::Value(const QString& item) const {
 
 void PropertiesDialog::accept() {
   if (auto* project = dynamic_cast<CProjectUsr*>(&node_)) {
-    if (RowOf(guitext::kRowCommInterval) < 0) {
+    if (RowOf(proprow::kCommInterval) < 0) {
       QDialog::accept();
       return;
     }
-    const int interval = IntOr(Value(guitext::kRowCommInterval), -1);
-    const int update = IntOr(Value(guitext::kRowUpdateTime), -1);
-    if (editor_.ApplyProjectProperties(*project, interval, update) == 1) {
-      QDialog::accept();
-      return;
-    }
-    // The values are outside their rules: say which rules they break.
-    editor_.GetPrompter().ShowMessage(
-        std::string(guitext::kRowCommInterval) + ":" + ValueRuleHint(kCommIntervalRule) + "\n" +
-            guitext::kRowUpdateTime + ":" + ValueRuleHint(kUpdateTimeRule),
-        PromptIcon::Warning);
+    // The editor names the row whose value breaks its rule.
+    const int interval = IntOr(Value(proprow::kCommInterval), -1);
+    const int update = IntOr(Value(proprow::kUpdateTime), -1);
+    if (editor_.ApplyProjectProperties(*project, interval, update) == 1) QDialog::accept();
     return;
   }
   if (auto* adapter = dynamic_cast<CNAUsr*>(&node_)) {
     CommSettings values;
-    values.ip_address = Value(guitext::kRowIp).toStdString();
-    values.com_port = Value(guitext::kRowComPort).toStdString();
-    values.serial_comm_set = Value(guitext::kRowSerial).toStdString();
-    values.node_addr = Value(guitext::kRowNodeAddr).toStdString();
+    values.ip_address = Value(proprow::kIp).toStdString();
+    values.com_port = Value(proprow::kComPort).toStdString();
+    values.serial_comm_set = Value(proprow::kSerial).toStdString();
+    values.node_addr = Value(proprow::kNodeAddr).toStdString();
     if (editor_.ApplyAdapterProperties(*adapter, values) == 1) QDialog::accept();
     return;
   }

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "project/editing.h"
+#include "project/properties.h"
 
 class QLabel;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace kestrion {
 
@@ -21,19 +23,22 @@ class PropertiesDialog : public QDialog {
   QTableWidget* Rows() const { return rows_; }
   // The row with the item name, or -1.
   int RowOf(const QString& item) const;
-  // Sets the value of an editable row (as the user would); false when the
-  // row is missing or read-only.
+  // Sets the value of an editable row (as the user would, refused when it
+  // breaks the row's rule); false when the row is missing or read-only.
   bool SetValue(const QString& item, const QString& value);
   QString Value(const QString& item) const;
 
   void accept() override;
 
  private:
-  void AddRow(const QString& item, const QString& value, bool editable, const QString& rule = {});
+  void AddRow(size_t index);
+  const PropertyRow* PropertyAt(int row) const;
+  void CheckEnteredValue(QTableWidgetItem* cell);
   void EditSerial(int row);
 
   ProjectEditor& editor_;
   Wrapper& node_;
+  std::vector<PropertyRow> property_rows_;
   QTableWidget* rows_;
   QLabel* hint_;
 };

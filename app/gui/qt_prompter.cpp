@@ -1,5 +1,6 @@
 #include "qt_prompter.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -17,6 +18,15 @@ QMessageBox::Icon BoxIcon(PromptIcon icon) {
     case PromptIcon::None: break;
   }
   return QMessageBox::NoIcon;
+}
+
+// The dialogs start inside the nearest existing folder with no file name typed
+// in: given a folder that does not exist, Qt would offer its last part as the name.
+QString StartFolder(std::string_view start) {
+  QDir folder(Q(start));
+  while (!folder.exists() && folder.cdUp()) {
+  }
+  return folder.exists() ? folder.absolutePath() : QDir::homePath();
 }
 
 QString FilterText(const FileFilter& filter) {
@@ -52,16 +62,18 @@ PromptAnswer QtPrompter::Ask(std::string_view text, PromptButtons buttons, Promp
 
 std::optional<std::string> QtPrompter::ChooseSaveFile(std::string_view start_folder,
                                                       const FileFilter& filter) {
-  QFileDialog dialog(parent_, QString(), Q(start_folder), FilterText(filter));
+  QFileDialog dialog(parent_, QString(), StartFolder(start_folder), FilterText(filter));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(Q(filter.extension));
+  // Replacing a file is asked by the caller, which also finds names that differ in letter case only.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first().toStdString();
 }
 
 std::optional<std::string> QtPrompter::ChooseOpenFile(std::string_view start_folder,
                                                       const FileFilter& filter) {
-  QString file = QFileDialog::getOpenFileName(parent_, QString(), Q(start_folder), FilterText(filter));
+  QString file = QFileDialog::getOpenFileName(parent_, QString(), StartFolder(start_folder), FilterText(filter));
   if (file.isEmpty()) return std::nullopt;
   return file.toStdString();
 }

@@ -5,7 +5,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -39,8 +39,8 @@ ValidationWindow::ValidationWindow(const ValidationReport& report, std::filesyst
   setObjectName("ValidationResult");
   setWindowTitle(guitext::kValidationCaption);
 
-  target_ = new QLabel(TargetKindText(report.target_kind) + "  " + Q(report.target_label), this);
-  result_ = new QLabel(Q(report.result_text), this);
+  target_ = new QLabel(this);
+  result_ = new QLabel(this);
   target_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* header = new QGridLayout;
   header->addWidget(new QLabel(guitext::kValidationTarget, this), 0, 0);
@@ -55,25 +55,17 @@ ValidationWindow::ValidationWindow(const ValidationReport& report, std::filesyst
   list_->setHeaderLabels({guitext::kValidationColumns[0], guitext::kValidationColumns[1],
                           guitext::kValidationColumns[2]});
   for (int c = 0; c < 3; ++c) list_->setColumnWidth(c, guitext::kValidationColumnWidths[c]);
+  // Long texts wrap inside the last column, which takes the window's width.
+  list_->header()->setStretchLastSection(true);
   list_->setRootIsDecorated(true);
   list_->setAlternatingRowColors(true);
   list_->setWordWrap(true);
-  for (const ValidationGroup& group : report.groups) {
-    auto* head = new QTreeWidgetItem(list_, {Q(group.head)});
-    QFont bold = head->font(0);
-    bold.setBold(true);
-    head->setFont(0, bold);
-    head->setFirstColumnSpanned(true);
-    for (const ValidationError& error : group.rows) {
-      auto* row = new QTreeWidgetItem(head, {Q(error.label), QString::number(error.code), ErrorAndMeasure(error)});
-      row->setToolTip(0, Q(error.category));
-      row->setToolTip(2, ErrorAndMeasure(error));
-    }
-    head->setExpanded(true);
-  }
+  list_->setUniformRowHeights(false);
+  list_->setTextElideMode(Qt::ElideNone);
 
-  selected_ = new QLineEdit(this);
+  selected_ = new QPlainTextEdit(this);
   selected_->setReadOnly(true);
+  selected_->setFixedHeight(selected_->fontMetrics().lineSpacing() * 3 + 12);
   connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (item == nullptr) {
       selected_->clear();
@@ -83,11 +75,12 @@ ValidationWindow::ValidationWindow(const ValidationReport& report, std::filesyst
     for (int c = 0; c < 3; ++c) {
       if (!item->text(c).isEmpty()) parts << item->text(c);
     }
-    selected_->setText(parts.join("  "));
-    selected_->setCursorPosition(0);
+    selected_->setPlainText(parts.join("  "));
   });
   auto* selected_row = new QHBoxLayout;
-  selected_row->addWidget(new QLabel(guitext::kValidationSelected, this));
+  auto* selected_label = new QLabel(guitext::kValidationSelected, this);
+  selected_label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  selected_row->addWidget(selected_label);
   selected_row->addWidget(selected_, 1);
 
   help_ = new QPushButton(guitext::kValidationHelp, this);
@@ -103,7 +96,28 @@ ValidationWindow::ValidationWindow(const ValidationReport& report, std::filesyst
   layout->addWidget(list_, 1);
   layout->addLayout(selected_row);
   layout->addWidget(buttons);
-  resize(780, 400);
+  resize(780, 420);
+  SetReport(report);
+}
+
+void ValidationWindow::SetReport(const ValidationReport& report) {
+  target_->setText(TargetKindText(report.target_kind) + "  " + Q(report.target_label));
+  result_->setText(Q(report.result_text));
+  list_->clear();
+  selected_->clear();
+  for (const ValidationGroup& group : report.groups) {
+    auto* head = new QTreeWidgetItem(list_, {Q(group.head)});
+    QFont bold = head->font(0);
+    bold.setBold(true);
+    head->setFont(0, bold);
+    head->setFirstColumnSpanned(true);
+    for (const ValidationError& error : group.rows) {
+      auto* row = new QTreeWidgetItem(head, {Q(error.label), QString::number(error.code), ErrorAndMeasure(error)});
+      row->setToolTip(0, Q(error.category));
+      row->setToolTip(2, ErrorAndMeasure(error));
+    }
+    head->setExpanded(true);
+  }
 }
 
 }  // namespace kestrion

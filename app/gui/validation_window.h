@@ -8,7 +8,7 @@
 #include "project/validation.h"
 
 class QLabel;
-class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 
@@ -20,13 +20,16 @@ class ValidationWindow : public QDialog {
   // help_page: the page "Error Message Help" opens.
   ValidationWindow(const ValidationReport& report, std::filesystem::path help_page, QWidget* parent = nullptr);
 
+  // Shows the findings of another check in place of the current ones.
+  void SetReport(const ValidationReport& report);
+
   // The kind as shown: "Project", "Network Adapter" (also for "NA"), else "Undefined".
   static QString TargetKindText(const std::string& kind);
 
   QTreeWidget* List() const { return list_; }
   QLabel* TargetLabel() const { return target_; }
   QLabel* ResultLabel() const { return result_; }
-  QLineEdit* SelectedText() const { return selected_; }
+  QPlainTextEdit* SelectedText() const { return selected_; }
   QPushButton* HelpButton() const { return help_; }
   const std::filesystem::path& HelpPage() const { return help_page_; }
 
@@ -34,7 +37,7 @@ class ValidationWindow : public QDialog {
   QTreeWidget* list_;
   QLabel* target_;
   QLabel* result_;
-  QLineEdit* selected_;
+  QPlainTextEdit* selected_;
   QPushButton* help_;
   std::filesystem::path help_page_;
 };

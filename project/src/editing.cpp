@@ -12,14 +12,11 @@
 #include "core/value_rule.h"
 #include "project/file_commands.h"
 #include "project/messages.h"
+#include "project/properties.h"
 
 namespace kestrion {
 namespace {
 
-constexpr int kComPortMax = 65535;
-constexpr int kCommIntervalMin = 50;
-constexpr int kUpdateTimeMin = 100;
-constexpr int kTimingMax = 10000;
 constexpr int kProposalNodeMax = 127;
 
 void LogError(const std::string& line) { LogKestrion(LogCategory::Error, line); }
@@ -32,7 +29,7 @@ std::optional<int64_t> StrictInt(std::string_view text) {
 
 bool ValidComPort(std::string_view text) {
   const std::optional<int64_t> n = StrictInt(text);
-  return n && *n >= 1 && *n <= kComPortMax;
+  return n && kComPortRange.Contains(*n);
 }
 
 bool ValidNodeAddr(std::string_view text, const NodeAddrRange& range) {
@@ -100,6 +97,10 @@ std::string MultiDropChannelText(const CNAUsr& adapter) {
   // communication type (never the driver's file name).
   return FormatChannelProperty(driver->comm_type,
                                adapter.ComPort() + "," + adapter.SerialCommSet() + "," + driver->comm_paras);
+}
+
+bool AdapterOfferedFor(const NADef& def, const CProjectUsr& project) {
+  return def.product_id != 0 && def.SupportsBusType(project.BusType());
 }
 
 CProjectUsr* ProjectOfNode(const Wrapper* node) {
@@ -176,7 +177,7 @@ AdapterCommProposal ProjectEditor::ProposeAdapterComm(const CProjectUsr& project
   if (project.CommType() == kCommRs232) {
     std::set<int64_t> used;
     for (const auto& a : adapters) used.insert(LeadingInt(a->ComPort()));
-    proposal.com_port = FormatInt(SmallestFree(1, kComPortMax, used));
+    proposal.com_port = FormatInt(SmallestFree(kComPortRange.min, kComPortRange.max, used));
     proposal.serial_comm_set = last.SerialCommSet();
   } else if (project.CommType() == kCommRs485) {
     proposal.com_port = last.ComPort();
@@ -264,7 +265,10 @@ int ProjectEditor::Delete(Wrapper& node, bool ask) {
 
   int result = prjcode::kCannotDelete;
   if (project) {
-    if (commands_ && commands_->CloseProject(*project, true, false) == 1) result = 1;
+    // Unsaved edits are not thrown away unasked: the Close question comes first.
+    const int closed = commands_ ? commands_->CloseProject(*project, true, ask) : 0;
+    if (closed == 2) return 2;
+    if (closed == 1) result = 1;
   } else if (adapter) {
     CProjectUsr* owner = adapter->Project();
     if (owner && owner->TakeAdapter(adapter)) {
@@ -432,8 +436,13 @@ bool ProjectEditor::ChangeCommParasOfAllNA(CNAUsr& adapter) {
 }
 
 int ProjectEditor::ApplyProjectProperties(CProjectUsr& project, int comm_interval, int update_time) {
-  if (comm_interval < kCommIntervalMin || comm_interval > kTimingMax) return 0;
-  if (update_time < kUpdateTimeMin || update_time > kTimingMax) return 0;
+  // Only the row that breaks its rule is named.
+  const auto refuse = [this](const char* item, const IntRange& range) {
+    prompter_.ShowMessage(RangeRefusal(item, range), PromptIcon::Warning);
+    return 0;
+  };
+  if (!kCommIntervalRange.Contains(comm_interval)) return refuse(proprow::kCommInterval, kCommIntervalRange);
+  if (!kUpdateTimeRange.Contains(update_time)) return refuse(proprow::kUpdateTime, kUpdateTimeRange);
   const bool interval_changed = comm_interval != project.comm_interval;
   // The communication interval of a monitored project is read-only.
   if (interval_changed && project.monitoring) return 0;

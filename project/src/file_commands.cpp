@@ -1,6 +1,9 @@
 #include "project/file_commands.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <system_error>
 
 #include "core/log.h"
 #include "core/paths.h"
@@ -25,7 +28,33 @@ std::string StemWithoutProjectExtension(const std::filesystem::path& file) {
   return name;
 }
 
+bool HasProjectExtension(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  return StemWithoutProjectExtension(file) != name;
+}
+
+// A folder that is missing can be made when its nearest existing ancestor is a
+// folder this process may write into.
+bool FolderCanBeMade(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::path probe = std::filesystem::absolute(folder, ec);
+  if (ec) return false;
+  while (!std::filesystem::exists(probe, ec)) {
+    if (ec || !probe.has_relative_path()) return false;
+    probe = probe.parent_path();
+  }
+  return std::filesystem::is_directory(probe, ec) && ::access(probe.c_str(), W_OK | X_OK) == 0;
+}
+
 }  // namespace
+
+bool EnsureProjectFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (folder.empty() || std::filesystem::is_directory(folder, ec)) return true;
+  if (!std::filesystem::create_directories(folder, ec) || ec) return false;
+  LogKestrion(LogCategory::General, StrFormat(prjmsg::kFolderCreated, folder.string().c_str()));
+  return true;
+}
 
 // --- RecentFiles ---
 
@@ -81,6 +110,11 @@ bool ProjectCommands::CheckNewProject(const NewProjectInput& input) {
   if (workspace_.FindByPath(location / FileNameOf(name)) || workspace_.FindByName(name)) {
     return refuse(prjmsg::kNewNameInUse);
   }
+  // A missing location is made at the first save; one that cannot be made is refused now.
+  if (!FolderCanBeMade(location)) {
+    prompter_.ShowMessage(StrFormat(prjmsg::kNewLocationUnusable, location.string().c_str()), PromptIcon::Warning);
+    return false;
+  }
   const auto existing = FindFileNoCase(location, FileNameOf(name));
   if (existing && std::filesystem::is_regular_file(*existing)) {
     return prompter_.Ask(prjmsg::kNewOverwrite, PromptButtons::YesNo, PromptIcon::Question) == PromptAnswer::Yes;
@@ -101,6 +135,7 @@ CProjectUsr* ProjectCommands::CreateNewProject(const NewProjectInput& input) {
 }
 
 CProjectUsr* ProjectCommands::OnFileOpenPrj() {
+  EnsureProjectFolder(default_folder_);
   const std::optional<std::string> chosen = prompter_.ChooseOpenFile(default_folder_.string(), ProjectFilter());
   if (!chosen) return nullptr;
   return OpenPath(*chosen);
@@ -124,12 +159,14 @@ int ProjectCommands::OnFileSave(CProjectUsr& project) {
 }
 
 int ProjectCommands::OnFileSaveAs(CProjectUsr& project) {
+  EnsureProjectFolder(default_folder_);
   const std::optional<std::string> chosen = prompter_.ChooseSaveFile(default_folder_.string(), ProjectFilter());
   if (!chosen || Trim(*chosen).empty()) return 0;
   const std::filesystem::path picked(*chosen);
   const std::string name = StemWithoutProjectExtension(picked);
   if (name.empty() || !CheckEnteredText(name, prompter_)) return 0;
-  const std::filesystem::path path = picked.parent_path() / FileNameOf(name);
+  // The name as typed when it carries the extension in any case; else with ".KPJ".
+  const std::filesystem::path path = HasProjectExtension(picked) ? picked : picked.parent_path() / FileNameOf(name);
   if (!EqualsNoCase(name, project.GetName())) {
     const CProjectUsr* by_path = workspace_.FindByPath(path);
     const CProjectUsr* by_name = workspace_.FindByName(name);
@@ -138,10 +175,26 @@ int ProjectCommands::OnFileSaveAs(CProjectUsr& project) {
       return 0;
     }
   }
-  return SaveProject(project, name, path);
+  // Another file of that name, whatever the case of its letters, is only replaced when the user agrees.
+  std::error_code ec;
+  const auto existing = FindFileNoCase(path.parent_path(), path.filename().string());
+  const bool replaces = existing && std::filesystem::is_regular_file(*existing, ec) &&
+                        !SameFilePath(*existing, project.FilePath());
+  if (replaces) {
+    const std::string question = StrFormat(prjmsg::kSaveAsReplaceQuestion, existing->filename().string().c_str());
+    if (prompter_.Ask(question, PromptButtons::YesNo, PromptIcon::Warning) != PromptAnswer::Yes) return 0;
+  }
+  if (SaveProject(project, name, path) != 1) return 0;
+  // The replaced file had other letter case: it goes, so one project of that name stays.
+  if (replaces && existing->filename() != path.filename() && std::filesystem::remove(*existing, ec)) {
+    LogKestrion(LogCategory::General, StrFormat(prjmsg::kReplacedFileRemoved, existing->string().c_str()));
+  }
+  return 1;
 }
 
 int ProjectCommands::SaveProject(CProjectUsr& project, std::string_view new_name, const std::filesystem::path& path) {
+  // A new project's folder is made at its first save; when that fails the write reports it.
+  EnsureProjectFolder(path.parent_path());
   if (WriteProjectFile(project, path, app_version_, prompter_) != 1) return 0;
   if (!new_name.empty()) project.SetName(new_name);
   project.SetModified(false);
@@ -155,8 +208,9 @@ int ProjectCommands::CloseProject(CProjectUsr& project, bool remove, bool ask) {
   const std::string name = project.GetName();
   if (project.Modified() && ask) {
     const std::string question = StrFormat(prjmsg::kCloseSaveQuestion, name.c_str());
-    if (prompter_.Ask(question, PromptButtons::YesNo, PromptIcon::Question) == PromptAnswer::Yes &&
-        SaveProject(project, "", project.FilePath()) != 1) {
+    const PromptAnswer answer = prompter_.Ask(question, PromptButtons::YesNoCancel, PromptIcon::Question);
+    if (answer == PromptAnswer::Cancel) return 2;
+    if (answer == PromptAnswer::Yes && SaveProject(project, "", project.FilePath()) != 1) {
       const std::string again = StrFormat(prjmsg::kCloseAnywayQuestion, name.c_str());
       if (prompter_.Ask(again, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes) return 2;
     }

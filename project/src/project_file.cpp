@@ -12,6 +12,7 @@
 #include "core/xml_reader.h"
 #include "core/xml_writer.h"
 #include "project/messages.h"
+#include "project/properties.h"
 #include "project/nodes.h"
 #include "project/workspace.h"
 #include "core/version_info.h"
@@ -22,10 +23,6 @@ namespace {
 constexpr const char* kOpenFunc = "OpenProject";
 constexpr const char* kNodeFunc = "OpenRecursiveNodeInfo";
 constexpr const char* kEol = "\r\n";
-
-// The ranges the Properties dialog allows for the two monitoring times.
-constexpr int64_t kCommIntervalMin = 50, kCommIntervalMax = 10000;
-constexpr int64_t kUpdateTimeMin = 100, kUpdateTimeMax = 10000;
 
 void LogError(const std::string& line) { LogKestrion(LogCategory::Error, line); }
 
@@ -332,8 +329,10 @@ int OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, 
 
   Reader reader(workspace, *project);
   if (XmlNodePtr monitoring = doc->Find("/ProjectDef/Project/Monitoring")) {
-    ReadTime(monitoring, "CommInterval", kCommIntervalMin, kCommIntervalMax, project->comm_interval, reader.not_read);
-    ReadTime(monitoring, "MonUpdateTime", kUpdateTimeMin, kUpdateTimeMax, project->mon_update_time,
+    // The ranges the Properties dialog allows for the two monitoring times.
+    ReadTime(monitoring, "CommInterval", kCommIntervalRange.min, kCommIntervalRange.max, project->comm_interval,
+             reader.not_read);
+    ReadTime(monitoring, "MonUpdateTime", kUpdateTimeRange.min, kUpdateTimeRange.max, project->mon_update_time,
              reader.not_read);
   }
   if (XmlNodePtr comment = doc->Find("/ProjectDef/Project/Comment")) project->SetComment(TextContent(comment));

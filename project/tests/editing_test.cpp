@@ -3,6 +3,7 @@
 #include "catalog/catalog.h"
 #include "core/prompter.h"
 #include "project/editing.h"
+#include "project/properties.h"
 #include "project/file_commands.h"
 #include "project/messages.h"
 #include "project_fixture.h"
@@ -473,8 +474,11 @@ TEST(Properties, ProjectTimingRules) {
   EditFixture f;
   CProjectUsr& p = f.NewProject(kCommTcp);
   CNAUsr& na = f.Station(p, {}, {});
+  // Only the row that breaks its rule is named.
   EXPECT_EQ(f.editor.ApplyProjectProperties(p, 40, 500), 0);
   EXPECT_EQ(f.editor.ApplyProjectProperties(p, 500, 99), 0);
+  EXPECT_EQ(f.prompter.Texts(), (Texts{"Communication Interval: Integer. Must be 50 ~ 10000.",
+                                       "View Update Time: Integer. Must be 100 ~ 10000."}));
   EXPECT_FALSE(p.Modified());
   EXPECT_EQ(f.editor.ApplyProjectProperties(p, 50, 500), 1);
   EXPECT_EQ(na.comm_interval, 50);
@@ -484,6 +488,51 @@ TEST(Properties, ProjectTimingRules) {
   EXPECT_EQ(p.comm_interval, 10000);
   EXPECT_EQ(p.mon_update_time, 10000);
   EXPECT_EQ(f.editor.ApplyProjectProperties(p, 10001, 500), 0);
+}
+
+TEST(Properties, RowsShownEditableAndTheirRules) {
+  EditFixture f;
+  CProjectUsr& p = f.NewProject(kCommTcp);
+  CNAUsr& na = f.Station(p, {}, {});
+  const auto find = [](const std::vector<PropertyRow>& rows, const char* item) -> const PropertyRow* {
+    for (const PropertyRow& row : rows) {
+      if (row.item == item) return &row;
+    }
+    return nullptr;
+  };
+  struct Case {
+    const Wrapper* node;
+    int monitoring;
+    const char* item;
+    bool editable;
+    const char* rule;
+  } cases[] = {
+      {&p, 0, proprow::kBusType, false, ""},
+      {&p, 0, proprow::kCommInterval, true, "1,50,10000"},
+      {&p, 1, proprow::kCommInterval, false, "1,50,10000"},
+      {&p, 1, proprow::kUpdateTime, true, "1,100,10000"},
+      {&na, 0, proprow::kIp, true, "3,,"},
+      {&na, 1, proprow::kIp, false, "3,,"},
+      {&na, 0, proprow::kModelName, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + (c.monitoring ? " monitoring" : ""));
+    p.monitoring = c.monitoring;
+    const std::vector<PropertyRow> rows = PropertyRows(*c.node, f.workspace.GetCatalog().Texts());
+    const PropertyRow* row = find(rows, c.item);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Editable(), c.editable);
+    EXPECT_EQ(row->rule, c.rule);
+  }
+  p.monitoring = 0;
+  EXPECT_EQ(find(PropertyRows(na, f.workspace.GetCatalog().Texts()), proprow::kComPort), nullptr);   // a TCP adapter has no COM port row
+
+  const PropertyRow ip{proprow::kIp, "", PropertyEditor::Text, "3,,"};
+  EXPECT_EQ(PropertyValueRefusal(ip, " 10.0.0.1 "), "");
+  EXPECT_EQ(PropertyValueRefusal(ip, "10.0.0"), "IP Address: Must be IP Address format.");
+  const PropertyRow port{proprow::kComPort, "", PropertyEditor::Text, "1,1,"};
+  EXPECT_EQ(PropertyValueRefusal(port, "0"), "Com Port: Integer. Must be >= 1.");
+  EXPECT_EQ(PropertyValueRefusal(port, "70000"), "");
 }
 
 
@@ -562,7 +611,7 @@ TEST(CheckValidation, ReportsForProjectAndAdapter) {
   EXPECT_EQ(fixed.valid_message, "Plant project configuration is VALID.  ");
 }
 
-TEST(Editing, DeleteProjectClosesItWithoutTheSaveQuestion) {
+TEST(Editing, DeletingAModifiedProjectAsksToSaveItFirst) {
   EditFixture f;
   RecentFiles recent;
   ProjectCommands commands(f.workspace, f.prompter, recent, "/tmp");
@@ -570,9 +619,15 @@ TEST(Editing, DeleteProjectClosesItWithoutTheSaveQuestion) {
   CProjectUsr& p = f.NewProject(kCommTcp);
   f.Station(p, {}, {{}});
   p.SetModified(true);
+  // Cancel at the save question keeps the project with its edits.
+  f.prompter.answers = {PromptAnswer::Yes, PromptAnswer::Cancel};
+  EXPECT_EQ(editor.Delete(p), 2);
+  EXPECT_EQ(f.workspace.Projects().size(), 1u);
+  EXPECT_EQ(f.prompter.Texts(), (Texts{"Do you really want to delete Plant?", "Plant project is modified. Do you want to save?"}));
+  // No: deleted without saving.
+  f.prompter.answers = {PromptAnswer::Yes, PromptAnswer::No};
   EXPECT_EQ(editor.Delete(p), 1);
   EXPECT_TRUE(f.workspace.Projects().empty());
-  EXPECT_EQ(f.prompter.Texts(), Texts{"Do you really want to delete Plant?"});
 }
 
 

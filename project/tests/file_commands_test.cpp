@@ -90,7 +90,7 @@ TEST_F(FileCommandsTest, NewProjectGetsTheUpperCaseExtensionAndSavesWhatWasBuilt
   EXPECT_EQ(again->Adapters()[0]->Modules()[0]->GetTreeUniqueName(kViewProduct), "01: ZA-3104");
 }
 
-TEST_F(FileCommandsTest, SaveAsEndsInKpjAndRefusesAnotherOpenProjectsName) {
+TEST_F(FileCommandsTest, SaveAsKeepsTheTypedNameAndRefusesAnotherOpenProjectsName) {
   CProjectUsr* a = commands_.CreateNewProject(Input("A"));
   commands_.CreateNewProject(Input("B"));
 
@@ -101,18 +101,64 @@ TEST_F(FileCommandsTest, SaveAsEndsInKpjAndRefusesAnotherOpenProjectsName) {
   prompter_.file_choices = {(temp_.path() / "renamed.kpj").string()};
   ASSERT_EQ(commands_.OnFileSaveAs(*a), 1);
   EXPECT_EQ(a->GetName(), "renamed");
-  EXPECT_EQ(a->FilePath(), temp_.path() / "renamed.KPJ");
-  EXPECT_TRUE(std::filesystem::exists(temp_.path() / "renamed.KPJ"));
+  EXPECT_EQ(a->FilePath(), temp_.path() / "renamed.kpj");
+  EXPECT_TRUE(std::filesystem::exists(temp_.path() / "renamed.kpj"));
+  EXPECT_EQ(log_.Matching(LogCategory::General, "Save project is completed. Path: " +
+                                                    (temp_.path() / "renamed.kpj").string()).size(), 1u);
 
-  // The same name and path again is allowed; a name without extension gets one.
-  prompter_.file_choices = {(temp_.path() / "renamed.KPJ").string(), (temp_.path() / "third").string()};
+  // The same name and path again is allowed without a question; a name without extension gets one.
+  prompter_.shown.clear();
+  prompter_.file_choices = {(temp_.path() / "renamed.kpj").string(), (temp_.path() / "third").string()};
   EXPECT_EQ(commands_.OnFileSaveAs(*a), 1);
+  EXPECT_TRUE(prompter_.Texts().empty());
   EXPECT_EQ(commands_.OnFileSaveAs(*a), 1);
   EXPECT_EQ(a->FilePath(), temp_.path() / "third.KPJ");
   EXPECT_EQ(recent_.Entries().front(), (temp_.path() / "third.KPJ").string());
 
   prompter_.file_choices = {std::nullopt};
   EXPECT_EQ(commands_.OnFileSaveAs(*a), 0);
+}
+
+// Another project's file is replaced only when the user agrees, whatever the
+// letter case of its extension; afterwards one file of that name remains.
+TEST_F(FileCommandsTest, SaveAsAsksBeforeReplacingAnyExistingFile) {
+  CProjectUsr* a = commands_.CreateNewProject(Input("A"));
+  const auto other = temp_.Write("other.KPJ", "another project");
+  const auto typed = temp_.path() / "other.kpj";
+
+  prompter_.file_choices = {typed.string()};
+  prompter_.answers = {PromptAnswer::No};
+  EXPECT_EQ(commands_.OnFileSaveAs(*a), 0);
+  EXPECT_EQ(prompter_.Texts(), (std::vector<std::string>{"other.KPJ already exists.\nDo you want to replace it?"}));
+  EXPECT_EQ(ReadBytes(other), "another project");
+  EXPECT_FALSE(std::filesystem::exists(typed));
+  EXPECT_EQ(a->GetName(), "A");
+
+  prompter_.file_choices = {typed.string()};
+  prompter_.answers = {PromptAnswer::Yes};
+  ASSERT_EQ(commands_.OnFileSaveAs(*a), 1);
+  EXPECT_EQ(a->FilePath(), typed);
+  EXPECT_NE(ReadBytes(typed).find("<ProjectDef"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+TEST_F(FileCommandsTest, MissingProjectFolderIsMadeAtTheFirstSave) {
+  const auto folder = temp_.path() / "Kestrion Projects" / "site";
+  NewProjectInput input{"Plant", "ModbusTCP", folder.string()};
+  ASSERT_TRUE(commands_.CheckNewProject(input));
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  CProjectUsr* p = commands_.CreateNewProject(input);
+  ASSERT_EQ(commands_.OnFileSave(*p), 1);
+  EXPECT_TRUE(std::filesystem::exists(folder / "Plant.KPJ"));
+  EXPECT_EQ(log_.Matching(LogCategory::General, "Project folder did not exist and was created. Path: " +
+                                                    folder.string()).size(), 1u);
+
+  // A location under a file can never be made: refused in the dialog.
+  const auto file = temp_.Write("not-a-folder", "x");
+  prompter_.shown.clear();
+  EXPECT_FALSE(commands_.CheckNewProject({"Other", "ModbusTCP", (file / "sub").string()}));
+  EXPECT_EQ(prompter_.Texts(), (std::vector<std::string>{"Cannot create the project directory " + (file / "sub").string() +
+                                                         ". Please, select another project directory."}));
 }
 
 TEST_F(FileCommandsTest, CloseAsksForModifiedProjects) {
@@ -132,8 +178,17 @@ TEST_F(FileCommandsTest, CloseAsksForModifiedProjects) {
   EXPECT_EQ(commands_.CloseProject(*p, true, true), 1);
   EXPECT_TRUE(std::filesystem::exists(path));
 
+  // Cancel: neither saved nor closed.
+  p = commands_.CreateNewProject(Input("P2"));
+  prompter_.answers = {PromptAnswer::Cancel};
+  EXPECT_EQ(commands_.CloseProject(*p, true, true), 2);
+  EXPECT_TRUE(p->Modified());
+  EXPECT_FALSE(std::filesystem::exists(p->FilePath()));
+  EXPECT_EQ(ws_.IndexOf(p), 0);
+  ws_.TakeProject(p);
+
   // Yes, the save fails, and No to closing anyway: the project stays open.
-  CProjectUsr* q = ws_.CreateProject("Q", temp_.path() / "missing", "ModbusTCP");
+  CProjectUsr* q = ws_.CreateProject("Q", temp_.Write("blocker", "a file, not a folder"), "ModbusTCP");
   q->SetModified(true);
   prompter_.shown.clear();
   prompter_.answers = {PromptAnswer::Yes, PromptAnswer::No};
@@ -144,7 +199,7 @@ TEST_F(FileCommandsTest, CloseAsksForModifiedProjects) {
 
 TEST_F(FileCommandsTest, CloseAllStopsAtACancelledProject) {
   CProjectUsr* clean = ws_.CreateProject("clean", temp_.path(), "ModbusTCP");
-  CProjectUsr* stuck = ws_.CreateProject("stuck", temp_.path() / "missing", "ModbusTCP");
+  CProjectUsr* stuck = ws_.CreateProject("stuck", temp_.Write("blocker", "a file, not a folder"), "ModbusTCP");
   ws_.CreateProject("later", temp_.path(), "ModbusTCP")->SetModified(true);
   stuck->SetModified(true);
   prompter_.answers = {PromptAnswer::Yes, PromptAnswer::No};

@@ -287,9 +287,9 @@ TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(prompter_.Texts()[0].rfind("Cannot save the file. Cause: ", 0), 0u);
   EXPECT_EQ(log_.Matching(LogCategory::Error, "[Error Code: -1006] Cannot save the file.").size(), 1u);
 
-  // A folder that does not exist cannot take the file at all.
+  // A folder that cannot be made (a file stands in its place) cannot take the file at all.
   prompter_.shown.clear();
-  const auto nowhere = temp_.path() / "missing" / "keep.kpj";
+  const auto nowhere = temp_.Write("blocker", "x") / "keep.kpj";
   EXPECT_EQ(commands_.SaveProject(p, "", nowhere), 0);
   EXPECT_EQ(p.FilePath(), path);
   ASSERT_EQ(prompter_.Texts().size(), 1u);

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -29,6 +31,7 @@
 #include "project_commands.h"
 #include "project_window.h"
 #include "properties_dialog.h"
+#include "testing/test_support.h"
 #include "validation_window.h"
 
 namespace kestrion {
@@ -193,7 +196,12 @@ TEST_F(EditCommandsTest, CheckValidationShowsTheFindingsOrTheValidMessage) {
     help = page;
   };
   Tree().Select(&na);
-  Command("&Edit/Check Validation/Network Adapter")->trigger();
+  {
+    test::RecordingLog log;
+    Command("&Edit/Check Validation/Network Adapter")->trigger();
+    // One log line per check.
+    EXPECT_EQ(log.Matching(LogCategory::General, "configuration is VALID.").size(), 1u);
+  }
   EXPECT_FALSE(shown.has_value());
   EXPECT_EQ(prompter_.Texts(), Texts{"Coupler (10.0.0.9) network adapter configuration is VALID.  "});
 
@@ -223,8 +231,84 @@ TEST_F(EditCommandsTest, CheckValidationShowsTheFindingsOrTheValidMessage) {
   // The error table's description and action, both.
   EXPECT_EQ(head->child(0)->text(2), "Too many modules.  Remove modules.");
   list->setCurrentItem(head->child(0));
-  EXPECT_EQ(result.SelectedText()->text(), "26: m26  -101  Too many modules.  Remove modules.");
+  EXPECT_EQ(result.SelectedText()->toPlainText(), "26: m26  -101  Too many modules.  Remove modules.");
   EXPECT_EQ(result.HelpButton()->text(), "Error Message Help");
+}
+
+TEST_F(EditCommandsTest, CheckingAgainRefreshesTheOneValidationResultWindow) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 26; ++i) names.push_back("m" + std::to_string(i));
+  CNAUsr& na = Station(names);
+  Tree().Select(&na);
+  Command("&Edit/Check Validation/Project")->trigger();
+  const QList<ValidationWindow*> first = window_->findChildren<ValidationWindow*>();
+  ASSERT_EQ(first.size(), 1);
+  EXPECT_EQ(first[0]->List()->topLevelItem(0)->childCount(), 1);
+
+  // Two more modules over the budget: the same window shows the new findings.
+  for (const char* name : {"m27", "m28"}) Workspace().CreateIO(&na, name, "ZA-3104");
+  Workspace().RenumberAdapter(na, true);
+  Tree().Refresh(Workspace());
+  Command("&Edit/Check Validation/Network Adapter")->trigger();
+  const QList<ValidationWindow*> again = window_->findChildren<ValidationWindow*>();
+  ASSERT_EQ(again.size(), 1);
+  EXPECT_EQ(again[0], first[0]);
+  EXPECT_EQ(again[0]->TargetLabel()->text(), "Network Adapter  Coupler (10.0.0.9)");
+  EXPECT_EQ(again[0]->List()->topLevelItem(0)->child(0)->text(0), "26: m26");
+
+  // Closed, it goes; the next check opens a new one.
+  again[0]->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window_->findChildren<ValidationWindow*>().isEmpty());
+  Command("&Edit/Check Validation/Project")->trigger();
+  EXPECT_EQ(window_->findChildren<ValidationWindow*>().size(), 1);
+}
+
+TEST_F(EditCommandsTest, ContextMenuOffersTheEditCommandsOfTheNode) {
+  CNAUsr& na = Station({"a", "b"});
+  window_->show();
+  Tree().setFocus();
+  const auto entries = [&](const Wrapper* node) {
+    Tree().Select(node);
+    std::unique_ptr<QMenu> menu(window_->ProjectContextMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+      if (!action->isSeparator()) texts << action->text();
+    }
+    return texts;
+  };
+  const QStringList on_module = entries(na.Modules()[1].get());
+  EXPECT_EQ(on_module, (QStringList{"Network Adapter", "Module", "Move Up", "Move Down", "&Delete", "Rename", "Project",
+                                    "Network Adapter", "Reset to Factory Default", "Properties"}));
+  const QStringList on_project = entries(na.Project());
+  EXPECT_FALSE(on_project.contains("Module"));
+  EXPECT_FALSE(on_project.contains("Rename"));
+  EXPECT_TRUE(on_project.contains("&Delete"));
+}
+
+TEST_F(EditCommandsTest, CommandsThatCannotRunSaySo) {
+  // Tools and help pages that are not shipped (no program folder here).
+  window_->Command("&Tools/Bootp Server")->trigger();
+  window_->Command("&Help/Kestrion...")->trigger();
+  ASSERT_EQ(prompter_.Texts().size(), 2u);
+  EXPECT_EQ(prompter_.Texts()[0], "The tool BootpSvr is not installed with this program.");
+  EXPECT_EQ(prompter_.Texts()[1].rfind("The page is not installed with this program. File: ", 0), 0u);
+
+  // No browser for an address.
+  prompter_.shown.clear();
+  window_->open_url = [](const QUrl&) { return false; };
+  EXPECT_FALSE(window_->OpenExternally(QUrl("https://www.ostrand.example/")));
+  EXPECT_EQ(prompter_.Texts(), Texts{"No program is set up to open https://www.ostrand.example/. Configure a web "
+                                     "browser for the desktop."});
+}
+
+TEST(InternalNames, UsersSeeNamesNotIdentifiers) {
+  SerialSettingDialog serial("9600, 8, NOPARITY, 1");
+  QComboBox* parity = serial.findChildren<QComboBox*>()[2];
+  EXPECT_EQ(parity->currentText(), "None");
+  EXPECT_EQ(serial.Text(), "9600, 8, NOPARITY, 1");   // stored as before
+  parity->setCurrentIndex(2);
+  EXPECT_EQ(serial.Text(), "9600, 8, EVENPARITY, 1");
 }
 
 TEST(ValidationWindowKinds, TargetKindsAsShown) {
@@ -368,17 +452,35 @@ TEST_F(EditCommandsTest, ProjectPropertiesCancelLeavesTheProjectAndOkChecksTheRu
   EXPECT_EQ(project.comm_interval, interval);
   EXPECT_FALSE(project.Modified());
 
+  // Each entry is checked in the grid: a refused one names only its own row
+  // and leaves the cell at its last good value.
   PropertiesDialog dialog(window_->Edits()->Editor(), project);
   dialog.show();
-  const std::pair<const char*, bool> cases[] = {{"40", false}, {"abc", false}, {"10001", false}, {"50", true}};
-  for (const auto& [value, accepted] : cases) {
+  struct Case {
+    const char* row;
+    const char* value;
+    const char* refusal;   // null: taken
+    const char* shown;     // the cell afterwards
+  } cases[] = {
+      {"Communication Interval", "40", "Communication Interval: Integer. Must be 50 ~ 10000.", "500"},
+      {"Communication Interval", "abc", "Communication Interval: Integer. Must be 50 ~ 10000.", "500"},
+      {"Communication Interval", "50", nullptr, "50"},
+      {"Communication Interval", "10001", "Communication Interval: Integer. Must be 50 ~ 10000.", "50"},
+      {"View Update Time", "99", "View Update Time: Integer. Must be 100 ~ 10000.", "500"},
+      {"View Update Time", "10000", nullptr, "10000"},
+  };
+  ASSERT_EQ(interval, 500);
+  ASSERT_EQ(project.mon_update_time, 500);
+  for (const Case& c : cases) {
     prompter_.shown.clear();
-    dialog.SetValue("Communication Interval", value);
-    dialog.accept();
-    EXPECT_EQ(dialog.result() == QDialog::Accepted, accepted) << value;
-    EXPECT_EQ(prompter_.Texts().empty(), accepted) << value;
+    ASSERT_TRUE(dialog.SetValue(c.row, c.value));
+    EXPECT_EQ(prompter_.Texts(), c.refusal ? Texts{c.refusal} : Texts{}) << c.row << "=" << c.value;
+    EXPECT_EQ(dialog.Value(c.row), c.shown) << c.row << "=" << c.value;
   }
+  dialog.accept();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(project.comm_interval, 50);
+  EXPECT_EQ(project.mon_update_time, 10000);
   EXPECT_EQ(na.comm_interval, 50);
   EXPECT_TRUE(project.Modified());
 }
@@ -436,8 +538,12 @@ TEST_F(EditCommandsTest, CatalogEntriesDraggedOntoTheProjectWindow) {
     return nullptr;
   };
   window_->Edits()->DropCatalogEntry("NA", "ZN-9001", na.Modules()[3].get());
+  prompter_.shown.clear();
   window_->Edits()->DropCatalogEntry("NA", "ZN-9002", &na);
   EXPECT_EQ(chosen, Texts{"ZN-9001"});
+  // Not taken, and said so.
+  ASSERT_EQ(prompter_.Texts().size(), 1u);
+  EXPECT_EQ(prompter_.Texts()[0].rfind("ZN-9002 cannot be added to Hall: the project's bus type is ", 0), 0u);
 }
 
 TEST_F(EditCommandsTest, ResetToFactoryAndAdapterPropertiesThroughTheCommands) {

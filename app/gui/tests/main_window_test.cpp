@@ -60,7 +60,7 @@ TEST_F(ProgramFolderFixture, StartedWindowShowsTitleDocksSelectorsAndStartPage) 
   QStringList docks;
   for (QDockWidget* dock : window.findChildren<QDockWidget*>()) docks << dock->windowTitle();
   docks.sort();
-  EXPECT_EQ(docks, (QStringList{"Log Message", "NA && IO List", "Project Window"}));
+  EXPECT_EQ(docks, (QStringList{"Log Message", "NA & IO List", "Project Window"}));
 
   ASSERT_EQ(window.ViewModeBox()->count(), 3);
   EXPECT_EQ(window.ViewModeBox()->itemText(2), "Product, Desc View");

@@ -70,9 +70,12 @@ TEST_F(ProjectWindowTest, CreateSaveCloseReopenTwoProjectsWithLabelsInEveryViewM
     if (!commands.CheckNewProject(input)) return std::nullopt;
     return input;
   };
+  window.SetTitle("Kestrion [Version:1.0]");
   window.Command("&File/Project File/&New")->trigger();
   CProjectUsr* hall = projects.Workspace().FindByName("Hall");
   ASSERT_NE(hall, nullptr);
+  // A new project has unsaved edits: the tree and the title show it.
+  EXPECT_EQ(window.windowTitle(), "Hall* - Kestrion [Version:1.0]");
   CNAUsr* na = projects.Workspace().CreateNA(*hall, "ZN-9001", "Coupler");
   na->SetCommunication("10.0.0.9", "", "", "");
   projects.Workspace().CreateIO(na, "inputs", "ZA-3104");
@@ -96,6 +99,8 @@ TEST_F(ProjectWindowTest, CreateSaveCloseReopenTwoProjectsWithLabelsInEveryViewM
   EXPECT_TRUE(close->isEnabled());
   save->trigger();
   EXPECT_TRUE(std::filesystem::exists(folder_ / "Hall.KPJ"));
+  EXPECT_EQ(window.windowTitle(), "Hall - Kestrion [Version:1.0]");
+  EXPECT_EQ(Labels(tree).first(), "Hall");
   prompter_.shown.clear();
   close->trigger();
   EXPECT_TRUE(prompter_.Texts().empty());   // saved: no question
@@ -123,8 +128,9 @@ TEST_F(ProjectWindowTest, NewProjectDialogKeepsOpenOnRefusedInput) {
   ProjectWorkspace workspace(catalog_);
   RecentFiles recent;
   ProjectCommands commands(workspace, prompter_, recent, folder_);
-  NewProjectDialog dialog(commands, catalog_.BusTypes(), prompter_);
+  NewProjectDialog dialog(commands, {{"IDB_ModbusTCP", "Modbus TCP"}, {"IDB_Modbus485", "Modbus RTU (RS485)"}}, prompter_);
   ASSERT_EQ(dialog.BusTypeBox()->count(), 2);
+  EXPECT_EQ(dialog.BusTypeBox()->itemText(0), "Modbus TCP");   // the name is shown, the ID kept
   dialog.NameEdit()->setText("a|b");
   dialog.BusTypeBox()->setCurrentIndex(0);
   dialog.show();
@@ -134,6 +140,7 @@ TEST_F(ProjectWindowTest, NewProjectDialogKeepsOpenOnRefusedInput) {
   dialog.NameEdit()->setText("ok");
   dialog.accept();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.Input().bus_type, "IDB_ModbusTCP");
 }
 
 }  // namespace

@@ -11,11 +11,15 @@ int ViewModeIndex(std::string_view view_mode, int current) {
   return 0;
 }
 
-WorkingFolders WorkingFolders::Derive(const std::filesystem::path& program_folder) {
+WorkingFolders WorkingFolders::Derive(const std::filesystem::path& program_folder,
+                                     const std::filesystem::path& documents_folder) {
   WorkingFolders f;
   f.program = program_folder;
   f.products = program_folder / "Products";
-  f.projects = program_folder / "Projects";
+  // Installed program folders are seldom writable: projects go to the user's documents.
+  f.default_projects =
+      documents_folder.empty() ? program_folder / "Projects" : documents_folder / kDefaultProjectFolderName;
+  f.projects = f.default_projects;
   f.tmp = program_folder / "~tmp";
   f.image = program_folder / "Image";
   f.startup_offline = program_folder / "StartUpOffline";
@@ -27,7 +31,7 @@ WorkingFolders WorkingFolders::Derive(const std::filesystem::path& program_folde
 
 void WorkingFolders::ApplyConfig(const AppConfig& config) {
   std::string_view folder = Trim(config.prj_usr_folder);
-  if (!folder.empty()) projects = std::filesystem::path(std::string(folder));
+  projects = folder.empty() ? default_projects : std::filesystem::path(std::string(folder));
 }
 
 }  // namespace kestrion

@@ -102,8 +102,8 @@ ConfigDialogResult ConfigDialogModel::Evaluate(const AppConfig& current) const {
 
   next.view_mode = RowNamed("View Mode").value;
 
+  // A blank folder stands for the default project folder.
   const ConfigRow& folder = RowNamed("Project Default Folder");
-  if (Trim(folder.value).empty()) return refuse(msg::kChooseFolder);
   if (unsavable(folder)) return refuse(StrFormat(msg::kControlCharacters, "Project Default Folder"));
   next.prj_usr_folder = folder.value;
 

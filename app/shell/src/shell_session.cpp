@@ -20,7 +20,7 @@ ShellSession::ShellSession(Prompter& prompter, LogHub& hub, LogFile& log_file)
 void ShellSession::AddStartupReader(StartupReader reader) { readers_.push_back(std::move(reader)); }
 
 void ShellSession::InitializeFramework(const std::filesystem::path& program_folder, FrameHost& host) {
-  folders_ = WorkingFolders::Derive(program_folder);
+  folders_ = WorkingFolders::Derive(program_folder, documents_folder_);
   log_file_.SetProgramFolder(program_folder);
 
   version_ = VersionInfo::FromBuild();

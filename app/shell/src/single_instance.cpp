@@ -49,7 +49,7 @@ bool EnsureSingleInstance(std::optional<SingleInstanceLock>& lock, Prompter& pro
   if (SingleInstanceLock::TryAcquire(msg::kInstanceName, lock) != SingleInstanceLock::Outcome::HeldElsewhere) {
     return true;
   }
-  prompter.ShowMessage(StrFormat(msg::kAlreadyRunning, msg::kInstanceName), PromptIcon::Error);
+  prompter.ShowMessage(StrFormat(msg::kAlreadyRunning, msg::kProgramName), PromptIcon::Error);
   return false;
 }
 

@@ -55,7 +55,7 @@ TEST(ConfigDialogModel, RangeChecksAreTheStatedOnesNotTheHints) {
       {"Erase Old Log File (Days)", "1", nullptr},
       {"Title", "   ", msg::kFillTitle},
       {"Path/Url", "", msg::kFillPath},
-      {"Project Default Folder", "", msg::kChooseFolder},
+      {"Project Default Folder", "", nullptr},   // blank: the default folder
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.row) + "=" + c.value);

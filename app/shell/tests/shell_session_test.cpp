@@ -94,10 +94,16 @@ TEST_F(ShellSessionTest, StartUpShowsVersionStartPageAndAppliesTheConfiguration)
   EXPECT_TRUE(prompter.shown.empty());
 }
 
-TEST_F(ShellSessionTest, UserProjectFolderReplacesTheDefault) {
+TEST_F(ShellSessionTest, UserProjectFolderReplacesTheDefaultInTheDocumentsFolder) {
   WriteConfig("/srv/plant-projects");
+  session.SetDocumentsFolder("/home/me/Documents");
   session.InitializeFramework(folder.path(), frame);
   EXPECT_EQ(session.Folders().projects, std::filesystem::path("/srv/plant-projects"));
+
+  // Blanked in the dialog: the default again, at once.
+  session.Config().prj_usr_folder = "  ";
+  session.ApplyConfigToFolders();
+  EXPECT_EQ(session.Folders().projects, std::filesystem::path("/home/me/Documents/Kestrion Projects"));
 }
 
 TEST_F(ShellSessionTest, ReadersRunInOrderUntilOneFails) {

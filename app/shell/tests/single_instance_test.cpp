@@ -39,7 +39,7 @@ TEST_F(SingleInstanceTest, SecondStartIsRefusedWithTheMessage) {
   EXPECT_FALSE(EnsureSingleInstance(second, prompter));
   EXPECT_FALSE(second.has_value());
   ASSERT_EQ(prompter.shown.size(), 1u);
-  EXPECT_EQ(prompter.shown[0].text, "Kestrion.exe has been executed already.");
+  EXPECT_EQ(prompter.shown[0].text, "Kestrion has been executed already.");
   EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Error);
 
   first.reset();   // the first instance ends

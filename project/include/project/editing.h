@@ -66,6 +66,10 @@ struct AdapterCommForm {
   std::string node_addr;
 };
 AdapterCommForm AdapterCommDefaults(const NADef& def, int kind, const AdapterCommProposal& proposal);
+// Whether Add Network Adapter offers an adapter for a project: one of its
+// bus types is the project's, and it is a real product (the catalog's
+// placeholder for unknown products, product ID 0, stands only for scan results).
+bool AdapterOfferedFor(const NADef& def, const CProjectUsr& project);
 
 // The project and the adapter a selected node belongs to; null when none.
 CProjectUsr* ProjectOfNode(const Wrapper* node);
@@ -141,8 +145,9 @@ class ProjectEditor {
   CNAUsr* AddAdapter(CProjectUsr& project, const NewAdapterInput& input);
 
   // --- Structure ---
-  // Deletes a project (closed without the save question), an adapter with its
-  // modules, or a module. 1 deleted; 2 the user said No; 0 refused or failed.
+  // Deletes a project (a modified one asks to be saved first, as Close does),
+  // an adapter with its modules, or a module. 1 deleted; 2 the user said No
+  // or cancelled; 0 refused or failed.
   int Delete(Wrapper& node, bool ask = true);
   // Moves a module before its predecessor / after its successor. 1 moved, 0 refused.
   int MoveModule(CIOUsr& module, bool up);

@@ -76,15 +76,18 @@ class ProjectCommands {
 
   // Save: Save As when the project has no path. 1 saved, 0 not.
   int OnFileSave(CProjectUsr& project);
-  // Save As: a file choice; the name always ends in ".KPJ".
+  // Save As: a file choice. A name typed with the extension (any case) is
+  // kept, others get ".KPJ"; any other file of that name, whatever its letter
+  // case, is replaced only after the user agrees.
   int OnFileSaveAs(CProjectUsr& project);
   // Writes the project to path; on success takes new_name (when not empty) as
   // the project name, clears the modified flag, keeps path as the project's
   // file and adds it to the recent-file list.
   int SaveProject(CProjectUsr& project, std::string_view new_name, const std::filesystem::path& path);
 
-  // Close with the save question when asked and modified. 1 closed, 2 the
-  // user cancelled. With remove the project leaves the open list.
+  // Close with the save question (Yes / No / Cancel) when asked and
+  // modified. 1 closed, 2 the user cancelled. With remove the project leaves
+  // the open list.
   int CloseProject(CProjectUsr& project, bool remove, bool ask);
   // Every open project with its save question, in list order; false when the
   // user cancelled one (those closed so far stay closed).
@@ -99,6 +102,9 @@ class ProjectCommands {
   std::filesystem::path default_folder_;
   std::string app_version_;
 };
+
+// Makes a missing project folder (logged); true when the folder exists now.
+bool EnsureProjectFolder(const std::filesystem::path& folder);
 
 // Names and comments with a control character an XML file cannot carry are
 // refused where they are entered (the text is shown); true when acceptable.

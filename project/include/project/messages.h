@@ -101,6 +101,11 @@ inline constexpr const char* kNewBadName = "Project name cannot have / : \" * ? 
 inline constexpr const char* kNewNameInUse = "The project name exists in opened project. Please input another name.";
 inline constexpr const char* kNewOverwrite = "Project name already exists. Do you want to overwrite it?";
 inline constexpr const char* kNewProjectMade = "New project is made. Path: %s";
+inline constexpr const char* kNewLocationUnusable =
+    "Cannot create the project directory %s. Please, select another project directory.";
+inline constexpr const char* kFolderCreated = "Project folder did not exist and was created. Path: %s";
+inline constexpr const char* kSaveAsReplaceQuestion = "%s already exists.\nDo you want to replace it?";
+inline constexpr const char* kReplacedFileRemoved = "Replaced project file is removed. Path: %s";
 // Names and comments that an XML file cannot carry.
 inline constexpr const char* kInvalidControl = "The text cannot contain control characters.";
 

@@ -11,6 +11,7 @@ namespace kestrion {
 
 inline constexpr const char* kViewModeNames[3] = {"User View", "Product View", "Product, Desc View"};
 inline constexpr const char* kDefaultStartUpPath = "https://www.ostrand.example/";
+inline constexpr const char* kDefaultProjectFolderName = "Kestrion Projects";
 
 struct AppConfig {
   std::string copyright = "Copyright (C) Ostrand. All rights reserved.";
@@ -40,7 +41,10 @@ int ViewModeIndex(std::string_view view_mode, int current);
 struct WorkingFolders {
   std::filesystem::path program;
   std::filesystem::path products;
-  std::filesystem::path projects;   // PrjUsrFolder when set, else <program>/Projects
+  std::filesystem::path projects;   // PrjUsrFolder when set, else default_projects
+  // The project folder of a blank PrjUsrFolder: "<documents>/Kestrion Projects",
+  // or <program>/Projects when the documents folder is unknown.
+  std::filesystem::path default_projects;
   std::filesystem::path tmp;        // <program>/~tmp
   std::filesystem::path image;
   std::filesystem::path startup_offline;
@@ -48,8 +52,9 @@ struct WorkingFolders {
   std::filesystem::path tools;
   std::filesystem::path help;
 
-  static WorkingFolders Derive(const std::filesystem::path& program_folder);
-  // Applies the project-folder rule of the configuration.
+  static WorkingFolders Derive(const std::filesystem::path& program_folder,
+                               const std::filesystem::path& documents_folder = {});
+  // Applies the project-folder rule of the configuration: a blank folder means the default.
   void ApplyConfig(const AppConfig& config);
 
   std::filesystem::path ConfigFile() const { return program / "Kestrion.xml"; }

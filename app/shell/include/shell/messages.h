@@ -6,7 +6,8 @@ namespace kestrion::msg {
 
 // Start-up and single instance.
 inline constexpr const char* kAlreadyRunning = "%s has been executed already.";
-inline constexpr const char* kInstanceName = "Kestrion.exe";
+inline constexpr const char* kInstanceName = "Kestrion.exe";   // the lock's name
+inline constexpr const char* kProgramName = "Kestrion";        // the program as users know it
 inline constexpr const char* kTmpFolderBox = "%s! Error Code: %d";
 inline constexpr const char* kTmpFolderWhat = "Cannot create the tmp directory";
 inline constexpr const char* kTmpFolderLog =
@@ -33,7 +34,6 @@ inline constexpr const char* kOnlineJsFailedBox =
 // Configuration dialog.
 inline constexpr const char* kFillTitle = "Fill in a Start View - Title.";
 inline constexpr const char* kFillPath = "Fill in a Start View - Path/URL.";
-inline constexpr const char* kChooseFolder = "Choose a Project Default folder.";
 inline constexpr const char* kBadMaxLogDisplay = "Input a integer value in max. log display (1-65535).";
 inline constexpr const char* kBadMaxFileSize = "Input a integer value in max. file size (MB) (1-100).";
 inline constexpr const char* kBadEraseDays = "Input a integer value in Erase Old Log File (1-100).";

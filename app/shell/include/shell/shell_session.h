@@ -52,6 +52,12 @@ class ShellSession {
   // previous returned 1 (text table, error table, adapter and module catalogs).
   void AddStartupReader(StartupReader reader);
 
+  // The user's documents folder, where the default project folder lives; set
+  // before start-up (empty: the program folder's Projects).
+  void SetDocumentsFolder(std::filesystem::path folder) { documents_folder_ = std::move(folder); }
+  // Takes a changed project folder of the configuration into the working folders.
+  void ApplyConfigToFolders() { folders_.ApplyConfig(config_); }
+
   // The start-up sequence after the window is shown.
   void InitializeFramework(const std::filesystem::path& program_folder, FrameHost& host);
 
@@ -77,6 +83,7 @@ class ShellSession {
   LogFile& log_file_;
   AppConfig config_;
   WorkingFolders folders_;
+  std::filesystem::path documents_folder_;
   VersionInfo version_;
   int view_mode_index_ = 0;
   std::vector<StartupReader> readers_;
