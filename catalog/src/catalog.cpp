@@ -279,7 +279,8 @@ struct Catalog::Impl {
       na.drivers_by_type.emplace(info.comm_type, info);
       last = element;
     }
-    for (const auto& [type, info] : na.drivers_by_type) {
+    for (const auto& entry : na.drivers_by_type) {
+      const std::string& type = entry.first;
       const bool known = type.empty() || std::any_of(std::begin(kCommTypes), std::end(kCommTypes),
                                                      [&](const char* t) { return EqualsNoCase(type, t); });
       if (!known) LogNotAllowed(type, P("/General"), "MultiParseNAofCommDrivers");

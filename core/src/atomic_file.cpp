@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -54,13 +56,53 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+constexpr const char* kTempInfix = ".tmp";
+constexpr size_t kTempSuffixLength = 6;   // the XXXXXX that mkstemp fills in
+
+std::string TempPrefix(const std::filesystem::path& path) {
+  return "." + path.filename().string() + kTempInfix;
+}
+
+bool IsMkstempSuffix(std::string_view suffix) {
+  if (suffix.size() != kTempSuffixLength) return false;
+  for (const char c : suffix) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+bool OlderThan(const struct stat& info, const struct timespec& moment) {
+  if (info.st_mtim.tv_sec != moment.tv_sec) return info.st_mtim.tv_sec < moment.tv_sec;
+  return info.st_mtim.tv_nsec < moment.tv_nsec;
+}
+
+// A save killed between mkstemp and rename leaves its temporary file behind.
+// After a successful save, the stale ones of this file are removed: exactly
+// the ".NAME.tmpXXXXXX" pattern, plain files only, and only those last written
+// before this save began, so that a save running at the same time keeps its own.
+void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& prefix,
+                            const struct timespec& save_began) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const int dir_fd = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + kTempSuffixLength || name.substr(0, prefix.size()) != prefix) continue;
+    if (!IsMkstempSuffix(name.substr(prefix.size()))) continue;
+    struct stat info {};
+    if (fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(info.st_mode) && OlderThan(info, save_began)) unlinkat(dir_fd, entry->d_name, 0);
+  }
+  closedir(dir);
+}
+
 }  // namespace
 
 FileWriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
-  std::string temp_name =
-      (folder / ("." + path.filename().string() + ".tmpXXXXXX")).string();
+  std::string temp_name = (folder / (TempPrefix(path) + "XXXXXX")).string();
 
   const int fd = mkstemp(temp_name.data());
   if (fd < 0) {
@@ -75,11 +117,14 @@ FileWriteResult WriteFileAtomically(const std::filesystem::path& path, std::stri
     return Failure(error_number);
   };
 
+  struct stat created {};
+  if (fstat(fd, &created) != 0) return fail(errno, true);
   if (fchmod(fd, ModeForReplacement(path)) != 0) return fail(errno, true);
   if (!WriteAll(fd, bytes)) return fail(errno, true);
   if (fsync(fd) != 0) return fail(errno, true);
   if (close(fd) != 0) return fail(errno, false);
   if (std::rename(temp_name.c_str(), path.c_str()) != 0) return fail(errno, false);
+  RemoveStaleTemporaries(folder, TempPrefix(path), created.st_mtim);
 
   FileWriteResult result;
   result.ok = true;

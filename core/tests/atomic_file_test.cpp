@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,44 @@ class AtomicFileTest : public ::testing::Test {
 
   fs::path dir_;
 };
+
+// Saves killed between creating and renaming their temporary file leave it
+// behind; the next successful save of that file removes exactly those.
+TEST_F(AtomicFileTest, SuccessfulSaveRemovesStaleTemporariesOfItsFile) {
+  const fs::path target = dir_ / "plant.kpj";
+  const auto put = [&](const std::string& name, int age_seconds) {
+    std::ofstream(dir_ / name) << "partial";
+    fs::last_write_time(dir_ / name, fs::file_time_type::clock::now() - std::chrono::seconds(age_seconds));
+  };
+  put(".plant.kpj.tmpA1b2C3", 3600);      // stale: removed
+  put(".plant.kpj.tmpzzzzzz", 5);         // stale: removed
+  put(".plant.kpj.tmpNEWER0", -3600);     // written after this save began (a save running now): kept
+  put(".plant.kpj.tmpABCDE", 3600);       // not mkstemp's pattern: kept
+  put(".plant.kpj.tmpABCDEFG", 3600);
+  put(".plant.kpj.tmpAB-DEF", 3600);
+  put(".other.kpj.tmpABCDEF", 3600);      // another file's: kept
+  put("plant.kpj.tmpABCDEF", 3600);
+  fs::create_directory(dir_ / ".plant.kpj.tmpFOLDER");
+  fs::create_symlink(dir_ / "plant.kpj", dir_ / ".plant.kpj.tmpLINK00");
+
+  ASSERT_TRUE(WriteFileAtomically(target, "saved").ok);
+  EXPECT_EQ(EntryNames(dir_), (std::vector<std::string>{".other.kpj.tmpABCDEF", ".plant.kpj.tmpAB-DEF",
+                                                        ".plant.kpj.tmpABCDE", ".plant.kpj.tmpABCDEFG",
+                                                        ".plant.kpj.tmpFOLDER", ".plant.kpj.tmpLINK00",
+                                                        ".plant.kpj.tmpNEWER0", "plant.kpj",
+                                                        "plant.kpj.tmpABCDEF"}));
+  EXPECT_EQ(ReadAll(target), "saved");
+}
+
+TEST_F(AtomicFileTest, FailedSaveLeavesStaleTemporaries) {
+  const fs::path target = dir_ / "plant.kpj";
+  const fs::path stale = dir_ / ".plant.kpj.tmpA1b2C3";
+  std::ofstream(stale) << "partial";
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  fs::create_directories(target / "inside");   // renaming over a folder that is not empty fails
+  EXPECT_FALSE(WriteFileAtomically(target, "saved").ok);
+  EXPECT_TRUE(fs::exists(stale));
+}
 
 TEST_F(AtomicFileTest, CreatesAndReplacesLeavingNoTemporaryFile) {
   const fs::path target = dir_ / "Kestrion.xml";

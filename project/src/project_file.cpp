@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* kOpenFunc = "OpenProject";
 constexpr const char* kNodeFunc = "OpenRecursiveNodeInfo";
-constexpr const char* kSaveFunc = "SaveProject";
 constexpr const char* kEol = "\r\n";
 
 // The ranges the Properties dialog allows for the two monitoring times.

@@ -51,7 +51,7 @@ class ConfigReader {
     int64_t value = LeadingInt(text);
     if (value >= min && value <= max) return static_cast<int>(value);
     LogKestrion(LogCategory::Error,
-                StrFormat(msg::kConfigValueOutOfRange, code::kXmlException,
+                StrFormat(msg::kConfigValueOutOfRange, code::kNotAllowedValue,
                           StrFormat("%s=%s", name, text.c_str()).c_str(), "/Kestrion/LogOption",
                           kFunc));
     return fallback;

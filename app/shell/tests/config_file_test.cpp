@@ -117,7 +117,9 @@ TEST_F(ConfigFileTest, LimitsOutsideTheDialogRangesFallBackWithOneErrorLineEach)
   EXPECT_EQ(c.log.max_wnd_display, 1000);
   EXPECT_EQ(c.max_log_file_size, 5);
   EXPECT_EQ(c.erase_old_log_file_days, 12);   // leading digits count
-  EXPECT_EQ(log.Matching(LogCategory::Error, "Not allowed value in xml file.").size(), 2u);
+  // The code of the same situation in the project file, not the parser's.
+  EXPECT_EQ(log.Matching(LogCategory::Error, "[Error Code: -4001] Not allowed value in xml file.").size(), 2u);
+  EXPECT_TRUE(log.Matching(LogCategory::Error, "-6001").empty());
 }
 
 TEST(ViewModeRule, IndexByNameWithoutRegardToCase) {

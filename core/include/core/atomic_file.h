@@ -14,9 +14,11 @@ struct FileWriteResult {
   bool opened = true;       // false when the temporary file could not even be created
 };
 
-// Writes bytes to a temporary file in the target's folder, flushes it to disk and
-// renames it over path. On any failure the temporary file is removed and the
-// previous file at path is left exactly as it was.
+// Writes bytes to a temporary file ".NAME.tmpXXXXXX" in the target's folder,
+// flushes it to disk and renames it over path. On any failure the temporary
+// file is removed and the previous file at path is left exactly as it was.
+// After a success, temporaries of the same file that a killed save left
+// behind (written before this save began) are removed.
 FileWriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace kestrion

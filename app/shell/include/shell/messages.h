@@ -70,6 +70,7 @@ inline constexpr int kProjectBar = -5004;
 inline constexpr int kToolBoxBar = -5005;
 inline constexpr int kStatusBar = -5006;
 inline constexpr int kConfigDialog = -5123;
+inline constexpr int kNotAllowedValue = -4001;   // the code the catalog and project readers use too
 inline constexpr int kXmlParser = -6000;
 inline constexpr int kXmlException = -6001;
 }  // namespace kestrion::code
