@@ -7,11 +7,15 @@
 #include <string>
 
 #include "catalog/catalog.h"
+#include "core/launcher.h"
+#include "core/log.h"
 #include "core/numbers.h"
+#include "core/text.h"
 #include "core/paths.h"
 #include "core/prompter.h"
 #include "docs/documentation.h"
 #include "docs/inquiry.h"
+#include "docs/messages.h"
 #include "docs/pictures.h"
 #include "docs/xdd.h"
 #include "online/binding.h"
@@ -39,7 +43,9 @@ const std::map<std::string, CommandSpec, std::less<>>& Commands() {
       {"picture",
        {"usage: picture FILE.kpj --adapter N --out DIR [--width 580]", {"--adapter", "--out", "--width"},
         {"--adapter", "--out"}}},
-      {"doc", {"usage: doc FILE.kpj [--adapter N] --out DIR", {"--adapter", "--out"}, {"--out"}}},
+      {"doc",
+       {"usage: doc FILE.kpj [--adapter N] --out DIR [--pdf OUT.pdf | --xlsx OUT.xlsx]",
+        {"--adapter", "--out", "--pdf", "--xlsx"}, {"--out"}}},
       {"xdd", {"usage: xdd FILE.kpj --out FILE.xdd", {"--out"}, {"--out"}}},
   };
   return commands;
@@ -136,6 +142,28 @@ int Picture(const Arguments& args, const CProjectUsr& project, const WorkingFold
   return kExitOk;
 }
 
+// With --pdf or --xlsx the report generator turns the set into that file
+// without a window, and its exit status is the command's.
+int RenderReport(const Arguments& args, const char* kind, const std::filesystem::path& main_file,
+                 const WorkingFolders& folders) {
+  const std::optional<std::string> pdf = args.Get("--pdf");
+  const std::optional<std::string> xlsx = args.Get("--xlsx");
+  if (!pdf && !xlsx) return kExitOk;
+  if (pdf && xlsx) return kExitUsage;
+  std::error_code ec;
+  const std::string out = std::filesystem::absolute(pdf ? *pdf : *xlsx, ec).string();
+  const std::filesystem::path program = folders.program / docmsg::kReportGenerator;
+  const RunResult run =
+      RunAndWait(program, {pdf ? "--pdf" : "--xlsx", out, std::string(kind) + "*" + main_file.string()},
+                 main_file.parent_path());
+  if (!run.started) {
+    LogKestrion(LogCategory::Error,
+                StrFormat(docmsg::kCannotRunLog, doccode::kCannotRun, docmsg::kReportGenerator, run.api_code));
+    return kExitFailure;
+  }
+  return run.exit_status == 0 ? kExitOk : kExitFailure;
+}
+
 // The documentation file set into the folder; prints the main file's path.
 int Documentation(const Arguments& args, CProjectUsr& project, const Catalog& catalog, ProjectWorkspace& workspace,
                   const WorkingFolders& folders, const AppConfig& config) {
@@ -157,8 +185,9 @@ int Documentation(const Arguments& args, CProjectUsr& project, const Catalog& ca
   const int result = adapter ? writer.SaveSelNaToXmlForDocu(*adapter, main_name)
                              : writer.SavePrjToXmlForDocu(project, main_name);
   if (result != 1) return kExitFailure;
-  std::printf("%s\n", (settings.folder / main_name).string().c_str());
-  return kExitOk;
+  const std::filesystem::path main_file = settings.folder / main_name;
+  std::printf("%s\n", main_file.string().c_str());
+  return RenderReport(args, adapter ? docmsg::kAdapterKind : docmsg::kProjectKind, main_file, folders);
 }
 
 // The POWERLINK description of a project whose only adapter is the POWERLINK adapter.

@@ -36,5 +36,15 @@ TEST(ProcessLauncher, AProgramThatCannotRunIsReportedWithItsErrno) {
   EXPECT_EQ(no_folder.api_code, ENOENT);
 }
 
+TEST(RunAndWait, GivesTheExitStatusOrTheReasonItDidNotRun) {
+  test::TempFolder folder;
+  const RunResult done = RunAndWait("/bin/sh", {"-c", "test \"$0\" = 'a b' && exit 3", "a b"}, folder.path());
+  EXPECT_TRUE(done.started);
+  EXPECT_EQ(done.exit_status, 3);
+  const RunResult missing = RunAndWait(folder.path() / "pagewright", {}, folder.path());
+  EXPECT_FALSE(missing.started);
+  EXPECT_EQ(missing.api_code, ENOENT);
+}
+
 }  // namespace
 }  // namespace kestrion

@@ -31,6 +31,16 @@ class ProcessLauncher : public Launcher {
                      const std::filesystem::path& working_folder) override;
 };
 
+// Runs a program (argument list, no shell) and waits for it: its exit status
+// in exit_status, or started false with the errno when it could not run.
+struct RunResult {
+  bool started = false;
+  int api_code = 0;
+  int exit_status = -1;   // -1 when it did not exit normally
+};
+RunResult RunAndWait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                     const std::filesystem::path& working_folder);
+
 // Records every start and answers with a fixed result.
 class RecordingLauncher : public Launcher {
  public:
