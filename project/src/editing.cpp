@@ -25,9 +25,6 @@ constexpr int kProposalNodeMax = 127;
 void LogError(const std::string& line) { LogKestrion(LogCategory::Error, line); }
 void LogGeneral(const std::string& line) { LogKestrion(LogCategory::General, line); }
 
-bool IsSerialKind(int kind) { return kind == kCommRs232 || kind == kCommRs422 || kind == kCommRs485; }
-bool IsEthernetKind(int kind) { return kind == kCommTcp || kind == 1; }
-
 std::optional<int64_t> StrictInt(std::string_view text) {
   if (!IsDecimalInteger(Trim(text))) return std::nullopt;
   return ParseInt(text);
@@ -57,6 +54,9 @@ std::vector<uint8_t> Sized(const std::vector<uint8_t>& image, size_t length) {
 }
 
 }  // namespace
+
+bool IsSerialKind(int kind) { return kind == kCommRs232 || kind == kCommRs422 || kind == kCommRs485; }
+bool IsEthernetKind(int kind) { return kind == kCommTcp || kind == 1; }
 
 NodeAddrRange NodeAddrRangeOf(const NADef& def) {
   NodeAddrRange range;
