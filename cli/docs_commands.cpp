@@ -14,6 +14,7 @@
 #include "docs/inquiry.h"
 #include "docs/pictures.h"
 #include "docs/xdd.h"
+#include "online/binding.h"
 #include "project/project_file.h"
 #include "project/workspace.h"
 #include "shell/app_config.h"
@@ -84,7 +85,7 @@ std::optional<int> PositiveOption(const Arguments& args, std::string_view name, 
 }
 
 // The N-th adapter (1-based) of the project, or null after saying why.
-const CNAUsr* AdapterNo(const CProjectUsr& project, int n) {
+CNAUsr* AdapterNo(const CProjectUsr& project, int n) {
   if (n < 1 || n > static_cast<int>(project.Adapters().size())) {
     std::cerr << "kestrion-cli: the project has " << project.Adapters().size() << " network adapter(s)\n";
     return nullptr;
@@ -136,18 +137,20 @@ int Picture(const Arguments& args, const CProjectUsr& project, const WorkingFold
 }
 
 // The documentation file set into the folder; prints the main file's path.
-int Documentation(const Arguments& args, const CProjectUsr& project, const Catalog& catalog,
+int Documentation(const Arguments& args, CProjectUsr& project, const Catalog& catalog, ProjectWorkspace& workspace,
                   const WorkingFolders& folders, const AppConfig& config) {
   const std::optional<int> n = PositiveOption(args, "--adapter", 0);
   if (!n) return kExitUsage;
-  const CNAUsr* adapter = *n > 0 ? AdapterNo(project, *n) : nullptr;
+  CNAUsr* adapter = *n > 0 ? AdapterNo(project, *n) : nullptr;
   if (*n > 0 && adapter == nullptr) return kExitFailure;
   const std::filesystem::path out = *args.Get("--out");
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
   DocSettings settings{folders.program, std::filesystem::absolute(out, ec), folders.image, config.language};
-  DriverAddressMapSource maps(folders.program);
   StreamPrompter prompter;
+  DlopenDriverLoader loader;
+  DriverBinder binder(workspace, loader, prompter, OnlineSettings{folders.program, {}, config.language});
+  BinderAddressMapSource maps(binder);
   SystemClock clock;
   DocumentationWriter writer(catalog.Texts(), maps, prompter, settings, clock);
   std::string main_name;
@@ -186,12 +189,12 @@ int RunDocsCommand(const std::vector<std::string_view>& args, const Catalog& cat
   StreamPrompter prompter;
   OpenReport opened;
   if (OpenProject(workspace, parsed->file, prompter, &opened) != 1) return kExitFailure;
-  const CProjectUsr& project = *opened.project;
+  CProjectUsr& project = *opened.project;
   int code = kExitUsage;
   if (args[0] == "inquiry") code = Inquiry(*parsed, project);
   if (args[0] == "picture") code = Picture(*parsed, project, folders);
   if (args[0] == "xdd") code = Xdd(*parsed, project);
-  if (args[0] == "doc") code = Documentation(*parsed, project, catalog, folders, config);
+  if (args[0] == "doc") code = Documentation(*parsed, project, catalog, workspace, folders, config);
   if (code == kExitUsage) std::cerr << "kestrion-cli: " << spec.usage << '\n';
   return code;
 }

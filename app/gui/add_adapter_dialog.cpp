@@ -18,9 +18,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-bool IsEthernet(int kind) { return kind == kCommTcp || kind == 1; }
-bool IsSerial(int kind) { return kind == kCommRs232 || kind == kCommRs422 || kind == kCommRs485; }
-
 template <size_t N>
 QComboBox* ChoiceBox(const char* const (&choices)[N], const std::string& current, QWidget* parent) {
   auto* box = new QComboBox(parent);
@@ -138,31 +135,18 @@ void AddAdapterDialog::OnAdapterChosen() {
   const NADef* def = SelectedDef();
   description_->setText(def ? Q(def->name_desc) : QString());
   const int kind = def ? CommTypeCodeFor(*def, CommTypeText(project_.CommType())) : kCommNone;
-  ip_->setEnabled(IsEthernet(kind));
-  const bool serial = IsSerial(kind);
-  // On a multi-drop line in use the port and its setting are those of the line.
-  const bool fixed = kind == kCommRs485 && proposal_.serial_fixed;
-  com_port_->setEnabled(serial && !fixed);
-  serial_->setEnabled(serial && !fixed);
-  serial_button_->setEnabled(serial && !fixed);
-  node_addr_->setEnabled(serial);
+  const AdapterCommForm form = def ? AdapterCommDefaults(*def, kind, proposal_) : AdapterCommForm{};
+  ip_->setEnabled(form.ip_enabled);
+  com_port_->setEnabled(form.serial_enabled);
+  serial_->setEnabled(form.serial_enabled);
+  serial_button_->setEnabled(form.serial_enabled);
+  node_addr_->setEnabled(form.node_enabled);
   node_addr_->clear();
-  if (!serial || def == nullptr) {
-    com_port_->clear();
-    serial_->clear();
-    return;
-  }
-  const std::string definition_default = def->factory_communicate;
-  if (kind == kCommRs232 || fixed) {
-    com_port_->setText(Q(proposal_.com_port.empty() ? std::string("1") : proposal_.com_port));
-    serial_->setText(Q(proposal_.serial_comm_set.empty() ? definition_default : proposal_.serial_comm_set));
-  } else {
-    com_port_->setText("1");
-    serial_->setText(Q(definition_default));
-  }
-  const NodeAddrRange range = NodeAddrRangeOf(*def);
-  for (int n = range.min; n <= range.max; ++n) node_addr_->addItem(QString::number(n));
-  const int proposed = node_addr_->findText(Q(proposal_.node_addr.empty() ? std::string("1") : proposal_.node_addr));
+  com_port_->setText(Q(form.com_port));
+  serial_->setText(Q(form.serial_comm_set));
+  if (!form.node_enabled) return;
+  for (int n = form.node_range.min; n <= form.node_range.max; ++n) node_addr_->addItem(QString::number(n));
+  const int proposed = node_addr_->findText(Q(form.node_addr));
   node_addr_->setCurrentIndex(proposed < 0 ? 0 : proposed);
 }
 

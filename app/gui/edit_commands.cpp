@@ -242,7 +242,11 @@ void EditCommands::Rename() {
 void EditCommands::Properties() {
   Wrapper* node = SelectionOrTell();
   if (node == nullptr) return;
-  if (run_properties_dialog(*node)) Changed(node);
+  PropertiesOf(*node);
+}
+
+void EditCommands::PropertiesOf(Wrapper& node) {
+  if (run_properties_dialog(node)) Changed(&node);
 }
 
 void EditCommands::ResetToFactory() {

@@ -47,6 +47,8 @@ class EditCommands : public QObject {
   void Delete();
   void Rename();
   void Properties();
+  // The Properties dialog of a given node (a picture of the Image tab).
+  void PropertiesOf(Wrapper& node);
   void ResetToFactory();
   void CheckProject();
   void CheckAdapter();

@@ -23,9 +23,11 @@
 #include <QUrl>
 
 #include "catalog_dock.h"
+#include "docs_commands.h"
 #include "core/text.h"
 #include "edit_commands.h"
 #include "log_dock.h"
+#include "online_commands.h"
 #include "project_commands.h"
 #include "project_window.h"
 #include "qt_prompter.h"
@@ -393,6 +395,9 @@ void MainWindow::AttachCatalog(const Catalog& catalog) {
   });
   connect(qApp, &QApplication::focusChanged, edits_, &EditCommands::UpdateCommands);
   connect(project_window_, &ProjectWindow::CatalogEntryDropped, edits_, &EditCommands::DropCatalogEntry);
+  AttachOnline();
+  auto* docs = new GuiDocsCommands(*projects_, *project_window_, *edits_, prompter_, session_, *main_view_, 1, this);
+  docs->Connect([this](const QString& path) { return Command(path); });
   UpdateFileCommands();
 }
 
@@ -412,6 +417,7 @@ void MainWindow::UpdateFileCommands() {
     if (QAction* action = Command(path)) action->setEnabled(enabled);
   }
   if (edits_) edits_->UpdateCommands();
+  if (online_) online_->UpdateCommands();
 }
 
 void MainWindow::OnViewModeChosen(int index) {

@@ -27,6 +27,7 @@ class Catalog;
 class EditCommands;
 class GuiProjectCommands;
 class LogDock;
+class OnlineCommands;
 class ProjectWindow;
 
 // Captions of the main view's tabs, in order.
@@ -63,6 +64,7 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   ProjectWindow* ProjectTree() const { return project_window_; }
   GuiProjectCommands* Projects() const { return projects_; }
   EditCommands* Edits() const { return edits_; }
+  OnlineCommands* Online() const { return online_; }
 
   // Plugs the project model in once the catalog exists and enables the File
   // and Edit commands on projects.
@@ -89,6 +91,7 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   void StartTool(const QString& name);
   void ShowAbout();
   void UpdateFileCommands();
+  void AttachOnline();
 
   ShellSession& session_;
   LogHub& hub_;
@@ -106,6 +109,7 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   ProjectWindow* project_window_ = nullptr;
   GuiProjectCommands* projects_ = nullptr;   // owned as a child object
   EditCommands* edits_ = nullptr;            // owned as a child object
+  OnlineCommands* online_ = nullptr;         // owned as a child object
   LogDock* log_dock_ = nullptr;
   QLabel* status_panes_[4] = {};
   int view_mode_ = 0;

@@ -85,7 +85,7 @@ std::string ChannelLines(const std::vector<MapChannel>& channels, bool input) {
 std::string MapContent(const CNAUsr& adapter, const StationAddressMap& map) {
   std::string text;
   const auto& modules = adapter.Modules();
-  for (const MapSlot& slot : map.slots) {
+  for (const MapSlot& slot : map.slot_maps) {
     const bool is_adapter = slot.model == kTagNA;
     std::string name = slot.model;
     if (is_adapter) {
@@ -178,7 +178,7 @@ bool DocumentationWriter::Write(const std::filesystem::path& file, const std::st
   return false;
 }
 
-std::string DocumentationWriter::SaveNodeToXmlForDocuEx(const std::string& header, const CNAUsr& adapter, int station,
+std::string DocumentationWriter::SaveNodeToXmlForDocuEx(const std::string& header, CNAUsr& adapter, int station,
                                                         const std::string& main_name) {
   constexpr const char* kFunc = "SaveNodeToXmlForDocuEx";
   const std::string node = DocPartFileName(main_name, "node", station);
@@ -239,7 +239,7 @@ int DocumentationWriter::SavePrjToXmlForDocu(const CProjectUsr& project, std::st
   return 1;
 }
 
-int DocumentationWriter::SaveSelNaToXmlForDocu(const CNAUsr& adapter, std::string& main_name) {
+int DocumentationWriter::SaveSelNaToXmlForDocu(CNAUsr& adapter, std::string& main_name) {
   const LocalTime time = ToLocalTime(clock_.Now());
   const std::string name = DocMainFileName(false, time);
   const std::string header = HeaderLine(adapter.Project(), time);
@@ -308,7 +308,7 @@ int DocumentationCommands::OnFileDocuPrj(const CProjectUsr* project) {
   return Launch(docmsg::kProjectKind, main_name);
 }
 
-int DocumentationCommands::OnFileDocuNa(const CNAUsr* adapter) {
+int DocumentationCommands::OnFileDocuNa(CNAUsr* adapter) {
   LogKestrion(LogCategory::General, docmsg::kNaDocStarting);
   std::string main_name;
   int result = 2;

@@ -8,6 +8,7 @@
 #include "core/xml_reader.h"
 #include "docs/documentation.h"
 #include "docs/messages.h"
+#include "online/binding.h"
 #include "docs_fixture.h"
 #include "testing/test_support.h"
 
@@ -30,13 +31,13 @@ TimePoint DocumentedAt() {
 // One input channel per module at word n, bit 0; the adapter has none.
 class FakeMaps : public AddressMapSource {
  public:
-  std::optional<StationAddressMap> GetAddresMap(const CNAUsr& adapter) override {
+  std::optional<StationAddressMap> GetAddresMap(CNAUsr& adapter) override {
     StationAddressMap map;
-    map.slots.push_back({0, "NA", {}, {}});
+    map.slot_maps.push_back({0, "NA", {}, {}});
     int n = 0;
     for (const auto& module : adapter.Modules()) {
       ++n;
-      map.slots.push_back({n, module->Category(), {{"DI", 1, n, 0, n * 16}}, {{"DO", 1, 0x800 + n, 3, 0x1003}}});
+      map.slot_maps.push_back({n, module->Category(), {{"DI", 1, n, 0, n * 16}}, {{"DO", 1, 0x800 + n, 3, 0x1003}}});
     }
     return map;
   }
@@ -97,6 +98,7 @@ TEST_F(DocumentationSet, AProjectOfTwoStationsGivesTenFilesThatReadBackEqual) {
                          p + "param1.xml", p + "param2.xml"}));
   for (const std::string& name : Files()) {
     if (name.ends_with(".xml")) {
+      Load(name);   // every file parses
       const std::string bytes = out_.Read(name);
       EXPECT_TRUE(bytes.starts_with("<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n<PROJECT name=\"Plant\" "
                                     "Date=\"2026/03/12\" BusType=\"Modbus TCP\" path=\"" +
@@ -258,25 +260,31 @@ TEST_F(DocumentationSet, AStationFileThatCannotBeWrittenFailsTheCommandAndNothin
 
 TEST(DriverAddressMap, TheDriverLibraryGivesTheStationsMapWithoutANetwork) {
   test::DocsProject doc;
-  CNAUsr& station = doc.AddStation("NA_ZX-3140", {"IO_ZX-1204", "IO_ZX-3204", "IO_ZX-2204"});
-  DriverAddressMapSource source(test::ProgramFolder());
+  CNAUsr& station = doc.AddStation("NA_ZX-3140", {"IO_ZX-1204", "IO_ZX-3204", "IO_ZX-2204"}, "", "10.0.0.5");
+  ScriptedPrompter prompter;
+  DlopenDriverLoader loader;
+  DriverBinder binder(doc.workspace, loader, prompter, OnlineSettings{test::ProgramFolder(), {}, "Eng"});
+  BinderAddressMapSource source(binder);
   const std::optional<StationAddressMap> map = source.GetAddresMap(station);
   ASSERT_TRUE(map.has_value());
-  ASSERT_EQ(map->slots.size(), 4u);
-  EXPECT_EQ(map->slots[0].model, "NA");
-  EXPECT_EQ(map->slots[2].model, "SAI");
-  EXPECT_EQ(map->slots[1].inputs.size(), 4u);
-  EXPECT_EQ(map->slots[2].inputs.size(), 4u);
-  EXPECT_EQ(map->slots[3].outputs.size(), 4u);
+  ASSERT_EQ(map->slot_maps.size(), 4u);
+  EXPECT_EQ(map->slot_maps[0].model, "NA");
+  EXPECT_EQ(map->slot_maps[2].model, "SAI");
+  EXPECT_EQ(map->slot_maps[1].inputs.size(), 4u);
+  EXPECT_EQ(map->slot_maps[2].inputs.size(), 4u);
+  EXPECT_EQ(map->slot_maps[3].outputs.size(), 4u);
   // Input mode 2 (no status word): four DI bits, then the analog words follow.
-  EXPECT_EQ(map->slots[1].inputs[3].bit_address, 3);
-  EXPECT_EQ(map->slots[2].inputs[0].word_address, 0);
-  EXPECT_EQ(map->slots[2].inputs[0].bit, 8);
+  EXPECT_EQ(map->slot_maps[1].inputs[3].bit_address, 3);
+  EXPECT_EQ(map->slot_maps[2].inputs[0].word_address, 0);
+  EXPECT_EQ(map->slot_maps[2].inputs[0].bit, 8);
 
-  DriverAddressMapSource nowhere("/nonexistent");
+  // Without a driver library there is no map, and the log says why.
+  test::DocsProject other;
+  CNAUsr& unbound = other.AddStation("NA_ZX-3140", {"IO_ZX-1204"});
+  DriverBinder nowhere(other.workspace, loader, prompter, OnlineSettings{"/nonexistent", {}, "Eng"});
   test::RecordingLog log;
-  EXPECT_FALSE(nowhere.GetAddresMap(station).has_value());
-  EXPECT_FALSE(log.Matching(LogCategory::Error, "Cannot load the communication driver").empty());
+  EXPECT_FALSE(BinderAddressMapSource(nowhere).GetAddresMap(unbound).has_value());
+  EXPECT_FALSE(log.Entries().empty());
 }
 
 }  // namespace

@@ -24,6 +24,23 @@ constexpr auto kCommandPause = std::chrono::milliseconds(20);
 
 size_t Registers(size_t bytes) { return (bytes + 1) / 2; }
 
+// Whether the requests after a failed one are still sent.
+enum class AfterFailure { Stop, GoOn };
+
+// Splits count registers or coils into requests of at most per_request, in
+// order: send(first, n) for each. The result is the first failure, or 1.
+template <typename Send>
+int InRequests(size_t count, size_t per_request, AfterFailure after_failure, Send&& send) {
+  int result = code::kOk;
+  for (size_t first = 0; first < count; first += per_request) {
+    const int r = send(first, std::min(per_request, count - first));
+    if (r == code::kOk) continue;
+    if (result == code::kOk) result = r;
+    if (after_failure == AfterFailure::Stop) break;
+  }
+  return result;
+}
+
 // The first bytes of from into to, as many as both hold (a station without own
 // I/O copies nothing).
 void CopyPrefix(std::vector<uint8_t>& to, const std::vector<uint8_t>& from, size_t bytes) {
@@ -72,13 +89,14 @@ int DeviceOps::ReadRegisters(uint8_t function, uint16_t address, size_t bytes,
       return code::kOk;
     }
   }
-  for (size_t first = 0; first < registers;) {
-    const size_t count = std::min(kMaxReadRegs, registers - first);
-    const int result = channel_.Read(unit_, function, static_cast<uint16_t>(address + first),
-                                     static_cast<uint16_t>(count), out.data() + 2 * first, 2 * count);
-    if (result != code::kOk) return result;
-    first += count;
-  }
+  const int result = InRequests(registers, kMaxReadRegs, AfterFailure::Stop,
+                                [&](size_t first, size_t count) {
+                                  return channel_.Read(unit_, function,
+                                                       static_cast<uint16_t>(address + first),
+                                                       static_cast<uint16_t>(count),
+                                                       out.data() + 2 * first, 2 * count);
+                                });
+  if (result != code::kOk) return result;
   kestrion::SwapRegisterBytes(out);
   return code::kOk;
 }
@@ -92,27 +110,17 @@ int DeviceOps::WriteRegisters(uint16_t address, const uint8_t* data, size_t byte
   std::vector<uint8_t> wire(registers * 2, 0);
   std::memcpy(wire.data(), data, bytes);
   kestrion::SwapRegisterBytes(wire);
-  for (size_t first = 0; first < registers;) {
-    const size_t count = std::min(kMaxWriteRegs, registers - first);
-    const int result =
-        channel_.Write(unit_, fc::kWriteMultipleRegisters, static_cast<uint16_t>(address + first),
-                       static_cast<uint16_t>(count), wire.data() + 2 * first, 2 * count);
-    if (result != code::kOk) return result;
-    first += count;
-  }
-  return code::kOk;
+  return InRequests(registers, kMaxWriteRegs, AfterFailure::Stop, [&](size_t first, size_t count) {
+    return channel_.Write(unit_, fc::kWriteMultipleRegisters, static_cast<uint16_t>(address + first),
+                          static_cast<uint16_t>(count), wire.data() + 2 * first, 2 * count);
+  });
 }
 
 int DeviceOps::WriteCoils(uint16_t address, const uint8_t* data, size_t bits) {
-  for (size_t first = 0; first < bits;) {
-    const size_t count = std::min(kMaxWriteCoils, bits - first);
-    const int result = channel_.Write(unit_, fc::kWriteMultipleCoils,
-                                      static_cast<uint16_t>(address + first),
-                                      static_cast<uint16_t>(count), data + first / 8, (count + 7) / 8);
-    if (result != code::kOk) return result;
-    first += count;
-  }
-  return code::kOk;
+  return InRequests(bits, kMaxWriteCoils, AfterFailure::Stop, [&](size_t first, size_t count) {
+    return channel_.Write(unit_, fc::kWriteMultipleCoils, static_cast<uint16_t>(address + first),
+                          static_cast<uint16_t>(count), data + first / 8, (count + 7) / 8);
+  });
 }
 
 // ---- Register blocks ----------------------------------------------------------------
@@ -429,25 +437,25 @@ int DeviceOps::ReadImage(uint16_t address, size_t bytes, std::vector<uint8_t>& o
                          const char* failure) {
   const size_t registers = Registers(bytes);
   out.assign(registers * 2, 0);
-  int result = code::kOk;
   std::vector<uint8_t> data;
-  // Up to 200 bytes in one request, longer images in requests of 100 registers.
+  // Up to 200 bytes in one request, longer images in requests of 100 registers;
+  // a failed request does not keep the others from being sent.
   const size_t chunk = registers <= kImageChunkRegs ? registers : kImageChunkRegs;
-  for (size_t first = 0; first < registers; first += chunk) {
-    const size_t count = std::min(chunk, registers - first);
-    const int r = ReadRegisters(fc::kReadInputRegisters, static_cast<uint16_t>(address + first),
-                                2 * count, data);
-    if (r != code::kOk) {
-      if (!image_.read_failure_logged) {
-        Log(kLogError, StrFormat(failure, label_.c_str(), r, Text(r).c_str()));
-        image_.read_failure_logged = true;
-      }
-      if (result == code::kOk) result = r;
-      continue;
-    }
-    std::memcpy(out.data() + 2 * first, data.data(), 2 * count);
-  }
-  return result;
+  return InRequests(registers, std::max<size_t>(chunk, 1), AfterFailure::GoOn,
+                    [&](size_t first, size_t count) {
+                      const int r = ReadRegisters(fc::kReadInputRegisters,
+                                                  static_cast<uint16_t>(address + first),
+                                                  2 * count, data);
+                      if (r != code::kOk) {
+                        if (!image_.read_failure_logged) {
+                          Log(kLogError, StrFormat(failure, label_.c_str(), r, Text(r).c_str()));
+                          image_.read_failure_logged = true;
+                        }
+                        return r;
+                      }
+                      std::memcpy(out.data() + 2 * first, data.data(), 2 * count);
+                      return code::kOk;
+                    });
 }
 
 int DeviceOps::ReadImages(std::vector<uint8_t>& in, std::vector<uint8_t>& out, bool& input_read,

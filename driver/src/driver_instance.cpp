@@ -21,7 +21,6 @@ using kestrion::StrFormat;
 constexpr auto kTick = std::chrono::milliseconds(10);
 constexpr size_t kMaxDuePerPass = 100;
 constexpr int kMaxIdleTicks = 100;
-constexpr int kMaxReadRegisters = 125;
 
 // Registers of the station's configuration.
 constexpr uint16_t kSlotCountRegister = reg::kSlotCount;
@@ -35,8 +34,11 @@ void DeviceEntry::SetState(const std::string& text) {
   not_running = !EqualsNoCase(text, msg::kStateRunning);
 }
 
-DriverInstance::DriverInstance()
-    : mgr_([this](int category, const std::string& line) { Log(category, line); }) {}
+DriverInstance::DriverInstance(InstanceEnvironment environment)
+    : clock_(*environment.clock),
+      ping_(std::move(environment.ping)),
+      mgr_([this](int category, const std::string& line) { Log(category, line); },
+           std::move(environment.channels), *environment.clock) {}
 
 DriverInstance::~DriverInstance() { Shutdown(); }
 
@@ -266,23 +268,25 @@ int DriverInstance::StartAutoScan(int /*channel_type*/, int /*listen_time*/,
 
 // ---- One-shot operations ----------------------------------------------------------------
 
-std::unique_ptr<ModbusChannel> DriverInstance::OpenPrivateChannel(const AdapterImage& image,
-                                                                  const char* operation) {
+int DriverInstance::WithPrivateChannel(const AdapterImage& image, const char* operation,
+                                       const std::function<int(ModbusChannel&)>& op) {
   const std::string label = mgr_.DeviceLabel(&image);
   std::unique_ptr<ModbusChannel> channel = mgr_.CreateChannel(image.node);
   if (!channel) {
     Log(kLogError, StrFormat(msg::kLabelErrorFunc, label.c_str(),
                              ErrorText(code::kNoInstance).c_str(), operation));
-    return nullptr;
+    return code::kFailed;
   }
-  const int result = channel->OpenConnection(0, 0);
-  if (result != code::kOk) {
+  const int opened = channel->OpenConnection(OpenMode::Plain);
+  if (opened != code::kOk) {
     Log(kLogError, StrFormat(msg::kOpenFailed, label.c_str(),
-                             ErrorText(result, channel.get()).c_str(), operation));
+                             ErrorText(opened, channel.get()).c_str(), operation));
     channel->Close();
-    return nullptr;
+    return code::kFailed;
   }
-  return channel;
+  const int result = op(*channel);
+  channel->Close();
+  return result;
 }
 
 std::optional<IoConfig> DriverInstance::GetIOConfig(intptr_t key) {
@@ -292,7 +296,7 @@ std::optional<IoConfig> DriverInstance::GetIOConfig(intptr_t key) {
     RefuseWhileRunning(kOperation);
     return std::nullopt;
   }
-  const AdapterImage* image = mgr_.Image(key);
+  AdapterImage* image = mgr_.Image(key);
   if (device(key) == nullptr || image == nullptr) {
     Log(kLogError, StrFormat(msg::kErrorFunc, ErrorText(code::kInvalidDevice).c_str(), kOperation));
     return std::nullopt;
@@ -303,45 +307,36 @@ std::optional<IoConfig> DriverInstance::GetIOConfig(intptr_t key) {
     return std::nullopt;
   }
   mgr_.CloseChannel();
-  std::unique_ptr<ModbusChannel> channel = OpenPrivateChannel(*image, kOperation);
-  if (!channel) return std::nullopt;
-
-  const auto unit = static_cast<uint8_t>(image->node);
   IoConfig config;
-  uint8_t words[2 * kMaxReadRegisters];
-  int result = channel->Read(unit, fc::kReadInputRegisters, kSlotCountRegister, 1, words, 2);
-  if (result == code::kOk) {
-    const int slots = kestrion::ReadU16BigEndian(words);
+  const int result = WithPrivateChannel(*image, kOperation, [&](ModbusChannel& channel) {
+    DeviceOps ops = Ops(*image, channel);
+    std::vector<uint8_t> words;
+    int r = ops.ReadRegisters(fc::kReadInputRegisters, kSlotCountRegister, 2, words);
+    if (r != code::kOk) return LogIOConfigFailure(label, r, channel);
+    // The register order of the device operations: low byte first.
+    const int slots = words[0] | (words[1] << 8);
     if (slots > kMaxSlots) {
       Log(kLogError, StrFormat(msg::kSlotCountInvalid, label.c_str(), slots, kOperation));
-      channel->Close();
-      return std::nullopt;
+      return code::kFailed;
     }
-    // Product codes of the adapter and of slots 1 ... n, read in blocks the
-    // protocol allows.
-    std::vector<uint16_t> codes;
-    for (int first = 0; first <= slots && result == code::kOk;) {
-      const int count = std::min(kMaxReadRegisters, slots + 1 - first);
-      result = channel->Read(unit, fc::kReadInputRegisters,
-                             static_cast<uint16_t>(kProductCodesRegister + first),
-                             static_cast<uint16_t>(count), words, 2u * count);
-      for (int i = 0; i < count && result == code::kOk; ++i) {
-        codes.push_back(kestrion::ReadU16BigEndian(words + 2 * i));
-      }
-      first += count;
+    // Product codes of the adapter and of slots 1 ... n.
+    r = ops.ReadRegisters(fc::kReadInputRegisters, kProductCodesRegister, 2u * (slots + 1), words);
+    if (r != code::kOk) return LogIOConfigFailure(label, r, channel);
+    config.adapter = static_cast<uint16_t>(words[0] | (words[1] << 8));
+    for (int i = 1; i <= slots; ++i) {
+      config.modules.push_back(static_cast<uint16_t>(words[2 * i] | (words[2 * i + 1] << 8)));
     }
-    if (result == code::kOk) {
-      config.adapter = codes.front();
-      config.modules.assign(codes.begin() + 1, codes.end());
-    }
-  }
-  if (result != code::kOk) {
-    Log(kLogError, StrFormat(msg::kCannotReadIOConfig, label.c_str(), result,
-                             ErrorText(result, channel.get()).c_str()));
-  }
-  channel->Close();
+    return code::kOk;
+  });
   if (result != code::kOk) return std::nullopt;
   return config;
+}
+
+int DriverInstance::LogIOConfigFailure(const std::string& label, int result,
+                                       const ModbusChannel& channel) {
+  Log(kLogError, StrFormat(msg::kCannotReadIOConfig, label.c_str(), result,
+                           ErrorText(result, &channel).c_str()));
+  return result;
 }
 
 int DriverInstance::SendSpecialCmd(intptr_t key, int command) {
@@ -355,15 +350,14 @@ int DriverInstance::SendSpecialCmd(intptr_t key, int command) {
     Log(kLogError, StrFormat(msg::kNoOnlineFunctionsFunc, label.c_str(), kOperation));
     return code::kFailed;
   }
-  std::unique_ptr<ModbusChannel> channel = OpenPrivateChannel(*image, kOperation);
-  if (!channel) return code::kFailed;
-  const int result = channel->DiagCommand(static_cast<uint8_t>(image->node), command);
-  if (result != code::kOk) {
-    Log(kLogError, StrFormat(msg::kDiagCmdFail, label.c_str(), result,
-                             ErrorText(result, channel.get()).c_str()));
-  }
-  channel->Close();
-  return result;
+  return WithPrivateChannel(*image, kOperation, [&](ModbusChannel& channel) {
+    const int result = channel.DiagCommand(static_cast<uint8_t>(image->node), command);
+    if (result != code::kOk) {
+      Log(kLogError, StrFormat(msg::kDiagCmdFail, label.c_str(), result,
+                               ErrorText(result, &channel).c_str()));
+    }
+    return result;
+  });
 }
 
 int DriverInstance::Read(intptr_t key, int module, int source, uint8_t* destination,
@@ -386,26 +380,16 @@ int DriverInstance::Read(intptr_t key, int module, int source, uint8_t* destinat
       Log(kLogError, StrFormat(msg::kUnsupportSource, label.c_str(), source, kOperation));
       return code::kFailed;
     }
-    std::unique_ptr<ModbusChannel> channel = OpenPrivateChannel(*image, kOperation);
-    if (!channel) return code::kFailed;
-    DeviceOps ops = Ops(*image, *channel);
     std::vector<uint8_t> data;
-    int result = code::kFailed;
-    switch (source) {
-      case kBufferPara:
-        result = ops.ReadParas(module, data);
-        break;
-      case kBufferCommInit:
-        result = ops.ReadCommInit(module, data, false);
-        break;
-      case kBufferInput:
-        result = ops.ReadInput(module, data);
-        break;
-      default:
-        result = ops.ReadOutput(module, data);
-        break;
-    }
-    channel->Close();
+    const int result = WithPrivateChannel(*image, kOperation, [&](ModbusChannel& channel) {
+      DeviceOps ops = Ops(*image, channel);
+      switch (source) {
+        case kBufferPara: return ops.ReadParas(module, data);
+        case kBufferCommInit: return ops.ReadCommInit(module, data, false);
+        case kBufferInput: return ops.ReadInput(module, data);
+        default: return ops.ReadOutput(module, data);
+      }
+    });
     if (result != code::kOk) return result;
     if (destination == nullptr || length < data.size()) {
       Log(kLogError, StrFormat(msg::kBufferTooSmallLine, label.c_str(), source,
@@ -466,20 +450,15 @@ int DriverInstance::WriteByte(intptr_t key, int module, int target, const uint8_
     return code::kBufferTooSmall;
   }
   if (!running_) {
-    std::unique_ptr<ModbusChannel> channel = OpenPrivateChannel(*image, kOperation);
-    if (!channel) return code::kFailed;
-    DeviceOps ops = Ops(*image, *channel);
-    int result;
-    if (target == kBufferPara) {
-      result = ops.WriteParas(module, data, static_cast<size_t>(length));
-    } else if (target == kBufferCommInit) {
-      result = ops.WriteCommInit(std::vector<uint8_t>(data, data + length));
-    } else {
+    return WithPrivateChannel(*image, kOperation, [&](ModbusChannel& channel) {
+      DeviceOps ops = Ops(*image, channel);
+      if (target == kBufferPara) return ops.WriteParas(module, data, static_cast<size_t>(length));
+      if (target == kBufferCommInit) {
+        return ops.WriteCommInit(std::vector<uint8_t>(data, data + length));
+      }
       ops.GetAssignProcessImgMode(false, true);
-      result = ops.WriteOutput(module, data, static_cast<size_t>(length));
-    }
-    channel->Close();
-    return result;
+      return ops.WriteOutput(module, data, static_cast<size_t>(length));
+    });
   }
   if (target == kBufferCommInit) {
     Log(kLogError, msg::kCommInitDuringMonitoring);
@@ -582,11 +561,8 @@ int DriverInstance::RefuseOnMonitorThread(const char* operation) {
 }
 
 void DriverInstance::RequestThreadEnd() {
-  {
-    std::lock_guard wake_lock(wake_mutex_);
-    stop_requested_ = true;
-  }
-  wake_.notify_all();
+  stop_requested_ = true;
+  clock_.Wake();
 }
 
 void DriverInstance::StopLocked(std::unique_lock<std::mutex>& lock) {
@@ -621,7 +597,7 @@ void DriverInstance::ThreadBody() {
   // Ticks follow the clock, so a period of N ticks is N x 10 ms and not N x (10 ms
   // plus the time of the pass); after a pass longer than a tick there is no burst
   // of catch-up passes.
-  auto next_tick = std::chrono::steady_clock::now();
+  auto next_tick = clock_.Now();
   while (!stop_requested_) {
     {
       // Lines of the pass reach the host after the poll lock is released.
@@ -654,10 +630,9 @@ void DriverInstance::ThreadBody() {
       for (auto& [key, entry] : devices_) entry.ticks += idle;
     }
     next_tick += kTick * (idle + 1);
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock_.Now();
     if (next_tick < now - kTick) next_tick = now;
-    std::unique_lock wake_lock(wake_mutex_);
-    wake_.wait_until(wake_lock, next_tick, [this] { return stop_requested_.load(); });
+    clock_.SleepUntil(next_tick, [this] { return stop_requested_.load(); });
   }
   DeferredLines defer;
   mgr_.CloseChannel();
@@ -720,7 +695,7 @@ int DriverInstance::OpenChannel() {
       return result;
     });
   }
-  const int result = channel->OpenConnection(1, 0);
+  const int result = channel->OpenConnection(OpenMode::Drain);
   mgr_.set_channel(std::move(channel));
   if (result == code::kOk) {
     Log(kLogGeneral, msg::kChannelConnected);
@@ -746,35 +721,35 @@ int DriverInstance::MonitorDevice(intptr_t key) {
                              "DASF_MonitoringDevice"));
     return code::kInvalidDevice;
   }
-  if (stop_requested_) return 2;
+  if (stop_requested_) return kCycleIdle;
   if (OpenChannel() == code::kDeviceNotResponding) return code::kDeviceNotResponding;
   ModbusChannel* channel = mgr_.channel();
-  if (channel == nullptr) return 2;
+  if (channel == nullptr) return kCycleIdle;
   auto set_status = [&](uint16_t status) {
     std::lock_guard buffer_lock(mgr_.buffer_mutex());
     image->device_status = status;
   };
   if (!channel->IsConnected()) set_status(kStatusNoResponse);
 
-  const int reconnect = channel->Reconnect();
-  if (reconnect == code::kOk) {
-    Log(kLogGeneral, StrFormat("%s", msg::kRestored));
-  } else if (reconnect == 2) {
-    return 2;
-  } else if (reconnect != code::kReconnectNotNeeded) {
-    return code::kFailed;
+  switch (const ReconnectOutcome reconnect = channel->Reconnect(); reconnect.kind) {
+    case ReconnectOutcome::Kind::Reconnected:
+      Log(kLogGeneral, StrFormat("%s", msg::kRestored));
+      break;
+    case ReconnectOutcome::Kind::Connected:
+      break;
+    case ReconnectOutcome::Kind::Waiting:
+      return kCycleIdle;
+    case ReconnectOutcome::Kind::Failed:
+      return code::kFailed;
   }
 
   const auto unit = static_cast<uint8_t>(image->node);
   const std::string label = mgr_.DeviceLabel(image);
   if (channel->EchoTest(unit) != code::kOk) {
-    if (image->failed) return 2;
+    if (image->failed) return kCycleIdle;
     image->failed = true;
     image->open_requested = true;
-    for (const WriteRequest& request : mgr_.TakeWrites(key)) {
-      (void)request;
-      Log(kLogError, StrFormat(msg::kWriteDiscarded, image->model.c_str()));
-    }
+    OnDeviceLost(key, *image);
     return code::kDeviceNotResponding;
   }
   set_status(kStatusCommunicating);
@@ -799,18 +774,7 @@ int DriverInstance::MonitorDevice(intptr_t key) {
     image->open_requested = false;
   }
 
-  for (const WriteRequest& request : mgr_.TakeWrites(key)) {
-    if (request.target == kBufferOutput) {
-      ops.WriteOutput(request.module, request.data.data(), request.data.size());
-    } else if (request.target == kBufferPara) {
-      if (ops.WriteParas(request.module, request.data.data(), request.data.size()) == code::kOk) {
-        StoreParameters(*image, request.module, request.data);
-      }
-    } else {
-      Log(kLogError, StrFormat(msg::kBugInvalidType, label.c_str(), request.target,
-                               "DASF_MonitoringDevice"));
-    }
-  }
+  if (RunQueuedWrites(key, *image, ops) != code::kOk) OnDeviceLost(key, *image);
 
   const bool any_monitored = std::any_of(image->selected.begin(), image->selected.end(),
                                          [](const CommBlockDef& b) { return b.monitored; });
@@ -820,7 +784,9 @@ int DriverInstance::MonitorDevice(intptr_t key) {
       std::lock_guard buffer_lock(mgr_.buffer_mutex());
       blocks = image->buffers[kBufferCommInit];
     }
-    if (ops.ReadCommInit(0, blocks, true) == code::kOk) {
+    if (ops.ReadCommInit(0, blocks, true) != code::kOk) {
+      OnDeviceLost(key, *image);
+    } else {
       std::lock_guard buffer_lock(mgr_.buffer_mutex());
       image->buffers[kBufferCommInit] = std::move(blocks);
     }
@@ -829,10 +795,47 @@ int DriverInstance::MonitorDevice(intptr_t key) {
   std::vector<uint8_t> inputs, outputs;
   bool input_read = false, output_read = false;
   const int result = ops.ReadImages(inputs, outputs, input_read, output_read);
-  std::lock_guard buffer_lock(mgr_.buffer_mutex());
-  if (input_read) image->buffers[kBufferInput] = std::move(inputs);
-  if (output_read) image->buffers[kBufferOutput] = std::move(outputs);
+  {
+    std::lock_guard buffer_lock(mgr_.buffer_mutex());
+    if (input_read) image->buffers[kBufferInput] = std::move(inputs);
+    if (output_read) image->buffers[kBufferOutput] = std::move(outputs);
+  }
+  if (result != code::kOk) OnDeviceLost(key, *image);
   return result;
+}
+
+int DriverInstance::RunQueuedWrites(intptr_t key, AdapterImage& image, DeviceOps& ops) {
+  const std::vector<WriteRequest> requests = mgr_.TakeWrites(key);
+  const std::string label = mgr_.DeviceLabel(&image);
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const WriteRequest& request = requests[i];
+    int result = code::kOk;
+    if (request.target == kBufferOutput) {
+      result = ops.WriteOutput(request.module, request.data.data(), request.data.size());
+    } else if (request.target == kBufferPara) {
+      result = ops.WriteParas(request.module, request.data.data(), request.data.size());
+      if (result == code::kOk) StoreParameters(image, request.module, request.data);
+    } else {
+      Log(kLogError, StrFormat(msg::kBugInvalidType, label.c_str(), request.target,
+                               "DASF_MonitoringDevice"));
+    }
+    // Failed writes are not tried again; the ones after it wait no longer.
+    if (result != code::kOk) {
+      DiscardWrites(image, requests.size() - i - 1);
+      return result;
+    }
+  }
+  return code::kOk;
+}
+
+void DriverInstance::OnDeviceLost(intptr_t key, const AdapterImage& image) {
+  DiscardWrites(image, mgr_.TakeWrites(key).size());
+}
+
+void DriverInstance::DiscardWrites(const AdapterImage& image, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    Log(kLogError, StrFormat(msg::kWriteDiscarded, image.model.c_str()));
+  }
 }
 
 void DriverInstance::AdoptModes(AdapterImage& image, const std::vector<uint8_t>& blocks) {

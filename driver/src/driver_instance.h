@@ -4,7 +4,7 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -42,9 +42,21 @@ struct IoConfig {
   std::vector<uint16_t> modules;
 };
 
+// What an instance takes from its surroundings: time, channels and the ICMP
+// echo. The library uses the system's; tests run an instance on a fake clock
+// against stations in the same process.
+struct InstanceEnvironment {
+  MonoClock* clock = &SteadyClock();
+  ChannelFactory channels = SystemChannels();
+  PingFn ping = PingHost;
+};
+
+// What one monitoring cycle of a device did (besides its failure codes).
+inline constexpr int kCycleIdle = 2;  // nothing done: stopping, or the channel not reconnected yet
+
 class DriverInstance {
  public:
-  DriverInstance();
+  explicit DriverInstance(InstanceEnvironment environment = {});
   ~DriverInstance();
   DriverInstance(const DriverInstance&) = delete;
   DriverInstance& operator=(const DriverInstance&) = delete;
@@ -94,8 +106,6 @@ class DriverInstance {
   // safe while monitoring runs. 0 for an unknown key.
   int CurrentPeriod(intptr_t key);
   DriverMgr& mgr() { return mgr_; }
-  // Tests replace the ICMP echo (set before starting).
-  void set_ping(PingFn ping) { ping_ = std::move(ping); }
 
  private:
   int RefuseWhileRunning(const char* operation);
@@ -107,9 +117,11 @@ class DriverInstance {
   void RequestThreadEnd();
   void StopLocked(std::unique_lock<std::mutex>& lock);
   void RemoveDeviceLocked(intptr_t key);
-  // A private channel to the device, opened; null with a log line on failure.
-  std::unique_ptr<ModbusChannel> OpenPrivateChannel(const AdapterImage& image,
-                                                    const char* operation);
+  // The one-shot operations: opens a private channel to the device, runs
+  // op(channel) on it and closes it. 0 with a log line when it cannot open.
+  int LogIOConfigFailure(const std::string& label, int result, const ModbusChannel& channel);
+  int WithPrivateChannel(const AdapterImage& image, const char* operation,
+                         const std::function<int(ModbusChannel&)>& op);
 
   DeviceOps Ops(AdapterImage& image, ModbusChannel& channel);
   static int ParameterBytes(const AdapterImage& image, int module);
@@ -120,6 +132,11 @@ class DriverInstance {
   void PollDevice(intptr_t key);
   int OpenChannel();
   int MonitorDevice(intptr_t key);
+  // Every failure of a monitored device ends here: writes never wait across a
+  // failure, so its queued writes are discarded (each with its line).
+  void OnDeviceLost(intptr_t key, const AdapterImage& image);
+  void DiscardWrites(const AdapterImage& image, size_t count);
+  int RunQueuedWrites(intptr_t key, AdapterImage& image, DeviceOps& ops);
 
   std::mutex call_mutex_;  // the instance lock
   std::mutex poll_mutex_;
@@ -130,11 +147,10 @@ class DriverInstance {
   std::atomic<bool> stop_requested_{false};  // the monitoring thread ends its loop
   std::atomic<bool> thread_ended_{true};
   std::thread monitor_;
-  std::mutex wake_mutex_;
-  std::condition_variable wake_;
+  MonoClock& clock_;
   std::string scan_host_;
   bool channel_open_ = false;  // the monitoring thread's; reset before it starts
-  PingFn ping_ = PingHost;
+  PingFn ping_;
   DriverMgr mgr_;
 };
 

@@ -51,18 +51,21 @@ std::string DriverMgr::DeviceLabel(const AdapterImage* image) const {
   return StrFormat(msg::kSerialDeviceLabel, serial_.com_port, image ? image->node : serial_.unit_id);
 }
 
+ChannelFactory SystemChannels() {
+  return [](const ChannelRequest& request, LogFn log,
+            MonoClock& clock) -> std::unique_ptr<ModbusChannel> {
+    if (IsNetworkBus(request.bus)) return MakeTcpChannel(request.tcp, std::move(log), clock);
+    if (IsSerialBus(request.bus)) return MakeSerialChannel(request.serial, std::move(log), clock);
+    return nullptr;
+  };
+}
+
 std::unique_ptr<ModbusChannel> DriverMgr::CreateChannel(uint16_t unit) const {
-  if (IsNetworkBus(bus_type_)) {
-    TcpSetting setting = tcp_;
-    setting.unit_id = unit;
-    return MakeTcpChannel(setting, log_);
-  }
-  if (IsSerialBus(bus_type_)) {
-    SerialSetting setting = serial_;
-    setting.unit_id = unit;
-    return MakeSerialChannel(setting, log_);
-  }
-  return nullptr;
+  TcpSetting tcp = tcp_;
+  SerialSetting serial = serial_;
+  tcp.unit_id = unit;
+  serial.unit_id = unit;
+  return channels_(ChannelRequest{bus_type_, tcp, serial}, log_, clock_);
 }
 
 void DriverMgr::CloseChannel() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,9 +26,24 @@ struct WriteRequest {
   std::vector<uint8_t> data;
 };
 
+// What a channel is made from: the bus type and its settings, the unit already set.
+struct ChannelRequest {
+  BusType bus;
+  const TcpSetting& tcp;
+  const SerialSetting& serial;
+};
+
+// Makes the channel of a request; null when the bus type has no channel kind.
+using ChannelFactory =
+    std::function<std::unique_ptr<ModbusChannel>(const ChannelRequest&, LogFn log, MonoClock& clock)>;
+
+// Channels over the system's sockets and serial ports.
+ChannelFactory SystemChannels();
+
 class DriverMgr {
  public:
-  explicit DriverMgr(LogFn log) : log_(std::move(log)) {}
+  DriverMgr(LogFn log, ChannelFactory channels, MonoClock& clock)
+      : log_(std::move(log)), channels_(std::move(channels)), clock_(clock) {}
 
   BusType bus_type() const { return bus_type_; }
   const TcpSetting& tcp() const { return tcp_; }
@@ -73,6 +89,8 @@ class DriverMgr {
 
  private:
   LogFn log_;
+  ChannelFactory channels_;
+  MonoClock& clock_;
   BusType bus_type_ = BusType::Offline;
   TcpSetting tcp_;
   SerialSetting serial_;

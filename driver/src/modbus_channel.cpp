@@ -7,8 +7,9 @@
 
 namespace tidewire {
 
-ModbusChannel::ModbusChannel(std::unique_ptr<Transport> transport, LogFn owner_log)
-    : transport_(std::move(transport)), owner_log_(std::move(owner_log)) {
+ModbusChannel::ModbusChannel(std::unique_ptr<Transport> transport, LogFn owner_log,
+                             MonoClock& clock)
+    : transport_(std::move(transport)), owner_log_(std::move(owner_log)), clock_(clock) {
   reply_.reserve(kMaxUnitPdu);
   transport_->AttachLog([this](int category, const std::string& message) { Log(category, message); });
 }
@@ -17,17 +18,42 @@ void ModbusChannel::Log(int category, const std::string& message) const {
   if (owner_log_) owner_log_(category, kestrion::StrFormat(msg::kChannelLine, name(), message.c_str()));
 }
 
-int ModbusChannel::OpenConnection(int drain, int commissioning) {
+int ModbusChannel::OpenConnection(OpenMode mode) {
   try {
-    return transport_->Open(drain, commissioning);
+    return transport_->Open(mode);
   } catch (const std::bad_alloc&) {
     return code::kOutOfMemory;
   }
 }
 
+ReconnectOutcome ModbusChannel::Reconnect() {
+  if (transport_->IsOpen()) {
+    reconnect_timer_.Stop();
+    return ReconnectOutcome::Connected();
+  }
+  const ReconnectRule rule = transport_->Reconnection();
+  if (!reconnect_timer_.Due(clock_.Now(), rule.period)) return ReconnectOutcome::Waiting();
+  Log(kLogGeneral, msg::kChannelTryReconnecting);
+  // The ping only tells why a connect fails; the connect is always tried.
+  bool ping_failed = false;
+  if (rule.ping && ping_) {
+    const int answered = ping_(transport_->PingHost(), 500, 2);
+    ping_failed = answered != 1 && answered != 2;
+  }
+  int result;
+  try {
+    result = transport_->Open(OpenMode::Plain);
+  } catch (const std::bad_alloc&) {
+    result = code::kOutOfMemory;
+  }
+  if (result == code::kOk) return ReconnectOutcome::Reconnected();
+  // The next call starts the timer again.
+  reconnect_timer_.Stop();
+  return ReconnectOutcome::Failed(ping_failed ? code::kPingFailed : rule.failure_code);
+}
+
 int ModbusChannel::Transact(size_t request_size, ReplyKind kind, uint8_t* dest, size_t byte_count,
                             size_t generic_offset, CloseOn close_on) {
-  if (!transport_->HasLink()) return code::kNoInstance;
   int result = code::kFailed;
   for (uint16_t failed = 0; failed < attempts_;) {
     result = TransactOnce(request_size, kind, dest, byte_count, generic_offset, close_on);
@@ -52,8 +78,7 @@ int ModbusChannel::TransactOnce(size_t request_size, ReplyKind kind, uint8_t* de
         if (generic_offset > 3 && expected < 6) expected = 6;
         break;
     }
-    transport_->ExpectReply(kind, expected);
-    int result = transport_->Exchange(request, reply_);
+    int result = transport_->Exchange(request, expected, reply_);
     if (result != code::kOk) return result;
     size_t offset = 0;
     result = CheckReply(request, reply_, kind, byte_count, generic_offset, &offset);
@@ -104,7 +129,7 @@ int ModbusChannel::DiagCommand(uint8_t unit, int command) {
 }
 
 int ModbusChannel::Generic(uint8_t unit, uint8_t function, uint16_t address, uint16_t value,
-                           int mode, uint8_t* dest, size_t byte_count, const uint8_t* data,
+                           GenericMode mode, uint8_t* dest, size_t byte_count, const uint8_t* data,
                            size_t data_length) {
   if ((dest == nullptr && byte_count > 0) || (data == nullptr && data_length > 0)) {
     return code::kInvalidParameter;
@@ -112,17 +137,17 @@ int ModbusChannel::Generic(uint8_t unit, uint8_t function, uint16_t address, uin
   size_t size = 0;
   size_t offset = 3;
   switch (mode) {
-    case 0:
+    case GenericMode::Header:
       size = PutHeader(request_.data(), unit, function, address, value);
       break;
-    case 1:
+    case GenericMode::AddressAndData:
       if (data_length > kMaxUnitPdu - 4) return code::kInvalidParameter;
       size = PutHeader(request_.data(), unit, function, address, 0) - 2;
       if (data_length > 0) std::memcpy(request_.data() + size, data, data_length);
       size += data_length;
       offset = 4;
       break;
-    case 2:
+    case GenericMode::HeaderCountAndData:
       if (data_length > kMaxWriteData) return code::kInvalidParameter;
       size = PutHeader(request_.data(), unit, function, address, value);
       request_[size++] = static_cast<uint8_t>(data_length);

@@ -1,6 +1,7 @@
 // The Modbus engine every driver operation talks to. It builds the requests,
-// runs the attempt loop and validates the replies; a Transport per channel kind
-// (TCP now, serial beside it) carries "unit + PDU" over its own framing.
+// runs the attempt loop, validates the replies and re-establishes lost links;
+// a Transport per channel kind (TCP, serial RTU) carries "unit + PDU" over its
+// own framing.
 #pragma once
 
 #include <array>
@@ -12,6 +13,8 @@
 
 #include "log_sink.h"
 #include "modbus_pdu.h"
+#include "mono_clock.h"
+#include "reconnect.h"
 
 namespace tidewire {
 
@@ -19,7 +22,20 @@ namespace tidewire {
 // first echo, 2 at a later one, otherwise a failure code.
 using PingFn = std::function<int(const std::string& host, int timeout_ms, int echoes)>;
 
-// The operations a channel kind provides to the engine.
+// How a channel opens its transport. The monitoring thread drains datagram
+// links of what is waiting; a commissioning open keeps reading until they are quiet.
+enum class OpenMode { Plain, Drain, DrainCommissioning };
+
+// Mode of a generic request (the Modbus messenger's raw requests).
+enum class GenericMode {
+  Header,                // unit, function, address, quantity
+  AddressAndData,        // unit, function, address, then the data (functions 5 and 6)
+  HeaderCountAndData,    // the header, a byte count and the data (functions 15 and 16)
+};
+
+// A channel kind's transport: it moves "unit + PDU" over its own framing and
+// checks the framing's integrity. What a reply means, and when a lost link is
+// tried again, is the engine's business above it.
 class Transport {
  public:
   virtual ~Transport() = default;
@@ -28,40 +44,34 @@ class Transport {
   // Where the transport writes its lines (the channel's log).
   void AttachLog(LogFn log) { log_ = std::move(log); }
 
-  // Opens the connection with the settings the transport was made with.
-  // drain/commissioning: read and discard what is waiting on datagram links.
-  virtual int Open(int drain, int commissioning) = 0;
-  // Sends request (unit + PDU) and receives the matching reply (unit + PDU)
-  // within the response timeout: 1, 0 or a negative transport code.
-  virtual int Exchange(std::span<const uint8_t> request, std::vector<uint8_t>& reply) = 0;
-  // Closes the connection: 1, or -7102 without a link.
+  // Opens (or opens again) the connection with the settings the transport was
+  // made with: 1 or a negative code.
+  virtual int Open(OpenMode mode) = 0;
+  // Closes the connection: 1, or -7102 when it was never opened.
   virtual int Close() = 0;
-  virtual void DestroyLink() = 0;
-  virtual bool HasLink() const = 0;
-  virtual bool IsConnected() const = 0;
-  // 1 reconnected, 2 not yet due, 3 connected, or a negative code.
-  virtual int Reconnect(const PingFn& ping) = 0;
+  virtual bool IsOpen() const = 0;
+  // Sends request (unit + PDU) and receives the reply (unit + PDU) within the
+  // response timeout. expected_length is the length of a normal reply to it,
+  // for framings that have no length field of their own. 1 or a negative code.
+  virtual int Exchange(std::span<const uint8_t> request, size_t expected_length,
+                       std::vector<uint8_t>& reply) = 0;
+
   // Whether several stations answer on this connection (a multi-drop serial
   // line): a reply naming another unit or function then belongs to someone else
   // and fails only its request; on a connection of its own it means the stream
   // is out of step and the connection closes.
   virtual bool SharedLine() const { return false; }
+  // How this kind of link is re-established.
+  virtual ReconnectRule Reconnection() const = 0;
+  // The host the reconnect step pings (network links).
+  virtual std::string PingHost() const { return {}; }
   // Text of a code the engine does not know.
   virtual std::string ErrorText(int code) const = 0;
-
-  // Set by the engine before each Exchange: the kind of request and the length
-  // of a normal reply (unit + PDU). Framings without a length field need it.
-  void ExpectReply(ReplyKind kind, size_t unit_pdu_length) {
-    expected_kind_ = kind;
-    expected_length_ = unit_pdu_length;
-  }
 
  protected:
   void Log(int category, const std::string& message) const {
     if (log_) log_(category, message);
   }
-  ReplyKind expected_kind_ = ReplyKind::Generic;
-  size_t expected_length_ = 0;
 
  private:
   LogFn log_;
@@ -70,18 +80,21 @@ class Transport {
 class ModbusChannel {
  public:
   // owner_log: the instance's log; absent for channels without an owner.
-  ModbusChannel(std::unique_ptr<Transport> transport, LogFn owner_log);
+  // clock: what the reconnect timer measures.
+  ModbusChannel(std::unique_ptr<Transport> transport, LogFn owner_log,
+                MonoClock& clock = SteadyClock());
   ModbusChannel(const ModbusChannel&) = delete;
   ModbusChannel& operator=(const ModbusChannel&) = delete;
 
   const char* name() const { return transport_->Name(); }
   Transport& transport() { return *transport_; }
 
-  int OpenConnection(int drain, int commissioning);
+  int OpenConnection(OpenMode mode);
   int Close() { return transport_->Close(); }
-  void DestroyLink() { transport_->DestroyLink(); }
-  bool IsConnected() const { return transport_->HasLink() && transport_->IsConnected(); }
-  int Reconnect() { return transport_->Reconnect(ping_); }
+  bool IsConnected() const { return transport_->IsOpen(); }
+  // The reconnect step of the monitoring thread: connected, waiting for the
+  // timer, or an attempt that reconnected or failed.
+  ReconnectOutcome Reconnect();
   void set_ping(PingFn ping) { ping_ = std::move(ping); }
 
   // Reads byte_count bytes of register or bit data (as on the wire) into dest.
@@ -95,11 +108,10 @@ class ModbusChannel {
   // Function 8: command 0 restarts communications, 1 clears the counters; any
   // other command sends nothing and gives 0.
   int DiagCommand(uint8_t unit, int command);
-  // Any request: mode 0 the six-byte header; mode 1 unit, function, address and
-  // data (functions 5 and 6); mode 2 the header, a byte count and data (15, 16).
-  // Copies byte_count reply bytes from after the function and byte count (mode
-  // 0) or after the function and address (modes 1 and 2).
-  int Generic(uint8_t unit, uint8_t function, uint16_t address, uint16_t value, int mode,
+  // Any request in one of the generic modes. Copies byte_count reply bytes from
+  // after the function and byte count (Header) or after the function and
+  // address (the modes with data).
+  int Generic(uint8_t unit, uint8_t function, uint16_t address, uint16_t value, GenericMode mode,
               uint8_t* dest, size_t byte_count, const uint8_t* data, size_t data_length);
 
   // The engine's texts, then the transport's.
@@ -118,6 +130,8 @@ class ModbusChannel {
 
   std::unique_ptr<Transport> transport_;
   LogFn owner_log_;
+  MonoClock& clock_;
+  ReconnectTimer reconnect_timer_;
   PingFn ping_;
   uint16_t attempts_ = 1;
   std::array<uint8_t, kMaxUnitPdu> request_{};

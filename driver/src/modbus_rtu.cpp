@@ -13,10 +13,15 @@ using kestrion::StrFormat;
 
 namespace {
 
-// Line silence before a request: a write request gives the device more time
-// to finish what it was doing.
+// Line silence before a request.
 constexpr auto kQuietBeforeRead = std::chrono::milliseconds(10);
+constexpr auto kSerialReconnectPeriod = std::chrono::milliseconds(5000);
 constexpr auto kQuietBeforeWrite = std::chrono::milliseconds(50);
+
+bool IsWriteFunction(uint8_t function) {
+  return function == fc::kWriteSingleCoil || function == fc::kWriteSingleRegister ||
+         function == fc::kWriteMultipleCoils || function == fc::kWriteMultipleRegisters;
+}
 
 }  // namespace
 
@@ -31,16 +36,29 @@ uint16_t Crc16(std::span<const uint8_t> bytes) {
   return crc;
 }
 
-RtuTransport::RtuTransport(SerialSetting setting, SerialLink::TickFn tick)
-    : setting_(std::move(setting)), tick_(std::move(tick)) {}
+size_t RtuReplyFrameLength(uint8_t function, size_t expected_length) {
+  // An exception reply is five bytes whatever was asked.
+  return (function & 0x80) ? 5 : expected_length + 2;
+}
+
+int DecodeRtuFrame(std::span<const uint8_t> frame, std::vector<uint8_t>& reply) {
+  if (frame.size() < 4) return code::kShortReply;
+  const size_t body = frame.size() - 2;
+  const uint16_t crc = Crc16(frame.first(body));
+  if (frame[body] != (crc & 0xFF) || frame[body + 1] != (crc >> 8)) return code::kCrcFailed;
+  reply.assign(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(body));
+  return code::kOk;
+}
+
+RtuTransport::RtuTransport(SerialSetting setting) : setting_(std::move(setting)) {}
 
 const char* RtuTransport::Name() const { return msg::kSerialChannelName; }
 
-int RtuTransport::Open(int /*drain*/, int /*commissioning*/) {
+int RtuTransport::Open(OpenMode /*mode*/) {
   if (link_) link_->Close();
   if (!link_) {
     try {
-      link_ = std::make_unique<SerialLink>(tick_);
+      link_ = std::make_unique<SerialLink>();
     } catch (const std::bad_alloc&) {
       return code::kOutOfMemory;
     }
@@ -64,17 +82,23 @@ void RtuTransport::WarnOnceIfParityDropped() {
                              ParityName(setting_.parity)));
 }
 
-void RtuTransport::LogFailure(const char* format, int code, size_t length) const {
-  const char* function = nullptr;
-  if (expected_kind_ == ReplyKind::Read) function = msg::kSerialTxGetRxData;
-  else if (expected_kind_ == ReplyKind::Write) function = msg::kSerialTxCheckResult;
-  if (function == nullptr) return;
-  Log(kLogDeveloper, StrFormat(format, code, static_cast<int>(length), function));
+// Failed reads and writes leave a developer line naming the request kind.
+void RtuTransport::LogFailure(uint8_t function, const char* format, int code, size_t length) const {
+  const char* request_kind = nullptr;
+  if (function >= fc::kReadCoils && function <= fc::kReadInputRegisters) {
+    request_kind = msg::kSerialTxGetRxData;
+  } else if (function == fc::kWriteMultipleCoils || function == fc::kWriteMultipleRegisters) {
+    request_kind = msg::kSerialTxCheckResult;
+  }
+  if (request_kind == nullptr) return;
+  Log(kLogDeveloper, StrFormat(format, code, static_cast<int>(length), request_kind));
 }
 
-int RtuTransport::Exchange(std::span<const uint8_t> request, std::vector<uint8_t>& reply) {
+int RtuTransport::Exchange(std::span<const uint8_t> request, size_t expected_length,
+                           std::vector<uint8_t>& reply) {
   if (!link_) return code::kNoInstance;
   if (request.size() < 2 || request.size() + 2 > kMaxRtuFrame) return code::serial::kInvalidParameter;
+  const uint8_t function = request[1];
   const size_t length = request.size() + 2;
   std::memcpy(tx_.data(), request.data(), request.size());
   const uint16_t crc = Crc16(request);
@@ -82,39 +106,36 @@ int RtuTransport::Exchange(std::span<const uint8_t> request, std::vector<uint8_t
   tx_[request.size() + 1] = static_cast<uint8_t>(crc >> 8);
 
   // The silence is measured on the steady clock itself: whole milliseconds
-  // would cut it short by up to one.
-  const auto quiet = expected_kind_ == ReplyKind::Write ? kQuietBeforeWrite : kQuietBeforeRead;
+  // would cut it short by up to one. A write gives the device more time to
+  // finish what it was doing.
+  const auto quiet = IsWriteFunction(function) ? kQuietBeforeWrite : kQuietBeforeRead;
   std::this_thread::sleep_until(last_traffic_ + quiet);
 
   const int written = link_->Write(tx_.data(), length);
   if (written < 0) {
     last_traffic_ = std::chrono::steady_clock::now();
-    LogFailure(msg::kWriteFailed, written, length);
+    LogFailure(function, msg::kWriteFailed, written, length);
     return written;
   }
-  const int result = ReadReply(reply);
+  const int result = ReadReply(function, expected_length, reply);
   last_traffic_ = std::chrono::steady_clock::now();
   return result;
 }
 
-int RtuTransport::ReadReply(std::vector<uint8_t>& reply) {
-  const size_t expected = expected_length_ + 2;
-  if (expected_length_ < 3 || expected > kMaxRtuFrame) return code::serial::kInvalidParameter;
+int RtuTransport::ReadReply(uint8_t function, size_t expected_length, std::vector<uint8_t>& reply) {
+  const size_t expected = expected_length + 2;
+  if (expected_length < 3 || expected > kMaxRtuFrame) return code::serial::kInvalidParameter;
   int r = link_->Read(rx_.data(), rx_.size(), 2);
   size_t total = expected;
   if (r >= 0) {
-    // An exception reply is five bytes whatever was asked.
-    if (rx_[1] & 0x80) total = 5;
+    total = RtuReplyFrameLength(rx_[1], expected_length);
     r = link_->Read(rx_.data() + 2, rx_.size() - 2, total - 2);
   }
   if (r < 0) {
-    LogFailure(msg::kReadFailed, r, expected);
+    LogFailure(function, msg::kReadFailed, r, expected);
     return r;
   }
-  const uint16_t crc = Crc16(std::span<const uint8_t>(rx_.data(), total - 2));
-  if (rx_[total - 2] != (crc & 0xFF) || rx_[total - 1] != (crc >> 8)) return code::kCrcFailed;
-  reply.assign(rx_.begin(), rx_.begin() + static_cast<std::ptrdiff_t>(total - 2));
-  return code::kOk;
+  return DecodeRtuFrame(std::span<const uint8_t>(rx_.data(), total), reply);
 }
 
 int RtuTransport::Close() {
@@ -122,15 +143,11 @@ int RtuTransport::Close() {
   return link_->Close();
 }
 
-int RtuTransport::Reconnect(const PingFn& /*ping*/) {
-  if (!link_) return code::kNoInstance;
-  const int due = link_->ReconnectDue();
-  if (due != 1) return due;
-  Log(kLogGeneral, msg::kChannelTryReconnecting);
-  const int result = link_->Reopen();
-  if (result == code::serial::kReconnectFailed) link_->StopReconnectTimer();
-  if (result == code::kOk) WarnOnceIfParityDropped();
-  return result;
+ReconnectRule RtuTransport::Reconnection() const {
+  ReconnectRule rule;
+  rule.period = kSerialReconnectPeriod;
+  rule.failure_code = code::serial::kReconnectFailed;
+  return rule;
 }
 
 std::string RtuTransport::ErrorText(int code) const { return SerialErrorText(code); }
@@ -143,9 +160,9 @@ std::string SerialErrorText(int code) {
 }
 
 std::unique_ptr<ModbusChannel> MakeSerialChannel(const SerialSetting& setting, LogFn owner_log,
-                                                 SerialLink::TickFn tick) {
-  return std::make_unique<ModbusChannel>(
-      std::make_unique<RtuTransport>(setting, std::move(tick)), std::move(owner_log));
+                                                 MonoClock& clock) {
+  return std::make_unique<ModbusChannel>(std::make_unique<RtuTransport>(setting),
+                                         std::move(owner_log), clock);
 }
 
 }  // namespace tidewire

@@ -13,12 +13,11 @@ using kestrion::ReadU16BigEndian;
 using kestrion::StrFormat;
 using kestrion::WriteU16BigEndian;
 
-TcpTransport::TcpTransport(TcpSetting setting, SocketLink::TickFn tick)
-    : setting_(std::move(setting)), tick_(std::move(tick)) {}
+TcpTransport::TcpTransport(TcpSetting setting) : setting_(std::move(setting)) {}
 
 const char* TcpTransport::Name() const { return msg::kTcpChannelName; }
 
-int TcpTransport::Open(int drain, int commissioning) {
+int TcpTransport::Open(OpenMode mode) {
   if (setting_.device_address.empty()) {
     Log(kLogDeveloper, StrFormat(msg::kBugInvalidAddress, msg::kTcpOpenConnection));
     return code::kFailed;
@@ -26,8 +25,7 @@ int TcpTransport::Open(int drain, int commissioning) {
   link_.reset();
   try {
     link_ = std::make_unique<SocketLink>(setting_.local_address, setting_.device_address,
-                                         setting_.port, setting_.socket_type, setting_.local_port,
-                                         tick_);
+                                         setting_.port, setting_.socket_type, setting_.local_port);
   } catch (const std::bad_alloc&) {
     return code::kOutOfMemory;
   }
@@ -39,8 +37,8 @@ int TcpTransport::Open(int drain, int commissioning) {
   link_->SetTiming(setting_.response_timeout_ms, setting_.reconnect_period_s);
   link_->SetBroadcast(setting_.broadcast);
   const int result = link_->Connect();
-  if (drain == 1 && setting_.socket_type == kDatagramSocket) {
-    if (commissioning == 1) link_->Drain();
+  if (mode != OpenMode::Plain && setting_.socket_type == kDatagramSocket) {
+    if (mode == OpenMode::DrainCommissioning) link_->Drain();
     if (setting_.broadcast == 0 && result != code::kOk) {
       link_->Close();
       return code::kCommTestFailed;
@@ -49,7 +47,8 @@ int TcpTransport::Open(int drain, int commissioning) {
   return result;
 }
 
-int TcpTransport::Exchange(std::span<const uint8_t> request, std::vector<uint8_t>& reply) {
+int TcpTransport::Exchange(std::span<const uint8_t> request, size_t /*expected_length*/,
+                           std::vector<uint8_t>& reply) {
   if (!link_) return code::kNoInstance;
   if (request.empty() || request.size() > kMaxUnitPdu) return code::kInvalidParameter;
   transaction_id_ = NextTransactionId(transaction_id_);
@@ -68,19 +67,17 @@ int TcpTransport::Exchange(std::span<const uint8_t> request, std::vector<uint8_t
   while (true) {
     int r = link_->ReceiveExact(header, sizeof header, deadline, false);
     if (r != code::kOk) return r;
-    const uint16_t id = ReadU16BigEndian(header);
-    const uint16_t protocol = ReadU16BigEndian(header + 2);
-    const uint16_t length = ReadU16BigEndian(header + 4);
-    if (protocol != 0 || length == 0 || length > kMaxUnitPdu) {
+    const std::optional<MbapHeader> mbap = DecodeMbapHeader(header);
+    if (!mbap) {
       // Not a Modbus frame: the stream cannot be trusted any more.
       link_->Close();
       return code::kNoDelimiter;
     }
-    reply.resize(length);
+    reply.resize(mbap->unit_pdu_length);
     reply[0] = header[6];
-    r = link_->ReceiveExact(reply.data() + 1, length - 1u, deadline, true);
+    r = link_->ReceiveExact(reply.data() + 1, mbap->unit_pdu_length - 1, deadline, true);
     if (r != code::kOk) return r;
-    if (id == transaction_id_) return code::kOk;
+    if (mbap->transaction == transaction_id_) return code::kOk;
   }
 }
 
@@ -89,22 +86,19 @@ int TcpTransport::Close() {
   return link_->Close();
 }
 
-int TcpTransport::Reconnect(const PingFn& ping) {
-  if (!link_) return code::kNoInstance;
-  const int due = link_->ReconnectDue();
-  if (due != 1) return due;
-  Log(kLogGeneral, msg::kChannelTryReconnecting);
-  // The ping only tells why a connect fails; the connect is always tried.
-  const bool ping_failed = ping && [&] {
-    const int answered = ping(setting_.device_address, 500, 2);
-    return answered != 1 && answered != 2;
-  }();
-  const int result = link_->Reconnect();
-  if (result == code::kReconnectFailed) {
-    link_->StopReconnectTimer();
-    if (ping_failed) return code::kPingFailed;
-  }
-  return result;
+ReconnectRule TcpTransport::Reconnection() const {
+  ReconnectRule rule;
+  rule.period = std::chrono::seconds(ClampedReconnectPeriod(setting_.reconnect_period_s));
+  rule.failure_code = code::kReconnectFailed;
+  rule.ping = true;
+  return rule;
+}
+
+std::optional<MbapHeader> DecodeMbapHeader(std::span<const uint8_t, kMbapHeaderSize> header) {
+  const uint16_t protocol = ReadU16BigEndian(header.data() + 2);
+  const uint16_t length = ReadU16BigEndian(header.data() + 4);
+  if (protocol != 0 || length == 0 || length > kMaxUnitPdu) return std::nullopt;
+  return MbapHeader{ReadU16BigEndian(header.data()), length};
 }
 
 std::string TcpTransport::ErrorText(int code) const { return TcpErrorText(code); }
@@ -114,9 +108,9 @@ std::string TcpErrorText(int code) {
 }
 
 std::unique_ptr<ModbusChannel> MakeTcpChannel(const TcpSetting& setting, LogFn owner_log,
-                                              SocketLink::TickFn tick) {
-  return std::make_unique<ModbusChannel>(std::make_unique<TcpTransport>(setting, std::move(tick)),
-                                         std::move(owner_log));
+                                              MonoClock& clock) {
+  return std::make_unique<ModbusChannel>(std::make_unique<TcpTransport>(setting),
+                                         std::move(owner_log), clock);
 }
 
 }  // namespace tidewire

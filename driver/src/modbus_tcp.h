@@ -3,6 +3,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "modbus_channel.h"
 #include "settings.h"
@@ -10,18 +12,29 @@
 
 namespace tidewire {
 
+// The MBAP header of a reply up to and including the unit identifier.
+inline constexpr size_t kMbapHeaderSize = 7;
+struct MbapHeader {
+  uint16_t transaction;
+  size_t unit_pdu_length;  // the unit identifier and the PDU
+};
+// The header's fields, or nothing when the bytes cannot start a Modbus frame
+// (protocol id not 0, a length of 0 or longer than a PDU can be).
+std::optional<MbapHeader> DecodeMbapHeader(std::span<const uint8_t, kMbapHeaderSize> header);
+
 class TcpTransport : public Transport {
  public:
-  explicit TcpTransport(TcpSetting setting, SocketLink::TickFn tick = {});
+  explicit TcpTransport(TcpSetting setting);
 
   const char* Name() const override;
-  int Open(int drain, int commissioning) override;
-  int Exchange(std::span<const uint8_t> request, std::vector<uint8_t>& reply) override;
+  int Open(OpenMode mode) override;
   int Close() override;
-  void DestroyLink() override { link_.reset(); }
-  bool HasLink() const override { return link_ != nullptr; }
-  bool IsConnected() const override { return link_ && link_->connected(); }
-  int Reconnect(const PingFn& ping) override;
+  bool IsOpen() const override { return link_ && link_->connected(); }
+  int Exchange(std::span<const uint8_t> request, size_t expected_length,
+               std::vector<uint8_t>& reply) override;
+  // The setting's reconnect period (5 s to 1800 s), -9111, with a ping.
+  ReconnectRule Reconnection() const override;
+  std::string PingHost() const override { return setting_.device_address; }
   // "Ethernet Error. Code: %d. Desc: %s" with the socket layer's text.
   std::string ErrorText(int code) const override;
 
@@ -35,7 +48,6 @@ class TcpTransport : public Transport {
 
  private:
   TcpSetting setting_;
-  SocketLink::TickFn tick_;
   std::unique_ptr<SocketLink> link_;
   uint16_t transaction_id_ = 0;
   std::array<uint8_t, 6 + kMaxUnitPdu> frame_{};
@@ -47,6 +59,6 @@ std::string TcpErrorText(int code);
 
 // A channel for the network bus types.
 std::unique_ptr<ModbusChannel> MakeTcpChannel(const TcpSetting& setting, LogFn owner_log,
-                                              SocketLink::TickFn tick = {});
+                                              MonoClock& clock = SteadyClock());
 
 }  // namespace tidewire

@@ -24,12 +24,6 @@ namespace tidewire {
 
 namespace {
 
-int64_t SteadyMilliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 struct Rate {
   int baud;
   speed_t constant;  // B0: set through termios2
@@ -125,8 +119,6 @@ int ComposeLineSettings(const SerialLine& line, termios* tio, int* custom_baud) 
 }
 
 int EffectiveBaudRate(int baud) { return RateOf(baud).baud; }
-
-SerialLink::SerialLink(TickFn tick) : tick_(tick ? std::move(tick) : TickFn(SteadyMilliseconds)) {}
 
 SerialLink::~SerialLink() {
   std::lock_guard lock(mutex_);
@@ -249,33 +241,6 @@ int SerialLink::Read(uint8_t* buffer, size_t size, size_t expected, size_t* rece
     return code::serial::kReadError;
   }
   return static_cast<int>(expected);
-}
-
-int SerialLink::ReconnectDue() {
-  if (is_open()) {
-    timer_running_ = false;
-    return code::kReconnectNotNeeded;
-  }
-  const int64_t now = tick_();
-  if (!timer_running_) {
-    timer_running_ = true;
-    timer_accumulated_ms_ = 0;
-    timer_last_ms_ = now;
-    return 2;
-  }
-  if (now >= timer_last_ms_) timer_accumulated_ms_ += now - timer_last_ms_;
-  timer_last_ms_ = now;
-  if (timer_accumulated_ms_ >= int64_t{kReconnectPeriodS} * 1000) {
-    timer_accumulated_ms_ = 0;
-    return 1;
-  }
-  return 2;
-}
-
-int SerialLink::Reopen() {
-  std::lock_guard lock(mutex_);
-  if (fd_ >= 0) return code::kReconnectNotNeeded;
-  return OpenLocked() == 1 ? code::kOk : code::serial::kReconnectFailed;
 }
 
 std::string SerialLink::SettingText() const {

@@ -1,10 +1,9 @@
 // One serial port: opening with the line settings, purging, exact-length reads
-// with a per-byte timeout, bounded writes and the reconnect timer.
+// with a per-byte timeout and bounded writes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 
@@ -26,11 +25,7 @@ int EffectiveBaudRate(int baud);
 
 class SerialLink {
  public:
-  // Milliseconds of a monotonic clock; tests pass their own.
-  using TickFn = std::function<int64_t()>;
-  static constexpr int kReconnectPeriodS = 5;
-
-  explicit SerialLink(TickFn tick = {});
+  SerialLink() = default;
   ~SerialLink();
   SerialLink(const SerialLink&) = delete;
   SerialLink& operator=(const SerialLink&) = delete;
@@ -50,19 +45,12 @@ class SerialLink {
   // -9114 when not open. *received (if given) grows by every byte read.
   int Read(uint8_t* buffer, size_t size, size_t expected, size_t* received = nullptr);
 
-  // Reconnect timer: 3 open, 2 not yet due, 1 due (the timer restarts).
-  int ReconnectDue();
-  void StopReconnectTimer() { timer_running_ = false; }
-  // Opens again with the last settings: 3 already open, 1 reopened, -9112 failed.
-  int Reopen();
-
   // "%d,%d,%s,%d": baud rate, data bits, parity name, stop bits.
   std::string SettingText() const;
   const std::string& device_path() const { return path_; }
   // Whether the last open found a pseudo-terminal that cannot hold the parity
   // setting and went on without it.
   bool parity_dropped() const { return parity_dropped_; }
-  int64_t Now() const { return tick_(); }
 
  private:
   enum class Applied { Fully, WithoutParity, Failed };
@@ -71,16 +59,12 @@ class SerialLink {
   void CloseLocked();
   void CloseOnLostDevice(int error);
 
-  TickFn tick_;
   mutable std::mutex mutex_;
   int fd_ = -1;
   int com_port_ = 1;
   SerialLine line_;
   std::string path_;
   bool parity_dropped_ = false;
-  bool timer_running_ = false;
-  int64_t timer_accumulated_ms_ = 0;
-  int64_t timer_last_ms_ = 0;
 };
 
 // Sets a rate termios has no constant for (kernel termios2, BOTHER). 0 on success.

@@ -44,12 +44,6 @@ bool ResolveName(const std::string& name, in_addr* out) {
   return true;
 }
 
-int64_t SteadyMilliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // Milliseconds left until deadline for poll(), never negative.
 int MillisecondsLeft(SocketLink::Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -106,14 +100,15 @@ int ResolveLinkAddress(std::string_view text, bool local, bool broadcast_datagra
   return ResolveName(name, out) ? code::kOk : invalid;
 }
 
+int ClampedReconnectPeriod(int seconds) { return std::clamp(seconds, 5, 1800); }
+
 SocketLink::SocketLink(std::string local_address, std::string device_address, int port,
-                       int socket_type, int local_port, TickFn tick)
+                       int socket_type, int local_port)
     : local_address_(std::move(local_address)),
       device_address_(std::move(device_address)),
       port_(port),
       socket_type_(socket_type),
-      local_port_(local_port),
-      tick_(tick ? std::move(tick) : TickFn(SteadyMilliseconds)) {
+      local_port_(local_port) {
   if (device_address_.empty() || port_ < 0 || port_ > 0xFFFF || local_port_ < 0 ||
       local_port_ > 0xFFFF) {
     status_ = code::kConstructionParameters;
@@ -124,7 +119,7 @@ SocketLink::~SocketLink() { CloseSocket(); }
 
 void SocketLink::SetTiming(int response_timeout_ms, int reconnect_period_s) {
   timeout_ms_ = response_timeout_ms;
-  reconnect_period_s_ = std::clamp(reconnect_period_s, 5, 1800);
+  reconnect_period_s_ = ClampedReconnectPeriod(reconnect_period_s);
 }
 
 int SocketLink::Connect() {
@@ -315,35 +310,6 @@ void SocketLink::Drain() {
   uint8_t chunk[2048];
   while (ReceiveDatagram(chunk, sizeof chunk) > 0) {
   }
-}
-
-int SocketLink::ReconnectDue() {
-  if (status_ != 1) return status_;
-  if (connected_) {
-    timer_running_ = false;
-    return code::kReconnectNotNeeded;
-  }
-  const int64_t now = tick_();
-  if (!timer_running_) {
-    timer_running_ = true;
-    timer_accumulated_ms_ = 0;
-    timer_last_ms_ = now;
-    return 2;
-  }
-  if (timer_accumulated_ms_ >= int64_t{reconnect_period_s_} * 1000) {
-    timer_accumulated_ms_ = 0;
-    timer_last_ms_ = now;
-    return 1;
-  }
-  if (now >= timer_last_ms_) timer_accumulated_ms_ += now - timer_last_ms_;
-  timer_last_ms_ = now;
-  return 2;
-}
-
-int SocketLink::Reconnect() {
-  if (status_ != 1) return status_;
-  if (connected_) return code::kReconnectNotNeeded;
-  return Connect() == code::kOk ? code::kOk : code::kReconnectFailed;
 }
 
 bool SocketLink::LocalEndpoint(sockaddr_in* out) const {

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -29,14 +28,15 @@ int ResolveLinkAddress(std::string_view text, bool local, bool broadcast_datagra
 // The PC's first non-loopback IPv4 address that is up; false when it has none.
 bool FirstOwnAddress(in_addr* out);
 
+// The reconnect period a link keeps for a setting in seconds: 5 s to 1800 s.
+int ClampedReconnectPeriod(int seconds);
+
 class SocketLink {
  public:
   using Clock = std::chrono::steady_clock;
-  // Milliseconds of a monotonic clock; tests pass their own.
-  using TickFn = std::function<int64_t()>;
 
   SocketLink(std::string local_address, std::string device_address, int port, int socket_type,
-             int local_port, TickFn tick = {});
+             int local_port);
   ~SocketLink();
   SocketLink(const SocketLink&) = delete;
   SocketLink& operator=(const SocketLink&) = delete;
@@ -69,12 +69,6 @@ class SocketLink {
   // Reads and discards whatever arrives within the response timeout.
   void Drain();
 
-  // Reconnect timer: 3 connected, 2 not yet due, 1 due (the timer restarts).
-  int ReconnectDue();
-  void StopReconnectTimer() { timer_running_ = false; }
-  // 3 already connected, 1 reconnected, -9111 failed.
-  int Reconnect();
-
   // The bound local endpoint of the open socket (tests).
   bool LocalEndpoint(sockaddr_in* out) const;
 
@@ -98,11 +92,6 @@ class SocketLink {
   int fd_ = -1;
   bool connected_ = false;
   sockaddr_in broadcast_to_{};
-
-  TickFn tick_;
-  bool timer_running_ = false;
-  int64_t timer_accumulated_ms_ = 0;
-  int64_t timer_last_ms_ = 0;
 
   std::mutex io_mutex_;
 };

@@ -1,6 +1,5 @@
 // The "Address Map" window of libtidewire.so in a small Qt host: the library is
-// loaded with dlopen into a process that owns a QApplication, as the program does.
-#include <dlfcn.h>
+// loaded as the program loads it into a process that owns a QApplication, as the program does.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,22 +13,19 @@
 #include <thread>
 #include <vector>
 
+#include "online/driver_api.h"
 #include "tidewire.h"
 
 namespace {
 
 const char kLibrary[] = KESTRION_TEST_DIST "/libtidewire.so";
 
+// The library's table, loaded as the program loads it.
 struct Library {
-  Library() : handle(dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL)) {}
-  ~Library() {
-    if (handle) dlclose(handle);
-  }
-  template <typename F>
-  F* get(const char* name) const {
-    return reinterpret_cast<F*>(dlsym(handle, name));
-  }
-  void* handle;
+  Library() : table(kestrion::DlopenDriverLoader().Load(kLibrary, &error)) {}
+  const kestrion::DriverApi* operator->() const { return table.get(); }
+  std::string error;
+  std::shared_ptr<const kestrion::DriverApi> table;
 };
 
 struct Seen {
@@ -44,27 +40,23 @@ struct Seen {
 class AddressMapWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(lib_.handle, nullptr) << dlerror();
-    init_ = lib_.get<decltype(drvInitialize)>("drvInitialize");
-    uninit_ = lib_.get<decltype(drvUninitialize)>("drvUninitialize");
-    show_ = lib_.get<decltype(drvShowAddresMap)>("drvShowAddresMap");
-    get_ = lib_.get<decltype(drvGetAddresMap)>("drvGetAddresMap");
-    free_ = lib_.get<decltype(drvFreeGetAddresMap)>("drvFreeGetAddresMap");
+    ASSERT_NE(lib_.table, nullptr) << lib_.error;
+    init_ = lib_->drvInitialize;
+    uninit_ = lib_->drvUninitialize;
+    show_ = lib_->drvShowAddresMap;
+    get_ = lib_->drvGetAddresMap;
+    free_ = lib_->drvFreeGetAddresMap;
     h_ = init_();
     ASSERT_NE(h_, nullptr);
-    ASSERT_EQ(lib_.get<decltype(drvSetChannelProperty)>("drvSetChannelProperty")(
-                  h_, "Station", "TCP\t10.0.0.5,,,,,,"),
-              1);
-    ASSERT_EQ(lib_.get<decltype(drvSetDeviceProperty)>("drvSetDeviceProperty")(h_, kDevice, "ZX-3140",
-                                                                                "500\t1,1"),
-              1);
+    ASSERT_EQ(lib_->drvSetChannelProperty(h_, "Station", "TCP\t10.0.0.5,,,,,,"), 1);
+    ASSERT_EQ(lib_->drvSetDeviceProperty(h_, kDevice, "ZX-3140", "500\t1,1"), 1);
     const ModuleEntry entries[] = {
         {0, "NA", "ZX-3140", 0, "", "", 0, 0, ""},
         {1, "IO", "01: ZX-1104", 0, "", "", 1, 0, "SDI,A,1,0,4,0,7,DI,1"},
         {2, "IO", "02: ZX-1105", 0, "", "", 1, 0, "SDI,B,1,0,4,0,7,DI,2"},
         {3, "IO", "03: ZX-4102", 0, "", "", 0, 4, "SAO,16,0,16,0,32,9,AO,3"},
     };
-    ASSERT_EQ(lib_.get<decltype(drvSetModuleList)>("drvSetModuleList")(h_, kDevice, entries, 4), 1);
+    ASSERT_EQ(lib_->drvSetModuleList(h_, kDevice, entries, 4), 1);
   }
   void TearDown() override {
     if (h_) uninit_(h_);

@@ -1,7 +1,6 @@
-// Black-box tests: libtidewire.so from the program folder, loaded with dlopen and
+// Black-box tests: libtidewire.so from the program folder, loaded as the program loads it and
 // driven through tidewire.h only.
 #include <dirent.h>
-#include <dlfcn.h>
 #include <elf.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +20,7 @@
 
 #include "fake_modbus_server.h"
 #include "messages.h"
+#include "online/driver_api.h"
 #include "tidewire.h"
 
 namespace {
@@ -71,60 +71,43 @@ bool Logged(const std::string& line) {
 
 // ---- The loaded library ----------------------------------------------------------------
 
-#define TW_FUNCTIONS(X)                                                                     \
-  X(drvSetFuncPtr) X(drvSetLogOption) X(drvInitialize) X(drvUninitialize)                   \
-  X(drvSetChannelProperty) X(drvSetDeviceProperty) X(drvGetIOConfig) X(drvFreeGetIOConfig)  \
-  X(drvSetModuleList) X(drvSetProcessImgMode) X(drvGetAddresMap) X(drvFreeGetAddresMap)     \
-  X(drvShowAddresMap) X(drvShowProtocolComm) X(drvShowSpecialPara) X(drvStartComm)          \
-  X(drvRead) X(drvWriteByte) X(drvShowIOMonitor) X(drvSendSpecialCmd) X(drvStopComm)        \
-  X(drvRemoveDevice) X(drvStartAutoScan) X(drvFreeAutoScan)
-
+// The library's table, loaded as the program loads it (dlopen, bound by name).
 struct Tidewire {
-  Tidewire() {
-    library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return;
-#define TW_BIND(name) name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));
-    TW_FUNCTIONS(TW_BIND)
-#undef TW_BIND
-  }
-  ~Tidewire() { Unload(); }
-  void Unload() {
-    if (library != nullptr) dlclose(library);
-    library = nullptr;
-  }
+  Tidewire() : table(kestrion::DlopenDriverLoader().Load(kLibrary, &error)) {}
+  // Releases the table; the library is unloaded with its last user.
+  void Unload() { table.reset(); }
   bool complete() const {
-    bool all = library != nullptr;
-#define TW_CHECK(name) all = all && name != nullptr;
-    TW_FUNCTIONS(TW_CHECK)
-#undef TW_CHECK
+    if (table == nullptr) return false;
+    kestrion::DriverApi entries = *table;
+    bool all = true;
+    kestrion::VisitDriverApi(entries, [&](const char*, auto entry) { all = all && entry != nullptr; });
     return all;
   }
+  const kestrion::DriverApi* operator->() const { return table.get(); }
 
-  void* library = nullptr;
-#define TW_MEMBER(name) decltype(&::name) name = nullptr;
-  TW_FUNCTIONS(TW_MEMBER)
-#undef TW_MEMBER
+  std::string error;
+  std::shared_ptr<const kestrion::DriverApi> table;
 };
 
 class ApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tw_.complete()) << dlerror();
-    tw_.drvSetFuncPtr(&Record);
-    tw_.drvSetLogOption(1, 1, 1, 1);
-    h_ = tw_.drvInitialize();
+    ASSERT_TRUE(tw_.complete()) << tw_.error;
+    tw_->drvSetFuncPtr(&Record);
+    tw_->drvSetLogOption(1, 1, 1, 1);
+    h_ = tw_->drvInitialize();
     ASSERT_NE(h_, nullptr);
     ClearLines();
   }
   void TearDown() override {
-    if (h_ != nullptr && tw_.library != nullptr) tw_.drvUninitialize(h_);
+    if (h_ != nullptr && tw_.table != nullptr) tw_->drvUninitialize(h_);
   }
 
   // A TCP channel to the fake server and device 1 with node 5.
   void UseServer(const FakeModbusServer& server) {
     const std::string property = "TCP\t127.0.0.1," + std::to_string(server.port()) + ",250,,,,";
-    ASSERT_EQ(tw_.drvSetChannelProperty(h_, "Station 1", property.c_str()), 1);
-    ASSERT_EQ(tw_.drvSetDeviceProperty(h_, kDevice, "ZX-3172", "500\t3540,5"), 1);
+    ASSERT_EQ(tw_->drvSetChannelProperty(h_, "Station 1", property.c_str()), 1);
+    ASSERT_EQ(tw_->drvSetDeviceProperty(h_, kDevice, "ZX-3172", "500\t3540,5"), 1);
     ClearLines();
   }
 
@@ -183,9 +166,9 @@ TEST(ApiLibrary, UnloadStopsAndJoinsRunningInstances) {
     Tidewire tw;
     ASSERT_TRUE(tw.complete());
     for (int i = 0; i < 2; ++i) {
-      TidewireHandle h = tw.drvInitialize();
-      ASSERT_EQ(tw.drvSetChannelProperty(h, "Station", "TCP\t10.0.0.5,,,,,,"), 1);
-      ASSERT_EQ(tw.drvStartComm(h), 1);
+      TidewireHandle h = tw->drvInitialize();
+      ASSERT_EQ(tw->drvSetChannelProperty(h, "Station", "TCP\t10.0.0.5,,,,,,"), 1);
+      ASSERT_EQ(tw->drvStartComm(h), 1);
     }
     EXPECT_EQ(ThreadCount(), threads_before + 2);
     tw.Unload();
@@ -196,30 +179,30 @@ TEST(ApiLibrary, UnloadStopsAndJoinsRunningInstances) {
 }
 
 TEST_F(ApiTest, StartStopAndUninitializeWhileRunning) {
-  ASSERT_EQ(tw_.drvSetChannelProperty(h_, "Station 1", "tcp\t10.0.0.5,,,,,,"), 1);
-  ASSERT_EQ(tw_.drvSetDeviceProperty(h_, kDevice, "ZX-3172", "500\t3540,1"), 1);
+  ASSERT_EQ(tw_->drvSetChannelProperty(h_, "Station 1", "tcp\t10.0.0.5,,,,,,"), 1);
+  ASSERT_EQ(tw_->drvSetDeviceProperty(h_, kDevice, "ZX-3172", "500\t3540,1"), 1);
   ClearLines();
-  ASSERT_EQ(tw_.drvStartComm(h_), 1);
-  EXPECT_EQ(tw_.drvStartComm(h_), code::kRunning);
+  ASSERT_EQ(tw_->drvStartComm(h_), 1);
+  EXPECT_EQ(tw_->drvStartComm(h_), code::kRunning);
 
   // Refused while running.
   ModuleEntry adapter{0, "NA", "Adapter", 0, "", "", 0, 0, ""};
-  EXPECT_EQ(tw_.drvSetChannelProperty(h_, "x", "TCP\t1.2.3.4,,,,,,"), code::kRunning);
-  EXPECT_EQ(tw_.drvSetDeviceProperty(h_, kDevice, "M", "100\t3540,1"), code::kRunning);
-  EXPECT_EQ(tw_.drvSetModuleList(h_, kDevice, &adapter, 1), code::kRunning);
-  EXPECT_EQ(tw_.drvSetProcessImgMode(h_, kDevice, 1, 1), code::kRunning);
-  EXPECT_EQ(tw_.drvSendSpecialCmd(h_, kDevice, 0), code::kRunning);
-  EXPECT_EQ(tw_.drvRemoveDevice(h_, kDevice), code::kRunning);
-  EXPECT_EQ(tw_.drvShowProtocolComm(h_, 1), code::kRunning);
-  EXPECT_EQ(tw_.drvGetIOConfig(h_, kDevice), nullptr);
+  EXPECT_EQ(tw_->drvSetChannelProperty(h_, "x", "TCP\t1.2.3.4,,,,,,"), code::kRunning);
+  EXPECT_EQ(tw_->drvSetDeviceProperty(h_, kDevice, "M", "100\t3540,1"), code::kRunning);
+  EXPECT_EQ(tw_->drvSetModuleList(h_, kDevice, &adapter, 1), code::kRunning);
+  EXPECT_EQ(tw_->drvSetProcessImgMode(h_, kDevice, 1, 1), code::kRunning);
+  EXPECT_EQ(tw_->drvSendSpecialCmd(h_, kDevice, 0), code::kRunning);
+  EXPECT_EQ(tw_->drvRemoveDevice(h_, kDevice), code::kRunning);
+  EXPECT_EQ(tw_->drvShowProtocolComm(h_, 1), code::kRunning);
+  EXPECT_EQ(tw_->drvGetIOConfig(h_, kDevice), nullptr);
   EXPECT_TRUE(Logged("0:[Station 1]The operation does not work during RUNNING. Func: DASF_GetIOConfig"));
-  EXPECT_EQ(tw_.drvShowIOMonitor(h_, kDevice, 0), 1);
+  EXPECT_EQ(tw_->drvShowIOMonitor(h_, kDevice, 0), 1);
 
   uint8_t status[DRV_STATUS_BYTES];
-  EXPECT_EQ(tw_.drvRead(h_, kDevice, 0, DRV_AREA_STATUS, status, sizeof status), 1);
-  EXPECT_EQ(tw_.drvRead(h_, kDevice, 0, DRV_AREA_STATUS, status, 2), code::kBufferTooSmall);
+  EXPECT_EQ(tw_->drvRead(h_, kDevice, 0, DRV_AREA_STATUS, status, sizeof status), 1);
+  EXPECT_EQ(tw_->drvRead(h_, kDevice, 0, DRV_AREA_STATUS, status, 2), code::kBufferTooSmall);
 
-  EXPECT_EQ(tw_.drvUninitialize(h_), 1);
+  EXPECT_EQ(tw_->drvUninitialize(h_), 1);
   const auto lines = Lines();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], "1:[Station 1] Comm. Setting. IP:10.0.0.5, Timeout:250 ms, Reconnect period:10 sec.");
@@ -233,24 +216,24 @@ TEST_F(ApiTest, StartStopAndUninitializeWhileRunning) {
   }
 
   // The handle is gone.
-  EXPECT_EQ(tw_.drvStopComm(h_), code::kNoInstance);
-  EXPECT_EQ(tw_.drvUninitialize(h_), code::kNoInstance);
+  EXPECT_EQ(tw_->drvStopComm(h_), code::kNoInstance);
+  EXPECT_EQ(tw_->drvUninitialize(h_), code::kNoInstance);
   h_ = nullptr;
 }
 
 TEST_F(ApiTest, StoppedInstanceRefusesStopAndMonitor) {
-  ASSERT_EQ(tw_.drvSetChannelProperty(h_, "Station 1", "TCP\t10.0.0.5,,,,,,"), 1);
-  ASSERT_EQ(tw_.drvSetDeviceProperty(h_, kDevice, "ZX-3172", "500\t3540,1"), 1);
-  EXPECT_EQ(tw_.drvStopComm(h_), code::kStopped);
-  EXPECT_EQ(tw_.drvShowIOMonitor(h_, kDevice, 0), code::kStopped);
-  ASSERT_EQ(tw_.drvStartComm(h_), 1);
-  ASSERT_EQ(tw_.drvStopComm(h_), 1);
-  EXPECT_EQ(tw_.drvStopComm(h_), code::kStopped);
+  ASSERT_EQ(tw_->drvSetChannelProperty(h_, "Station 1", "TCP\t10.0.0.5,,,,,,"), 1);
+  ASSERT_EQ(tw_->drvSetDeviceProperty(h_, kDevice, "ZX-3172", "500\t3540,1"), 1);
+  EXPECT_EQ(tw_->drvStopComm(h_), code::kStopped);
+  EXPECT_EQ(tw_->drvShowIOMonitor(h_, kDevice, 0), code::kStopped);
+  ASSERT_EQ(tw_->drvStartComm(h_), 1);
+  ASSERT_EQ(tw_->drvStopComm(h_), 1);
+  EXPECT_EQ(tw_->drvStopComm(h_), code::kStopped);
 }
 
 TEST_F(ApiTest, ShortTcpPropertyIsRefusedButSetsTheBusType) {
-  EXPECT_EQ(tw_.drvSetChannelProperty(h_, "Station 1", "TCP\t10.0.0.5,502"), 0);
-  EXPECT_EQ(tw_.drvStartComm(h_), 1);  // TCP, not Offline
+  EXPECT_EQ(tw_->drvSetChannelProperty(h_, "Station 1", "TCP\t10.0.0.5,502"), 0);
+  EXPECT_EQ(tw_->drvStartComm(h_), 1);  // TCP, not Offline
   EXPECT_EQ(Lines()[0],
             "0:[Station 1]Parameter count of TcpCommSetting does not 7. Contact the dealer. "
             "CommPara: 10.0.0.5,502.");
@@ -258,8 +241,8 @@ TEST_F(ApiTest, ShortTcpPropertyIsRefusedButSetsTheBusType) {
 }
 
 TEST_F(ApiTest, UnknownDeviceIds) {
-  ASSERT_EQ(tw_.drvSetChannelProperty(h_, "Station 1", "TCP\t10.0.0.5,,,,,,"), 1);
-  ASSERT_EQ(tw_.drvSetDeviceProperty(h_, kDevice, "ZX-3172", "500\t3540,1"), 1);
+  ASSERT_EQ(tw_->drvSetChannelProperty(h_, "Station 1", "TCP\t10.0.0.5,,,,,,"), 1);
+  ASSERT_EQ(tw_->drvSetDeviceProperty(h_, kDevice, "ZX-3172", "500\t3540,1"), 1);
   const intptr_t unknown = kDevice + 0x100000000;  // differs only above 32 bits
   uint8_t buffer[8] = {};
   int16_t in = 0, out = 0;
@@ -275,21 +258,21 @@ TEST_F(ApiTest, UnknownDeviceIds) {
   };
   ClearLines();
   const Case cases[] = {
-      {"SetModuleList", tw_.drvSetModuleList(h_, unknown, &adapter, 1), -7101, not_exist("SetModuleList")},
-      {"SetProcessImgMode", tw_.drvSetProcessImgMode(h_, unknown, 0, 0), -7101,
+      {"SetModuleList", tw_->drvSetModuleList(h_, unknown, &adapter, 1), -7101, not_exist("SetModuleList")},
+      {"SetProcessImgMode", tw_->drvSetProcessImgMode(h_, unknown, 0, 0), -7101,
        not_exist("SetProcessImgMode")},
-      {"ShowAddresMap", tw_.drvShowAddresMap(h_, unknown, 0, &in, &out, 0), -7101,
+      {"ShowAddresMap", tw_->drvShowAddresMap(h_, unknown, 0, &in, &out, 0), -7101,
        not_exist("ShowAddresMap")},
-      {"ShowSpecialPara", tw_.drvShowSpecialPara(h_, unknown, "", 0), 0, not_exist("ShowSpecialPara")},
-      {"Read", tw_.drvRead(h_, unknown, 0, 0, buffer, sizeof buffer), -7101,
+      {"ShowSpecialPara", tw_->drvShowSpecialPara(h_, unknown, "", 0), 0, not_exist("ShowSpecialPara")},
+      {"Read", tw_->drvRead(h_, unknown, 0, 0, buffer, sizeof buffer), -7101,
        "0:[Station 1]Device index argument is invalid.. Func: DASF_Read"},
-      {"WriteByte", tw_.drvWriteByte(h_, unknown, 0, 0, buffer, 0, 2), -7101, not_exist("WriteByte")},
-      {"SendSpecialCmd", tw_.drvSendSpecialCmd(h_, unknown, 0), -7101, not_exist("SendSpecialCmd")},
-      {"RemoveDevice", tw_.drvRemoveDevice(h_, unknown), 1,
+      {"WriteByte", tw_->drvWriteByte(h_, unknown, 0, 0, buffer, 0, 2), -7101, not_exist("WriteByte")},
+      {"SendSpecialCmd", tw_->drvSendSpecialCmd(h_, unknown, 0), -7101, not_exist("SendSpecialCmd")},
+      {"RemoveDevice", tw_->drvRemoveDevice(h_, unknown), 1,
        "0:[Station 1] Cannot search device instance in DASF_RemovedDevice."},
-      {"GetIOConfig", tw_.drvGetIOConfig(h_, unknown) == nullptr ? -1 : 1, -1,
+      {"GetIOConfig", tw_->drvGetIOConfig(h_, unknown) == nullptr ? -1 : 1, -1,
        "0:[Station 1]Device index argument is invalid.. Func: DASF_GetIOConfig"},
-      {"GetAddresMap", tw_.drvGetAddresMap(h_, unknown, 0) == nullptr ? -1 : 1, -1,
+      {"GetAddresMap", tw_->drvGetAddresMap(h_, unknown, 0) == nullptr ? -1 : 1, -1,
        not_exist("GetAddresMap")},
   };
   const auto lines = Lines();
@@ -299,9 +282,9 @@ TEST_F(ApiTest, UnknownDeviceIds) {
     EXPECT_EQ(cases[i].result, cases[i].expected);
     EXPECT_EQ(lines[i], cases[i].line);
   }
-  ASSERT_EQ(tw_.drvStartComm(h_), 1);
-  EXPECT_EQ(tw_.drvShowIOMonitor(h_, unknown, 0), -7101);
-  EXPECT_EQ(tw_.drvShowSpecialPara(h_, kDevice, "", 0), 1);
+  ASSERT_EQ(tw_->drvStartComm(h_), 1);
+  EXPECT_EQ(tw_->drvShowIOMonitor(h_, unknown, 0), -7101);
+  EXPECT_EQ(tw_->drvShowSpecialPara(h_, kDevice, "", 0), 1);
 }
 
 // The callback enters the library again: on the caller's thread (lines of
@@ -328,18 +311,18 @@ void ReenteringCallback(int category, const char* source, const char* message) {
   uint8_t buffer[DRV_STATUS_BYTES];
   const uint8_t data[1] = {0};
   if (line.find("Comm. Setting") != std::string::npos) {
-    note("caller drvRead", r.tw->drvRead(r.h, r.device, 0, DRV_AREA_STATUS, buffer, sizeof buffer));
-    note("caller drvShowIOMonitor", r.tw->drvShowIOMonitor(r.h, r.device, 0));
+    note("caller drvRead", (*r.tw)->drvRead(r.h, r.device, 0, DRV_AREA_STATUS, buffer, sizeof buffer));
+    note("caller drvShowIOMonitor", (*r.tw)->drvShowIOMonitor(r.h, r.device, 0));
   } else if (line.find("Channel cannot communicate") != std::string::npos) {
-    note("monitor drvRead", r.tw->drvRead(r.h, r.device, 0, DRV_AREA_STATUS, buffer, sizeof buffer));
-    note("monitor drvWriteByte", r.tw->drvWriteByte(r.h, r.device, 4, DRV_AREA_OUTPUT, data, 0, 1));
-    AddrMapRecord* map = r.tw->drvGetAddresMap(r.h, r.device, 0);
+    note("monitor drvRead", (*r.tw)->drvRead(r.h, r.device, 0, DRV_AREA_STATUS, buffer, sizeof buffer));
+    note("monitor drvWriteByte", (*r.tw)->drvWriteByte(r.h, r.device, 4, DRV_AREA_OUTPUT, data, 0, 1));
+    AddrMapRecord* map = (*r.tw)->drvGetAddresMap(r.h, r.device, 0);
     note("monitor drvGetAddresMap", map != nullptr);
-    note("monitor drvFreeGetAddresMap", r.tw->drvFreeGetAddresMap(r.h, map));
-    note("monitor drvSetLogOption", r.tw->drvSetLogOption(1, 1, 1, 1));
-    note("monitor drvUninitialize", r.tw->drvUninitialize(r.h));
-    note("monitor drvStopComm", r.tw->drvStopComm(r.h));
-    note("monitor drvStartComm", r.tw->drvStartComm(r.h));
+    note("monitor drvFreeGetAddresMap", (*r.tw)->drvFreeGetAddresMap(r.h, map));
+    note("monitor drvSetLogOption", (*r.tw)->drvSetLogOption(1, 1, 1, 1));
+    note("monitor drvUninitialize", (*r.tw)->drvUninitialize(r.h));
+    note("monitor drvStopComm", (*r.tw)->drvStopComm(r.h));
+    note("monitor drvStartComm", (*r.tw)->drvStartComm(r.h));
     bool first = false;
     {
       std::lock_guard lock(r.mutex);
@@ -360,19 +343,19 @@ TEST_F(ApiTest, TheLogCallbackMayCallTheLibrary) {
   FakeModbusServer closed;
   const std::string property = "TCP\t127.0.0.1," + std::to_string(closed.port()) + ",250,,,,";
   closed.Stop();
-  ASSERT_EQ(tw_.drvSetChannelProperty(h_, "Station 1", property.c_str()), 1);
-  ASSERT_EQ(tw_.drvSetDeviceProperty(h_, kDevice, "ZX-3172", "100\t3540,5"), 1);
+  ASSERT_EQ(tw_->drvSetChannelProperty(h_, "Station 1", property.c_str()), 1);
+  ASSERT_EQ(tw_->drvSetDeviceProperty(h_, kDevice, "ZX-3172", "100\t3540,5"), 1);
   ModuleEntry adapter{0, "NA", "Adapter", 0, "", "", 0, 0, ""};
-  ASSERT_EQ(tw_.drvSetModuleList(h_, kDevice, &adapter, 1), 1);
-  tw_.drvSetFuncPtr(&ReenteringCallback);
-  ASSERT_EQ(tw_.drvStartComm(h_), 1);
+  ASSERT_EQ(tw_->drvSetModuleList(h_, kDevice, &adapter, 1), 1);
+  tw_->drvSetFuncPtr(&ReenteringCallback);
+  ASSERT_EQ(tw_->drvStartComm(h_), 1);
   ASSERT_EQ(reentry.monitor_done.get_future().wait_for(std::chrono::seconds(10)),
             std::future_status::ready);
-  tw_.drvSetFuncPtr(&Record);
+  tw_->drvSetFuncPtr(&Record);
   // The stop from the callback ended the monitoring; the instance stays usable.
-  EXPECT_EQ(tw_.drvStopComm(h_), code::kStopped);
-  EXPECT_EQ(tw_.drvStartComm(h_), 1);
-  EXPECT_EQ(tw_.drvStopComm(h_), 1);
+  EXPECT_EQ(tw_->drvStopComm(h_), code::kStopped);
+  EXPECT_EQ(tw_->drvStartComm(h_), 1);
+  EXPECT_EQ(tw_->drvStopComm(h_), 1);
   g_reentry = nullptr;
 
   std::lock_guard lock(reentry.mutex);
@@ -394,15 +377,15 @@ TEST_F(ApiTest, TheLogCallbackMayCallTheLibrary) {
 }
 
 TEST_F(ApiTest, RefusedModuleListsKeepThePreviousOne) {
-  ASSERT_EQ(tw_.drvSetChannelProperty(h_, "Station 1", "TCP\t10.0.0.5,,,,,,"), 1);
-  ASSERT_EQ(tw_.drvSetDeviceProperty(h_, kDevice, "ZX-3172", "500\t3540,1"), 1);
+  ASSERT_EQ(tw_->drvSetChannelProperty(h_, "Station 1", "TCP\t10.0.0.5,,,,,,"), 1);
+  ASSERT_EQ(tw_->drvSetDeviceProperty(h_, kDevice, "ZX-3172", "500\t3540,1"), 1);
   const ModuleEntry good[] = {
       {0, "NA", "Adapter", 0, "", "", 0, 0, ""},
       {1, "IO", "01: DI", 0, "", "", 2, 0, "SDI,A,1,0,16,0,10,DI,1"},
       {2, "IO", "02: DO", 0, "", "", 0, 1, "SDO,8,0,1,0,8,11,DO,2"},
       {3, "IO", "03: PS", 0, "", "", 0, 0, "SPS,X,0,0,0,0,12,PS,-1"},
   };
-  ASSERT_EQ(tw_.drvSetModuleList(h_, kDevice, good, std::size(good)), 1);
+  ASSERT_EQ(tw_->drvSetModuleList(h_, kDevice, good, std::size(good)), 1);
   // Two modules with one ordinal: a read of that module would copy both into
   // room for one.
   const ModuleEntry twice[] = {good[0], good[1], {2, "IO", "02: DI", 0, "", "", 4, 0, "SDI,A,1,0,32,0,11,DI,1"}};
@@ -422,45 +405,45 @@ TEST_F(ApiTest, RefusedModuleListsKeepThePreviousOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     ClearLines();
-    EXPECT_EQ(tw_.drvSetModuleList(h_, kDevice, c.entries, c.count), -7106);
+    EXPECT_EQ(tw_->drvSetModuleList(h_, kDevice, c.entries, c.count), -7106);
     EXPECT_EQ(Lines(), std::vector<std::string>{std::string("0:[Station 1] Module list is invalid. ") +
                                                 c.reason + " Func: DASF_SetModuleList."});
-    AddrMapRecord* map = tw_.drvGetAddresMap(h_, kDevice, 0);
+    AddrMapRecord* map = tw_->drvGetAddresMap(h_, kDevice, 0);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->slot_count, 4u);  // the adapter and the three modules of the good list
-    tw_.drvFreeGetAddresMap(h_, map);
+    tw_->drvFreeGetAddresMap(h_, map);
   }
-  EXPECT_EQ(tw_.drvSetModuleList(h_, kDevice, nullptr, 0), 1);  // an empty list is a list
+  EXPECT_EQ(tw_->drvSetModuleList(h_, kDevice, nullptr, 0), 1);  // an empty list is a list
 }
 
 TEST_F(ApiTest, LogSwitchesSelectCategories) {
-  tw_.drvSetLogOption(0, 1, 0, 0);
-  ASSERT_EQ(tw_.drvSetChannelProperty(h_, "Station 1", "TCP\t10.0.0.5,,,,,,"), 1);
-  ASSERT_EQ(tw_.drvStartComm(h_), 1);           // category 1 lines
-  EXPECT_EQ(tw_.drvSetProcessImgMode(h_, 1, 0, 0), code::kRunning);  // category 0
-  ASSERT_EQ(tw_.drvStopComm(h_), 1);
+  tw_->drvSetLogOption(0, 1, 0, 0);
+  ASSERT_EQ(tw_->drvSetChannelProperty(h_, "Station 1", "TCP\t10.0.0.5,,,,,,"), 1);
+  ASSERT_EQ(tw_->drvStartComm(h_), 1);           // category 1 lines
+  EXPECT_EQ(tw_->drvSetProcessImgMode(h_, 1, 0, 0), code::kRunning);  // category 0
+  ASSERT_EQ(tw_->drvStopComm(h_), 1);
   EXPECT_EQ(Lines(), std::vector<std::string>{
                          "0:[Station 1]The operation does not work during RUNNING. Func: "
                          "DASF_SetProcessImgMode"});
 }
 
 TEST_F(ApiTest, FreeFunctionsAcceptNullAndStaleHandles) {
-  EXPECT_EQ(tw_.drvFreeGetIOConfig(h_, nullptr), 1);
-  EXPECT_EQ(tw_.drvFreeGetAddresMap(h_, nullptr), 1);
-  EXPECT_EQ(tw_.drvFreeAutoScan(nullptr, nullptr), 1);
+  EXPECT_EQ(tw_->drvFreeGetIOConfig(h_, nullptr), 1);
+  EXPECT_EQ(tw_->drvFreeGetAddresMap(h_, nullptr), 1);
+  EXPECT_EQ(tw_->drvFreeAutoScan(nullptr, nullptr), 1);
   int not_an_instance = 0;
   auto* stale = reinterpret_cast<TidewireHandle>(&not_an_instance);
-  EXPECT_EQ(tw_.drvStartComm(stale), code::kNoInstance);
-  EXPECT_EQ(tw_.drvGetIOConfig(stale, 1), nullptr);
+  EXPECT_EQ(tw_->drvStartComm(stale), code::kNoInstance);
+  EXPECT_EQ(tw_->drvGetIOConfig(stale, 1), nullptr);
   EXPECT_EQ(not_an_instance, 0);
 }
 
 TEST_F(ApiTest, SpecialCommandsAgainstAStation) {
   FakeModbusServer server;
   UseServer(server);
-  EXPECT_EQ(tw_.drvSendSpecialCmd(h_, kDevice, 0), 1);
-  EXPECT_EQ(tw_.drvSendSpecialCmd(h_, kDevice, 1), 1);
-  EXPECT_EQ(tw_.drvSendSpecialCmd(h_, kDevice, 2), 0);
+  EXPECT_EQ(tw_->drvSendSpecialCmd(h_, kDevice, 0), 1);
+  EXPECT_EQ(tw_->drvSendSpecialCmd(h_, kDevice, 1), 1);
+  EXPECT_EQ(tw_->drvSendSpecialCmd(h_, kDevice, 2), 0);
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   for (const auto& r : requests) {
@@ -501,7 +484,7 @@ TEST_F(ApiTest, SpecialCommandFaults) {
     server.SetFault(c.fault, c.exception);
     ClearLines();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(tw_.drvSendSpecialCmd(h_, kDevice, 0), c.expected);
+    EXPECT_EQ(tw_->drvSendSpecialCmd(h_, kDevice, 0), c.expected);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (c.fault == Fault::Silence) {
       EXPECT_GE(elapsed, std::chrono::milliseconds(245));
@@ -517,7 +500,7 @@ TEST_F(ApiTest, SpecialCommandFaults) {
   }
   server.Stop();
   ClearLines();
-  EXPECT_EQ(tw_.drvSendSpecialCmd(h_, kDevice, 0), 0);
+  EXPECT_EQ(tw_->drvSendSpecialCmd(h_, kDevice, 0), 0);
   EXPECT_EQ(Lines(), std::vector<std::string>{
                          "0:[Station 1] Open connection is failed. Because Ethernet Error. Code: "
                          "-10061. Desc: Connection is refused. Func: DASF_SendSpecialCmd"});
@@ -528,7 +511,7 @@ TEST_F(ApiTest, ReadsTheStationConfiguration) {
   server.SetInputRegisters(0x1110, {3});
   server.SetInputRegisters(0x1113, {0x3540, 0x1111, 0x2222, 0x3333});
   UseServer(server);
-  ConfigRecord* record = tw_.drvGetIOConfig(h_, kDevice);
+  ConfigRecord* record = tw_->drvGetIOConfig(h_, kDevice);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->product_code, 0x3540);
   ASSERT_EQ(record->module_count, 3u);
@@ -539,14 +522,14 @@ TEST_F(ApiTest, ReadsTheStationConfiguration) {
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "");
   }
-  EXPECT_EQ(tw_.drvFreeGetIOConfig(h_, record), 1);
+  EXPECT_EQ(tw_->drvFreeGetIOConfig(h_, record), 1);
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].data, (std::vector<uint8_t>{0x11, 0x10, 0x00, 0x01}));
   EXPECT_EQ(requests[1].data, (std::vector<uint8_t>{0x11, 0x13, 0x00, 0x04}));
 
   server.SetFault(Fault::Exception, 2);
-  EXPECT_EQ(tw_.drvGetIOConfig(h_, kDevice), nullptr);
+  EXPECT_EQ(tw_->drvGetIOConfig(h_, kDevice), nullptr);
   EXPECT_EQ(Lines(), std::vector<std::string>{
                          std::string("0:[Station 1] Cannot read. GetIOConfig. ErrCode: -8002. Desc: ") +
                          tidewire::text::kIllegalDataAddress});

@@ -33,7 +33,7 @@ int main() {
   setting.port = server.port();
   setting.response_timeout_ms = 1000;
   auto channel = tidewire::MakeTcpChannel(setting, nullptr);
-  if (channel->OpenConnection(0, 0) != 1) {
+  if (channel->OpenConnection(tidewire::OpenMode::Plain) != 1) {
     std::fprintf(stderr, "tidewire: cannot connect\n");
     return 1;
   }

@@ -1,6 +1,5 @@
 // The Tidewire engine against libmodbus, an independent implementation, over
 // loopback: the engine as the client, libmodbus as the server.
-#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include "libmodbus_server.h"
 #include "messages.h"
 #include "modbus_tcp.h"
+#include "online/driver_api.h"
 #include "tidewire.h"
 
 namespace tidewire {
@@ -25,7 +25,7 @@ class InteropTest : public ::testing::Test {
     setting.port = server_.port();
     setting.response_timeout_ms = 1000;
     channel_ = MakeTcpChannel(setting, nullptr);
-    ASSERT_EQ(channel_->OpenConnection(0, 0), 1);
+    ASSERT_EQ(channel_->OpenConnection(OpenMode::Plain), 1);
   }
   LibmodbusServer server_;
   std::unique_ptr<ModbusChannel> channel_;
@@ -47,11 +47,11 @@ TEST_F(InteropTest, WritesRegistersAndCoils) {
   ASSERT_EQ(channel_->Write(1, fc::kWriteMultipleRegisters, 0x0800, 3, registers, 6), 1);
   const uint8_t coils[] = {0x05, 0x80};  // coils 0, 2 and 15
   uint8_t echoed[2];
-  ASSERT_EQ(channel_->Generic(1, fc::kWriteMultipleCoils, 0x1000, 16, 2, echoed, 2, coils, 2), 1);
+  ASSERT_EQ(channel_->Generic(1, fc::kWriteMultipleCoils, 0x1000, 16, GenericMode::HeaderCountAndData, echoed, 2, coils, 2), 1);
   EXPECT_EQ(echoed[0], 0);
   EXPECT_EQ(echoed[1], 16);  // the quantity the server confirms
   const uint8_t value[] = {0x55, 0xAA};
-  ASSERT_EQ(channel_->Generic(1, fc::kWriteSingleRegister, 0x0900, 0, 1, echoed, 2, value, 2), 1);
+  ASSERT_EQ(channel_->Generic(1, fc::kWriteSingleRegister, 0x0900, 0, GenericMode::AddressAndData, echoed, 2, value, 2), 1);
   server_.WithMapping([](modbus_mapping_t& m) {
     EXPECT_EQ(m.tab_registers[0x0800], 0x1234);
     EXPECT_EQ(m.tab_registers[0x0801], 0xABCD);
@@ -64,7 +64,7 @@ TEST_F(InteropTest, WritesRegistersAndCoils) {
   });
   // Written registers read back through function 3.
   uint8_t back[6];
-  ASSERT_EQ(channel_->Generic(1, fc::kReadHoldingRegisters, 0x0800, 3, 0, back, 6, nullptr, 0), 1);
+  ASSERT_EQ(channel_->Generic(1, fc::kReadHoldingRegisters, 0x0800, 3, GenericMode::Header, back, 6, nullptr, 0), 1);
   EXPECT_EQ(std::vector<uint8_t>(back, back + 6), std::vector<uint8_t>(registers, registers + 6));
 }
 
@@ -89,14 +89,16 @@ TEST(InteropLibrary, ReadsTheStationConfiguration) {
     m.tab_input_registers[0x1114] = 0x0401;
     m.tab_input_registers[0x1115] = 0x0402;
   });
-  void* library = dlopen(KESTRION_TEST_DIST "/libtidewire.so", RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  auto initialize = reinterpret_cast<decltype(&drvInitialize)>(dlsym(library, "drvInitialize"));
-  auto channel = reinterpret_cast<decltype(&drvSetChannelProperty)>(dlsym(library, "drvSetChannelProperty"));
-  auto device = reinterpret_cast<decltype(&drvSetDeviceProperty)>(dlsym(library, "drvSetDeviceProperty"));
-  auto get = reinterpret_cast<decltype(&drvGetIOConfig)>(dlsym(library, "drvGetIOConfig"));
-  auto release = reinterpret_cast<decltype(&drvFreeGetIOConfig)>(dlsym(library, "drvFreeGetIOConfig"));
-  auto uninitialize = reinterpret_cast<decltype(&drvUninitialize)>(dlsym(library, "drvUninitialize"));
+  std::string error;
+  const std::shared_ptr<const kestrion::DriverApi> tw =
+      kestrion::DlopenDriverLoader().Load(KESTRION_TEST_DIST "/libtidewire.so", &error);
+  ASSERT_NE(tw, nullptr) << error;
+  auto initialize = tw->drvInitialize;
+  auto channel = tw->drvSetChannelProperty;
+  auto device = tw->drvSetDeviceProperty;
+  auto get = tw->drvGetIOConfig;
+  auto release = tw->drvFreeGetIOConfig;
+  auto uninitialize = tw->drvUninitialize;
   TidewireHandle h = initialize();
   const std::string property = "TCP\t127.0.0.1," + std::to_string(server.port()) + ",1000,,,,";
   ASSERT_EQ(channel(h, "Station", property.c_str()), 1);
@@ -109,7 +111,6 @@ TEST(InteropLibrary, ReadsTheStationConfiguration) {
   EXPECT_EQ(record->modules[1].product_code, 0x0402);
   release(h, record);
   uninitialize(h);
-  dlclose(library);
 }
 
 }  // namespace

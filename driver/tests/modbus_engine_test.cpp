@@ -19,28 +19,31 @@ using Bytes = std::vector<uint8_t>;
 class ScriptedTransport : public Transport {
  public:
   const char* Name() const override { return "Scripted"; }
-  int Open(int, int) override { return 1; }
-  int Exchange(std::span<const uint8_t> request, std::vector<uint8_t>& reply) override {
-    sent.emplace_back(request.begin(), request.end());
-    if (throw_on_exchange) throw std::runtime_error("transfer failed");
-    reply = next_reply;
-    return next_result;
+  int Open(OpenMode) override {
+    open = true;
+    return 1;
   }
   int Close() override {
     ++closes;
     return 1;
   }
-  void DestroyLink() override { has_link = false; }
-  bool HasLink() const override { return has_link; }
-  bool IsConnected() const override { return has_link; }
-  int Reconnect(const PingFn&) override { return 3; }
+  bool IsOpen() const override { return open; }
+  int Exchange(std::span<const uint8_t> request, size_t expected_length, std::vector<uint8_t>& reply) override {
+    sent.emplace_back(request.begin(), request.end());
+    expected_lengths.push_back(expected_length);
+    if (throw_on_exchange) throw std::runtime_error("transfer failed");
+    reply = next_reply;
+    return next_result;
+  }
+  ReconnectRule Reconnection() const override { return {}; }
   std::string ErrorText(int code) const override { return "transport " + std::to_string(code); }
 
   std::vector<Bytes> sent;
+  std::vector<size_t> expected_lengths;
   Bytes next_reply;
   int next_result = 1;
   int closes = 0;
-  bool has_link = true;
+  bool open = true;
   bool throw_on_exchange = false;
 };
 
@@ -116,21 +119,21 @@ TEST_F(EngineTest, RequestsAndReplies) {
       {"diagnostic reply one byte short", [](ModbusChannel& c, uint8_t*) { return c.DiagCommand(1, 0); },
        {1, 8, 0, 1, 0}, -8014, {1, 8, 0, 0x01, 0, 0}, {}, 0},
       {"generic read",
-       [](ModbusChannel& c, uint8_t* d) { return c.Generic(1, 3, 0x0800, 2, 0, d, 4, nullptr, 0); },
+       [](ModbusChannel& c, uint8_t* d) { return c.Generic(1, 3, 0x0800, 2, GenericMode::Header, d, 4, nullptr, 0); },
        {1, 3, 4, 0xA, 0xB, 0xC, 0xD}, 1, {1, 3, 0x08, 0x00, 0, 2}, {0xA, 0xB, 0xC, 0xD}, 0},
       {"generic read with a reply shorter than its data",
-       [](ModbusChannel& c, uint8_t* d) { return c.Generic(1, 3, 0x0800, 2, 0, d, 4, nullptr, 0); },
+       [](ModbusChannel& c, uint8_t* d) { return c.Generic(1, 3, 0x0800, 2, GenericMode::Header, d, 4, nullptr, 0); },
        {1, 3, 2, 0xA, 0xB}, -8014, {1, 3, 0x08, 0x00, 0, 2}, {}, 0},
       {"generic single register",
-       [&](ModbusChannel& c, uint8_t* d) { return c.Generic(1, 6, 5, 0, 1, d, 2, value.data(), 2); },
+       [&](ModbusChannel& c, uint8_t* d) { return c.Generic(1, 6, 5, 0, GenericMode::AddressAndData, d, 2, value.data(), 2); },
        {1, 6, 0, 5, 0x12, 0x34}, 1, {1, 6, 0, 5, 0x12, 0x34}, {0x12, 0x34}, 0},
       {"generic coils",
        [&](ModbusChannel& c, uint8_t* d) {
-         return c.Generic(1, 15, 0x1000, 16, 2, d, 2, coil_data.data(), 2);
+         return c.Generic(1, 15, 0x1000, 16, GenericMode::HeaderCountAndData, d, 2, coil_data.data(), 2);
        },
        {1, 15, 0x10, 0x00, 0, 16}, 1, {1, 15, 0x10, 0x00, 0, 16, 2, 0xFF, 0x01}, {0, 16}, 0},
       {"generic answered by another function",
-       [](ModbusChannel& c, uint8_t* d) { return c.Generic(1, 3, 0, 1, 0, d, 2, nullptr, 0); },
+       [](ModbusChannel& c, uint8_t* d) { return c.Generic(1, 3, 0, 1, GenericMode::Header, d, 2, nullptr, 0); },
        {1, 4, 2, 0, 0}, -8009, {1, 3, 0, 0, 0, 1}, {}, 1},
   };
   for (const EngineCase& c : cases) {
@@ -167,9 +170,6 @@ TEST_F(EngineTest, RefusesWithoutSendingWhatCannotBeSent) {
   const Bytes too_much(247, 0);
   EXPECT_EQ(channel_->Write(1, 16, 0, 124, too_much.data(), too_much.size()), code::kInvalidParameter);
   EXPECT_EQ(channel_->DiagCommand(1, 2), 0);
-  transport_->has_link = false;
-  uint8_t data[2];
-  EXPECT_EQ(channel_->Read(1, 4, 0, 1, data, 2), code::kNoInstance);
   EXPECT_TRUE(transport_->sent.empty());
 }
 
@@ -184,6 +184,15 @@ TEST_F(EngineTest, TransportFailuresReachTheCaller) {
   transport_->next_result = 1;
   transport_->next_reply = {1, 4, 2, 0x12, 0x34};
   EXPECT_EQ(channel_->Read(1, 4, 0, 1, data, 2), 1);
+  // What a normal reply to each kind of request is, for framings without a length.
+  transport_->expected_lengths.clear();
+  const uint8_t one[2] = {0, 1};
+  uint8_t four[4];
+  channel_->Read(1, 4, 0, 2, four, 4);
+  channel_->Write(1, 16, 0, 1, one, 2);
+  channel_->EchoTest(1);
+  channel_->Generic(1, 6, 0, 0, GenericMode::AddressAndData, four, 2, one, 2);
+  EXPECT_EQ(transport_->expected_lengths, (std::vector<size_t>{7, 6, 6, 6}));
 }
 
 TEST(TransactionId, RunsFromOneToFFFEAndWraps) {

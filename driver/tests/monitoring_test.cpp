@@ -1,10 +1,13 @@
-// The monitoring thread against a simulated station, with short periods: what a
-// cycle sends, failures and recovery, queued writes, reconnection and stopping.
+// The monitoring thread against a simulated station: what a cycle sends,
+// failures and recovery, queued writes, reconnection and stopping. The station
+// is reached in this process and time is a fake clock, so every reconnect
+// period passes at once; stopping during a poll runs over a real socket.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <span>
 #include <thread>
 
 #include "messages.h"
@@ -47,6 +50,13 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
 
 class MonitoringTest : public StationTest {
  protected:
+  // Starts monitoring and lets the thread reach its first sleep.
+  void Start() {
+    ASSERT_EQ(instance_->StartComm(), 1);
+    ASSERT_TRUE(clock_.Settle());
+  }
+  // Runs the monitoring thread for span of fake time.
+  void Run(std::chrono::milliseconds span) { ASSERT_TRUE(clock_.RunFor(span)); }
   int Status() {
     const Bytes status = Read(0, kSourceStatus, kStatusBytes);
     return status.empty() ? -1 : status[0];
@@ -68,20 +78,19 @@ class MonitoringTest : public StationTest {
 };
 
 TEST_F(MonitoringTest, ACycleReadsTheInitialDataOnceThenTheMonitoredBlocksAndImages) {
-  Serve(SmallStation(), kBlocks, 1, 20);
+  ServeInProcess(SmallStation(), kBlocks, 1, 20);
   station_->SetFixedInputs(1, {0x34, 0x12});
   station_->SetFixedInputs(2, {1, 2, 3, 4});
   station_->SetBusStatus(0x0081);
-  ASSERT_EQ(instance_->StartComm(), 1);
-  ASSERT_TRUE(WaitFor([&] { return Read(-1, 3, 6) == Bytes{0x34, 0x12, 1, 2, 3, 4}; }));
-  ASSERT_TRUE(WaitFor([&] { return station_->RequestLog().size() >= 14; }));
+  Start();
+  Run(60ms);  // polls at 10, 30 and 50 ms
+  EXPECT_EQ(Read(-1, 3, 6), (Bytes{0x34, 0x12, 1, 2, 3, 4}));
   // The status: communicating, then the bus status with bit 7 of its first byte
   // cleared (no field power block selected).
   EXPECT_EQ(Read(0, kSourceStatus, 4), (Bytes{1, 0, 0x01, 0x00}));
   ASSERT_EQ(instance_->StopComm(), 1);
 
   std::vector<Frame> frames = Frames();
-  frames.resize(14);
   for (Frame& f : frames) {
     if (f.function == 8) f.data.clear();  // the echo's test pattern
   }
@@ -102,49 +111,56 @@ TEST_F(MonitoringTest, ACycleReadsTheInitialDataOnceThenTheMonitoredBlocksAndIma
                         {4, 0x0800, 1},
                         {8, 0x0000, 0},
                         {4, 0x1119, 1},
+                        {4, 0x0000, 3},
+                        {4, 0x0800, 1},
                     }));
   EXPECT_EQ(Image().buffers[kBufferCommInit], (Bytes{0x81, 0x00, 0x02, 0x00}));
   EXPECT_EQ(Image().buffers[kBufferPara], (Bytes{0x01, 0x02, 0xA1, 0xA2}));
 }
 
 TEST_F(MonitoringTest, SilentStationIsReportedOncePolledSlowerAndReadAgainWhenBack) {
-  Serve(SmallStation(), kBlocks, 1, 50);
-  ASSERT_EQ(instance_->StartComm(), 1);
-  ASSERT_TRUE(WaitFor([&] { return Status() == kStatusCommunicating; }));
+  ServeInProcess(SmallStation(), kBlocks, 1, 50);
+  Start();
+  Run(100ms);
+  ASSERT_EQ(Status(), kStatusCommunicating);
   EXPECT_EQ(instance_->CurrentPeriod(kKey), 5);
   Frames();
 
   stationsim::FaultSwitches faults;
   faults.silence = true;
   station_->SetFaults(faults);
-  ASSERT_TRUE(WaitFor([&] { return Status() == kStatusNoResponse; }));
+  Run(60ms);
+  ASSERT_EQ(Status(), kStatusNoResponse);
   EXPECT_EQ(instance_->CurrentPeriod(kKey), 15);
-  std::this_thread::sleep_for(1500ms);  // more failing polls
+  Run(1500ms);  // more polls, waiting for the reconnect period
   EXPECT_EQ(CountLines("[Station] Device is not response."), 1);
   EXPECT_EQ(CountLines("[Station] Try reconnecting..."), 1);
   EXPECT_EQ(Status(), kStatusNoResponse);
 
   Frames();
   station_->SetFaults({});
-  ASSERT_TRUE(WaitFor([&] { return Status() == kStatusCommunicating; }));
+  Run(5s);  // the timed-out connection is made again after the reconnect period
+  ASSERT_EQ(Status(), kStatusCommunicating);
   EXPECT_EQ(instance_->CurrentPeriod(kKey), 5);
   // The initial data are read again (the input mode block is read only then).
-  EXPECT_TRUE(Has(FramesUntil(4, 0x1114), 4, 0x1114));
+  EXPECT_TRUE(Has(Frames(), 4, 0x1114));
   ASSERT_EQ(instance_->StopComm(), 1);
   EXPECT_EQ(CountLines("Device is not response."), 1);
 }
 
 TEST_F(MonitoringTest, QueuedWritesAreExecutedOrDiscardedWhenTheDeviceFails) {
-  Serve(SmallStation(), "", 1, 100);
-  ASSERT_EQ(instance_->StartComm(), 1);
-  ASSERT_TRUE(WaitFor([&] { return Status() == kStatusCommunicating; }));
+  ServeInProcess(SmallStation(), "", 1, 100);
+  Start();
+  Run(200ms);
+  ASSERT_EQ(Status(), kStatusCommunicating);
 
   // Executed in the next cycle; parameters also land in the image.
   EXPECT_EQ(Write(3, 4, {0x5A}), 1);
   EXPECT_EQ(Write(2, 0, {0xC1, 0xC2}), 1);
-  ASSERT_TRUE(WaitFor([&] { return station_->Parameters(2) == Bytes{0xC1, 0xC2}; }));
+  Run(100ms);
+  EXPECT_EQ(station_->Parameters(2), (Bytes{0xC1, 0xC2}));
   EXPECT_EQ(station_->Outputs(3), (Bytes{0x5A}));
-  ASSERT_TRUE(WaitFor([&] { return Read(-1, 0, 4) == Bytes{0x01, 0x02, 0xC1, 0xC2}; }));
+  EXPECT_EQ(Read(-1, 0, 4), (Bytes{0x01, 0x02, 0xC1, 0xC2}));
   // Larger than the module's parameter area: refused at once.
   EXPECT_EQ(Write(2, 0, {1, 2, 3}), 0);
   EXPECT_EQ(CountLines("Write data is too long. Size: 3. Allowed: 2. Func: DASF_WriteByte."), 1);
@@ -152,56 +168,92 @@ TEST_F(MonitoringTest, QueuedWritesAreExecutedOrDiscardedWhenTheDeviceFails) {
   EXPECT_EQ(Write(0, 1, {1, 2}), 0);
   EXPECT_EQ(CountLines("Cannot CommInit data during monitoring."), 1);
 
-  // Right after a cycle, the station goes silent with a write queued.
-  FramesUntil(4, 0x0800);
+  // Between two cycles the station goes silent with a write queued.
   stationsim::FaultSwitches faults;
   faults.silence = true;
   station_->SetFaults(faults);
   EXPECT_EQ(Write(3, 4, {0xFF}), 1);
-  ASSERT_TRUE(WaitFor([&] { return Status() == kStatusNoResponse; }));
+  Run(100ms);
+  ASSERT_EQ(Status(), kStatusNoResponse);
   EXPECT_EQ(CountLines("Cannot write because communication with the device does not run. Device name: ZX-3140."), 1);
   // Refused while the device does not answer.
   EXPECT_EQ(Write(3, 4, {0xFF}), 0);
   station_->SetFaults({});
-  // The timed-out connection is re-established after the reconnect period (5 s at least).
-  ASSERT_TRUE(WaitFor([&] { return Status() == kStatusCommunicating; }, 10s));
-  std::this_thread::sleep_for(300ms);
+  Run(6s);
+  ASSERT_EQ(Status(), kStatusCommunicating);
   ASSERT_EQ(instance_->StopComm(), 1);
   EXPECT_EQ(station_->Outputs(3), (Bytes{0x5A}));  // the discarded write never arrived
 }
 
-TEST_F(MonitoringTest, StationRestartIsReconnectedAfterTheReconnectPeriod) {
-  Serve(SmallStation(), "", 1, 50, 5);
-  ASSERT_EQ(instance_->StartComm(), 1);
-  ASSERT_TRUE(WaitFor([&] { return Status() == kStatusCommunicating; }));
-  server_.Stop();
-  ASSERT_TRUE(WaitFor([&] { return Status() == kStatusNoResponse; }));
-  std::this_thread::sleep_for(1500ms);  // reconnect attempts fail meanwhile
-  ASSERT_FALSE(server_.Start());
-  const auto restarted = std::chrono::steady_clock::now();
-  ASSERT_TRUE(WaitFor([&] { return Status() == kStatusCommunicating; }, 10s));
-  // Within one reconnect period (5 s, the shortest there is) and a few polls.
-  EXPECT_LT(std::chrono::steady_clock::now() - restarted, 6s);
+TEST_F(MonitoringTest, WriteQueuedWhenTheLinkIsCutIsDiscardedWhenTheImageReadFails) {
+  ServeInProcess(SmallStation(), "", 1, 100);
+  Start();
+  Run(200ms);
+  ASSERT_EQ(Status(), kStatusCommunicating);
+  Frames();
+
+  // In the middle of a cycle (after its connection test and its write step),
+  // a write is queued and the cable is pulled: the input image read is what
+  // meets the dead link.
+  int queued = -1;
+  link_->OnRequest([&](std::span<const uint8_t> request) {
+    const bool image_read = request[1] == 4 && request[2] == 0 && request[3] == 0;
+    if (!image_read || queued != -1) return;
+    queued = Write(3, 4, {0xFF});
+    link_->Cut();
+  });
+  Run(100ms);
+  ASSERT_EQ(queued, 1);
+  EXPECT_EQ(CountLines("Cannot write because communication with the device does not run. Device name: ZX-3140."), 1);
+
+  link_->Restore();
+  Run(6s);  // reconnected after the reconnect period, and polled again
+  ASSERT_EQ(Status(), kStatusCommunicating);
   EXPECT_GE(CountLines(msg::kRestored), 1);
+  ASSERT_EQ(instance_->StopComm(), 1);
+  const std::vector<Frame> frames = Frames();
+  EXPECT_TRUE(Has(frames, 8, 0));
+  EXPECT_FALSE(std::any_of(frames.begin(), frames.end(), [](const Frame& f) { return f.function == 15; }))
+      << "the write reached the station after the reconnect";
+  EXPECT_EQ(station_->Outputs(3), (Bytes{0x00}));
+}
+
+TEST_F(MonitoringTest, StationRestartIsReconnectedWithinTheReconnectPeriod) {
+  ServeInProcess(SmallStation(), "", 1, 50, 5);
+  Start();
+  Run(100ms);
+  ASSERT_EQ(Status(), kStatusCommunicating);
+  link_->Cut();
+  Run(60ms);
+  ASSERT_EQ(Status(), kStatusNoResponse);
+  Run(1500ms);
+  EXPECT_EQ(link_->opens(), 1);  // the timer has not come round yet
+  link_->Restore();
+  Run(4s);  // the period started with the first failed cycle
+  ASSERT_EQ(Status(), kStatusCommunicating);
+  EXPECT_EQ(link_->opens(), 2);
+  EXPECT_EQ(CountLines(msg::kRestored), 1);
   ASSERT_EQ(instance_->StopComm(), 1);
 }
 
 TEST_F(MonitoringTest, ChannelThatCannotOpenIsRetriedByTheReconnectStep) {
-  Serve(SmallStation(), "", 1, 50, 5);
-  server_.Stop();
-  ASSERT_EQ(instance_->StartComm(), 1);
-  ASSERT_TRUE(WaitFor([&] { return Status() == kStatusNoResponse; }));
+  ServeInProcess(SmallStation(), "", 1, 50, 5);
+  link_->Cut();
+  Start();
+  Run(60ms);
+  ASSERT_EQ(Status(), kStatusNoResponse);
   EXPECT_EQ(instance_->CurrentPeriod(kKey), 15);
   EXPECT_EQ(CountLines(msg::kChannelCannotCommunicate), 1);
   EXPECT_EQ(CountLines(" Ping test: Success. host: 127.0.0.1"), 1);  // the diagnostic, logged
-  ASSERT_FALSE(server_.Start());
-  ASSERT_TRUE(WaitFor([&] { return Status() == kStatusCommunicating; }, 10s));
+  link_->Restore();
+  Run(6s);
+  ASSERT_EQ(Status(), kStatusCommunicating);
   EXPECT_EQ(CountLines(msg::kChannelCannotCommunicate), 1);
   ASSERT_EQ(instance_->StopComm(), 1);
 }
 
 TEST_F(MonitoringTest, StopDuringAPollReturnsAfterThePollTheCloseAndTheThread) {
-  Serve(SmallStation(), "", 1, 20);
+  Serve(SmallStation(), "", 1, 20);  // a real socket and the steady clock
   ASSERT_EQ(instance_->StartComm(), 1);
   ASSERT_TRUE(WaitFor([&] { return Status() == kStatusCommunicating; }));
   stationsim::FaultSwitches faults;
@@ -226,42 +278,42 @@ TEST_F(MonitoringTest, LongImagesAreReadInRequestsOfAHundredRegisters) {
   c.product_code = 0x3140;
   c.live_inputs = false;
   c.modules = {SimModule("ZX-3999", "SAI", "16", 448, 0, 0, 0), SimModule("ZX-1216", "SDI", "A", 2, 16, 0, 0)};
-  Serve(c, "", 1, 50);
+  ServeInProcess(c, "", 1, 50);
   Bytes big(448);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
   station_->SetFixedInputs(1, big);
   station_->SetFixedInputs(2, {0x55, 0xAA});
-  ASSERT_EQ(instance_->StartComm(), 1);
+  Start();
+  Run(50ms);
   Bytes expected(big.size() + 2);
   std::copy(big.begin(), big.end(), expected.begin());
   expected[big.size()] = 0x55;
   expected[big.size() + 1] = 0xAA;
-  ASSERT_TRUE(WaitFor([&] { return Read(-1, 3, 450) == expected; }));
-  const std::vector<Frame> frames = FramesUntil(4, 200);
+  EXPECT_EQ(Read(-1, 3, 450), expected);
   ASSERT_EQ(instance_->StopComm(), 1);
   std::vector<Frame> image;
-  for (const Frame& f : frames) {
+  for (const Frame& f : Frames()) {
     if (f.function == 4 && f.address < 0x0800) image.push_back(f);
   }
-  ASSERT_GE(image.size(), 3u);
-  EXPECT_EQ(std::vector<Frame>(image.begin(), image.begin() + 3),
-            (std::vector<Frame>{{4, 0, 100}, {4, 100, 100}, {4, 200, 25}}));
+  EXPECT_EQ(image, (std::vector<Frame>{{4, 0, 100}, {4, 100, 100}, {4, 200, 25}}));
 }
 
 TEST_F(MonitoringTest, FailingImageReadsAreLoggedOncePerEpisode) {
-  Serve(SmallStation(), "", 1, 20);
+  ServeInProcess(SmallStation(), "", 1, 20);
   stationsim::FaultSwitches faults;
   faults.exceptions.push_back({4, 0x0000, 0x0000, 2});
   station_->SetFaults(faults);
   station_->SetFixedInputs(1, {0x34, 0x12});
-  ASSERT_EQ(instance_->StartComm(), 1);
-  ASSERT_TRUE(WaitFor([&] { return station_->RequestLog().size() > 20; }));
+  Start();
+  Run(200ms);
   EXPECT_EQ(CountLines(" Cannot read. Input Monitoring. ErrCode: -8002."), 1);
   EXPECT_EQ(Read(-1, 3, 6), Bytes(6, 0));  // the buffer keeps its contents
   station_->SetFaults({});
-  ASSERT_TRUE(WaitFor([&] { return Read(-1, 3, 6) == Bytes{0x34, 0x12, 0, 0, 0, 0}; }));
+  Run(40ms);
+  EXPECT_EQ(Read(-1, 3, 6), (Bytes{0x34, 0x12, 0, 0, 0, 0}));
   station_->SetFaults(faults);
-  ASSERT_TRUE(WaitFor([&] { return CountLines("Input Monitoring") == 2; }));
+  Run(40ms);
+  EXPECT_EQ(CountLines("Input Monitoring"), 2);
   ASSERT_EQ(instance_->StopComm(), 1);
 }
 

@@ -31,7 +31,7 @@ class RtuInteropTest : public ::testing::Test {
     setting.baud_rate = 115200;
     setting.response_timeout_ms = 300;
     channel_ = MakeSerialChannel(setting, nullptr);
-    ASSERT_EQ(channel_->OpenConnection(0, 0), 1);
+    ASSERT_EQ(channel_->OpenConnection(OpenMode::Plain), 1);
   }
   void TearDown() override { unsetenv(kComPortsEnv); }
 
@@ -70,7 +70,7 @@ TEST_F(RtuInteropTest, WritesOneHundredTwentyEightBytesAndCoils) {
   const uint8_t coils[2] = {0xA5, 0x03};
   ASSERT_EQ(channel_->Write(kNode, fc::kWriteMultipleCoils, 0x10, 10, coils, 2), 1);
   const uint8_t one[2] = {0x12, 0x34};
-  ASSERT_EQ(channel_->Generic(kNode, fc::kWriteSingleRegister, 0x900, 0, 1, nullptr, 0, one, 2), 1);
+  ASSERT_EQ(channel_->Generic(kNode, fc::kWriteSingleRegister, 0x900, 0, GenericMode::AddressAndData, nullptr, 0, one, 2), 1);
   server_.WithMapping([&](modbus_mapping_t& m) {
     for (int i = 0; i < 64; ++i) {
       EXPECT_EQ(m.tab_registers[0x800 + i], (data[2 * i] << 8) | data[2 * i + 1]) << i;
@@ -86,11 +86,11 @@ TEST_F(RtuInteropTest, ExceptionRepliesEndRequestsAtOnce) {
 
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(channel_->Read(kNode, fc::kReadInputRegisters, 0x1FFF, 2, data, 4), code::kIllegalDataAddress);
-  EXPECT_EQ(channel_->Generic(kNode, fc::kReadInputRegisters, 0x3000, 1, 0, data, 2, nullptr, 0),
+  EXPECT_EQ(channel_->Generic(kNode, fc::kReadInputRegisters, 0x3000, 1, GenericMode::Header, data, 2, nullptr, 0),
             code::kIllegalDataAddress);
   // An unsupported write of one coil value (not 0x0000/0xFF00): illegal data value.
   const uint8_t odd_value[2] = {0x12, 0x34};
-  EXPECT_EQ(channel_->Generic(kNode, fc::kWriteSingleCoil, 0x10, 0, 1, nullptr, 0, odd_value, 2),
+  EXPECT_EQ(channel_->Generic(kNode, fc::kWriteSingleCoil, 0x10, 0, GenericMode::AddressAndData, nullptr, 0, odd_value, 2),
             code::kIllegalDataValue);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   // (Requests for other nodes are left to the stationsim line: after one of

@@ -4,14 +4,22 @@
 //
 //   build/tests/tidewire_scale_benchmark [SECONDS] [N ...]     (default 10 s; 50 100 250)
 //
-// Reports per N: polls per second achieved against scheduled, the share of polls
-// that came on time (at most one 10 ms tick late), the driver process's CPU time
-// as a share of one core, and its resident memory.
+// Counted strictly, per station against its own schedule: the station's first
+// poll in the window fixes it (then every 100 ms); a scheduled poll is on time
+// when the station sees one within 10 ms of its instant, and every scheduled
+// poll counts, including those that never came. Reports per N: scheduled and
+// seen polls per second, the share on time, the median and 99th percentile of
+// the distance from schedule (of the polls seen near their instant), the
+// driver's CPU time and the simulator's (a separate process) as shares of one
+// core, and the driver's resident memory. Left out: the 2 s of start-up before
+// the window, and the first poll of each station (it defines the schedule).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -82,13 +90,53 @@ bool ReadAll(int fd, void* data, size_t size) {
 }
 
 struct Counts {
-  int64_t polls = 0;
-  int64_t intervals = 0;
-  int64_t on_time = 0;
+  int64_t scheduled = 0;  // poll instants in the window, over all stations
+  int64_t seen = 0;       // polls the stations saw in the window
+  int64_t on_time = 0;    // scheduled instants with a poll within 10 ms
+  int64_t median_us = 0;  // distance of a matched poll from its instant
+  int64_t p99_us = 0;
+  double cpu_seconds = 0;  // the simulator's CPU time in the window
 };
 
+double CpuSeconds();
+
+// Each station's polls against its own schedule (see the top of the file).
+Counts CountAgainstSchedule(const std::vector<std::vector<int64_t>>& times, int64_t begin,
+                            int64_t end) {
+  constexpr int64_t kPeriodUs = kPeriodMs * 1000;
+  constexpr int64_t kToleranceUs = 10 * 1000;
+  Counts counts;
+  std::vector<int64_t> distances;
+  for (const auto& t : times) {
+    auto first = std::lower_bound(t.begin(), t.end(), begin);
+    const int64_t anchor = first == t.end() ? begin : *first;
+    for (int64_t at : t) counts.seen += at >= begin && at <= end;
+    auto next = first;
+    for (int64_t instant = anchor; instant <= end; instant += kPeriodUs) {
+      ++counts.scheduled;
+      // The poll nearest this instant, within half a period.
+      next = std::lower_bound(next, t.end(), instant - kPeriodUs / 2);
+      int64_t best = -1;
+      for (auto it = next; it != t.end() && *it <= instant + kPeriodUs / 2; ++it) {
+        const int64_t d = std::llabs(*it - instant);
+        if (best < 0 || d < best) best = d;
+      }
+      if (best < 0) continue;
+      distances.push_back(best);
+      counts.on_time += best <= kToleranceUs;
+    }
+  }
+  if (!distances.empty()) {
+    std::sort(distances.begin(), distances.end());
+    counts.median_us = distances[distances.size() / 2];
+    counts.p99_us = distances[std::min(distances.size() - 1, distances.size() * 99 / 100)];
+  }
+  return counts;
+}
+
 // The child: serves n stations, reports their ports, records the connection
-// tests (one per poll) and counts those inside the window the parent names.
+// tests (one per poll) and counts them against the schedule in the window the
+// parent names; its own CPU time is taken over the same window.
 [[noreturn]] void ServeStations(int n, int to_parent, int from_parent) {
   stationsim::TcpServer server;
   std::vector<std::shared_ptr<stationsim::Station>> stations;
@@ -110,22 +158,18 @@ struct Counts {
     const uint16_t port = server.Port(i);
     WriteAll(to_parent, &port, sizeof port);
   }
-  int64_t window[2];
-  if (!ReadAll(from_parent, window, sizeof window)) _exit(4);
+  int64_t begin = 0, end = 0;
+  if (!ReadAll(from_parent, &begin, sizeof begin)) _exit(4);
+  const double cpu0 = CpuSeconds();
+  if (!ReadAll(from_parent, &end, sizeof end)) _exit(4);
+  const double cpu = CpuSeconds() - cpu0;
   server.Stop();
   Counts counts;
-  for (const auto& t : times) {
-    int64_t last = -1;
-    for (int64_t at : t) {
-      if (at < window[0] || at > window[1]) continue;
-      ++counts.polls;
-      if (last >= 0) {
-        ++counts.intervals;
-        counts.on_time += (at - last) <= (kPeriodMs + 10) * 1000;
-      }
-      last = at;
-    }
+  {
+    std::lock_guard lock(mutex);
+    counts = CountAgainstSchedule(times, begin, end);
   }
+  counts.cpu_seconds = cpu;
   WriteAll(to_parent, &counts, sizeof counts);
   _exit(0);
 }
@@ -179,16 +223,17 @@ bool Run(int n, int seconds) {
   }
   std::this_thread::sleep_for(2s);  // every channel connected, initial data read
   const long rss_before = ResidentKb();
-  const int64_t window[2] = {NowMicros(), 0};
+  const int64_t begin = NowMicros();
+  WriteAll(down[1], &begin, sizeof begin);
   const double cpu0 = CpuSeconds();
   const auto t0 = steady_clock::now();
   std::this_thread::sleep_for(seconds * 1s);
   const double cpu = CpuSeconds() - cpu0;
   const double elapsed = duration<double>(steady_clock::now() - t0).count();
   const long rss = ResidentKb();
-  const int64_t window_end[2] = {window[0], NowMicros()};
+  const int64_t end = NowMicros();
+  WriteAll(down[1], &end, sizeof end);
   for (auto& instance : instances) instance->StopComm();
-  WriteAll(down[1], window_end, sizeof window_end);
   Counts counts;
   const bool got = ReadAll(up[0], &counts, sizeof counts);
   int status = 0;
@@ -196,13 +241,13 @@ bool Run(int n, int seconds) {
   close(up[0]);
   close(down[1]);
   if (!got) return false;
-  const double scheduled = n * 1000.0 / kPeriodMs;
-  const double achieved = static_cast<double>(counts.polls) / elapsed;
-  std::printf("%5d  %9.1f  %9.1f  %6.2f %%  %6.2f %%  %8.1f %%  %7.1f MB (%.1f MB before the window)\n", n,
-              scheduled, achieved, 100.0 * achieved / scheduled,
-              counts.intervals ? 100.0 * static_cast<double>(counts.on_time) / static_cast<double>(counts.intervals)
-                               : 0.0,
-              100.0 * cpu / elapsed, rss / 1024.0, rss_before / 1024.0);
+  const double percent = 100.0 / static_cast<double>(std::max<int64_t>(counts.scheduled, 1));
+  std::printf("%5d  %9.1f  %9.1f  %6.2f %%  %6.2f ms  %6.2f ms  %7.1f %%  %7.1f %%  %7.1f MB (%.1f MB before)\n",
+              n, static_cast<double>(counts.scheduled) / elapsed,
+              static_cast<double>(counts.seen) / elapsed,
+              static_cast<double>(counts.on_time) * percent, counts.median_us / 1000.0,
+              counts.p99_us / 1000.0, 100.0 * cpu / elapsed, 100.0 * counts.cpu_seconds / elapsed,
+              rss / 1024.0, rss_before / 1024.0);
   std::fflush(stdout);
   return true;
 }
@@ -214,7 +259,8 @@ int main(int argc, char** argv) {
   std::vector<int> counts;
   for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {50, 100, 250};
-  std::printf("stations  scheduled/s  achieved/s  achieved  on time  driver CPU (of one core)  resident\n");
+  std::printf("stations  scheduled/s  seen/s  on time  median  p99  driver CPU  simulator CPU  "
+              "driver resident   (on time: within 10 ms of the station's schedule; CPU: of one core)\n");
   for (int n : counts) {
     if (!Run(n, seconds)) {
       std::fprintf(stderr, "run with %d stations failed\n", n);

@@ -283,7 +283,7 @@ class SerialChannelTest : public ::testing::Test {
     auto channel = MakeSerialChannel(Setting(timeout_ms), [this](int category, const std::string& l) {
       lines_.push_back(std::to_string(category) + ":" + l);
     });
-    EXPECT_EQ(channel->OpenConnection(0, 0), 1);
+    EXPECT_EQ(channel->OpenConnection(OpenMode::Plain), 1);
     return channel;
   }
   PtyLine line_;
@@ -293,7 +293,7 @@ class SerialChannelTest : public ::testing::Test {
 TEST_F(SerialChannelTest, MissingPortIsCannotOpenPort) {
   setenv(kComPortsEnv, "7=/dev/pts/987654", 1);
   auto channel = MakeSerialChannel(Setting(), {});
-  const int result = channel->OpenConnection(0, 0);
+  const int result = channel->OpenConnection(OpenMode::Plain);
   EXPECT_EQ(result, -9100);
   EXPECT_EQ(channel->ErrorText(result), "Cannot open port.");
   EXPECT_FALSE(channel->IsConnected());
@@ -354,9 +354,9 @@ TEST_F(SerialChannelTest, ExceptionRepliesEndEveryRequestKindAtOnce) {
       {"write", [&] { return channel->Write(1, 16, 0, 2, values, 4); }},
       {"echo", [&] { return channel->EchoTest(1); }},
       {"diagnostic", [&] { return channel->DiagCommand(1, 1); }},
-      {"generic 0", [&] { return channel->Generic(1, 4, 0, 2, 0, data, 4, nullptr, 0); }},
-      {"generic 1", [&] { return channel->Generic(1, 6, 0, 0, 1, data, 2, values, 2); }},
-      {"generic 2", [&] { return channel->Generic(1, 15, 0, 8, 2, data, 2, values, 1); }},
+      {"generic 0", [&] { return channel->Generic(1, 4, 0, 2, GenericMode::Header, data, 4, nullptr, 0); }},
+      {"generic 1", [&] { return channel->Generic(1, 6, 0, 0, GenericMode::AddressAndData, data, 2, values, 2); }},
+      {"generic 2", [&] { return channel->Generic(1, 15, 0, 8, GenericMode::HeaderCountAndData, data, 2, values, 1); }},
   };
   for (const Case& c : cases) {
     const auto start = Clock::now();

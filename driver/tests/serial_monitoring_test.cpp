@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -128,33 +129,79 @@ TEST_F(SerialMonitoringTest, ThreeStationsOnOneLineAndASilentOneRecovered) {
   ASSERT_EQ(instance_->StopComm(), 1);
 }
 
-TEST_F(SerialMonitoringTest, PortThatDisappearsIsReopenedEveryFiveSeconds) {
-  ASSERT_EQ(instance_->StartComm(), 1);
-  ASSERT_TRUE(WaitFor([&] { return AllCommunicating(); }));
+// The same line reached in this process on a fake clock: the reconnect step of
+// a serial channel, every five seconds, without waiting for them.
+class SerialLineInProcessTest : public StationTest {
+ protected:
+  void SetUp() override {
+    StationTest::SetUp();
+    link_ = std::make_shared<InProcessLink>();
+    for (uint8_t node : kNodes) {
+      std::string error;
+      stations_.push_back(stationsim::Station::Create(LineStation(node), &error));
+      ASSERT_TRUE(stations_.back()) << error;
+      link_->AddStation(stations_.back(), node);
+    }
+    InstanceEnvironment environment;
+    environment.clock = &clock_;
+    environment.channels = InProcessChannels(link_);
+    instance_ = std::make_unique<DriverInstance>(environment);
+    ASSERT_EQ(instance_->SetChannelProperty(
+                  "Line", kestrion::StrFormat("RS485\t%d,115200,8,NOPARITY,0,100", kCom)),
+              1);
+    for (uint8_t node : kNodes) {
+      const StationConfig config = LineStation(node);
+      ASSERT_EQ(instance_->SetDeviceProperties(node, config.adapter_model,
+                                               kestrion::StrFormat("100\t0x1,%d", node)),
+                1);
+      ASSERT_EQ(instance_->SetModuleList(node, ModuleList(config)), 1);
+    }
+    ClearLines();
+  }
+  int StatusOf(intptr_t node) {
+    uint8_t status[kStatusBytes] = {};
+    if (instance_->Read(node, 0, kSourceStatus, status, sizeof status) != 1) return -1;
+    return status[0];
+  }
+  bool AllCommunicating() {
+    return std::all_of(std::begin(kNodes), std::end(kNodes),
+                       [&](uint8_t node) { return StatusOf(node) == kStatusCommunicating; });
+  }
+  // Runs until every station communicates again; the fake time that took.
+  std::chrono::milliseconds RunUntilAllCommunicate(std::chrono::milliseconds limit) {
+    std::chrono::milliseconds waited{0};
+    while (!AllCommunicating() && waited < limit) {
+      EXPECT_TRUE(clock_.RunFor(10ms));
+      waited += 10ms;
+    }
+    return waited;
+  }
 
-  line_.reset();  // the adapter cable is pulled: the device node goes away
-  ASSERT_TRUE(WaitFor([&] { return StatusOf(1) == kStatusNoResponse; }));
-  const auto lost = Clock::now();
-  std::this_thread::sleep_for(5500ms);
+  std::vector<std::shared_ptr<stationsim::Station>> stations_;
+};
+
+TEST_F(SerialLineInProcessTest, PortThatDisappearsIsReopenedEveryFiveSeconds) {
+  ASSERT_EQ(instance_->StartComm(), 1);
+  ASSERT_TRUE(clock_.RunFor(300ms));
+  ASSERT_TRUE(AllCommunicating());
+
+  link_->Cut();  // the adapter cable is pulled: the device node goes away
+  ASSERT_TRUE(clock_.RunFor(200ms));
+  ASSERT_EQ(StatusOf(1), kStatusNoResponse);
+  ASSERT_TRUE(clock_.RunFor(5300ms));
   // One attempt so far, and it failed.
   EXPECT_EQ(CountLines(msg::kChannelTryReconnecting), 1);
+  EXPECT_FALSE(AllCommunicating());
 
-  line_ = std::make_unique<stationsim::RtuLine>();
-  for (size_t i = 0; i < stations_.size(); ++i) ASSERT_FALSE(line_->AddStation(stations_[i], kNodes[i]));
-  ASSERT_FALSE(line_->Open());
-  // A new pty usually gets the freed number; point the port at it otherwise.
-  if (line_->SlavePath() != path_) {
-    setenv(kComPortsEnv, (std::to_string(kCom) + "=" + line_->SlavePath()).c_str(), 1);
-  }
-  ASSERT_FALSE(line_->Start());
-  ASSERT_TRUE(WaitFor([&] { return AllCommunicating(); }, 7s));
-  const auto back = Clock::now() - lost;
+  link_->Restore();
+  const std::chrono::milliseconds back = RunUntilAllCommunicate(7s);
+  ASSERT_TRUE(AllCommunicating());
   // The second attempt, five seconds after the first.
-  EXPECT_GE(back, 9500ms);
-  EXPECT_LT(back, 11500ms);
-  // The pass's lines reach the callback once the pass is over.
-  EXPECT_TRUE(WaitFor([&] { return CountLines(msg::kRestored) >= 1; }));
+  EXPECT_GE(back, 4s);
+  EXPECT_LE(back, 5s);
   EXPECT_EQ(CountLines(msg::kChannelTryReconnecting), 2);
+  EXPECT_GE(CountLines(msg::kRestored), 1);
+  ASSERT_EQ(instance_->StopComm(), 1);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "core/hex.h"
 #include "core/text.h"
 #include "driver_instance.h"
+#include "fake_clock.h"
+#include "in_process_transport.h"
 #include "log_sink.h"
 #include "stationsim/station.h"
 #include "stationsim/tcp_server.h"
@@ -109,10 +111,33 @@ class StationTest : public ::testing::Test {
     ASSERT_TRUE(station_) << error;
     ASSERT_FALSE(server_.AddStation(station_, "127.0.0.1", 0));
     ASSERT_FALSE(server_.Start());
-    instance_ = std::make_unique<DriverInstance>();
-    instance_->set_ping([](const std::string&, int, int) { return 1; });
+    InstanceEnvironment environment;
+    environment.ping = [](const std::string&, int, int) { return 1; };
+    Configure(environment, config, init_blocks, comm_id, period_ms, reconnect_s, server_.Port(0));
+  }
+
+  // The same station reached in this process on a fake clock: the monitoring
+  // thread runs only as far as clock_.RunFor takes it.
+  void ServeInProcess(const stationsim::StationConfig& config, const std::string& init_blocks = {},
+                      int comm_id = 1, int period_ms = 1000, int reconnect_s = 5) {
+    std::string error;
+    station_ = stationsim::Station::Create(config, &error);
+    ASSERT_TRUE(station_) << error;
+    link_ = std::make_shared<InProcessLink>();
+    link_->AddStation(station_);
+    InstanceEnvironment environment;
+    environment.clock = &clock_;
+    environment.channels = InProcessChannels(link_);
+    environment.ping = [](const std::string&, int, int) { return 1; };
+    Configure(environment, config, init_blocks, comm_id, period_ms, reconnect_s, 502);
+  }
+
+  void Configure(const InstanceEnvironment& environment, const stationsim::StationConfig& config,
+                 const std::string& init_blocks, int comm_id, int period_ms, int reconnect_s,
+                 int port) {
+    instance_ = std::make_unique<DriverInstance>(environment);
     ASSERT_EQ(instance_->SetChannelProperty(
-                  "Station", kestrion::StrFormat("TCP\t127.0.0.1,%d,250,,,%d,", server_.Port(0), reconnect_s)),
+                  "Station", kestrion::StrFormat("TCP\t127.0.0.1,%d,250,,,%d,", port, reconnect_s)),
               1);
     ASSERT_EQ(instance_->SetDeviceProperties(
                   kKey, config.adapter_model, kestrion::StrFormat("%d\t0x%X,1", period_ms, comm_id)),
@@ -164,6 +189,8 @@ class StationTest : public ::testing::Test {
   }
 
   stationsim::TcpServer server_;
+  FakeClock clock_;
+  std::shared_ptr<InProcessLink> link_;
   std::shared_ptr<stationsim::Station> station_;
   std::unique_ptr<DriverInstance> instance_;
   static inline std::mutex mutex_;

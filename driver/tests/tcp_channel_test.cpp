@@ -12,9 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "fake_clock.h"
 #include "fake_modbus_server.h"
+#include "com_ports.h"
 #include "messages.h"
+#include "modbus_rtu.h"
 #include "modbus_tcp.h"
+#include "reconnect.h"
 #include "socket_errors.h"
 #include "socket_link.h"
 
@@ -40,7 +44,7 @@ class TcpChannelTest : public ::testing::Test {
                               [this](int category, const std::string& line) {
                                 lines_.push_back(std::to_string(category) + ":" + line);
                               });
-    ASSERT_EQ(channel_->OpenConnection(0, 0), 1);
+    ASSERT_EQ(channel_->OpenConnection(OpenMode::Plain), 1);
   }
   int ReadTwo(uint8_t* data) { return channel_->Read(1, 4, 0x1000, 2, data, 4); }
 
@@ -96,7 +100,7 @@ TEST_F(TcpChannelTest, FaultyReplies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.fault));
     if (!channel_->IsConnected()) {
-      ASSERT_EQ(channel_->OpenConnection(0, 0), 1);
+      ASSERT_EQ(channel_->OpenConnection(OpenMode::Plain), 1);
     }
     server_.SetFault(c.fault, c.exception);
     uint8_t data[4] = {};
@@ -132,12 +136,12 @@ TEST_F(TcpChannelTest, WriteAnsweredBySevenBytesFails) {
 TEST_F(TcpChannelTest, GenericRequestChecksTheReplyLength) {
   server_.SetInputRegisters(0x0010, {0x1111, 0x2222});
   uint8_t data[8] = {};
-  EXPECT_EQ(channel_->Generic(1, 4, 0x0010, 2, 0, data, 4, nullptr, 0), 1);
+  EXPECT_EQ(channel_->Generic(1, 4, 0x0010, 2, GenericMode::Header, data, 4, nullptr, 0), 1);
   EXPECT_EQ(std::vector<uint8_t>(data, data + 4), (std::vector<uint8_t>{0x11, 0x11, 0x22, 0x22}));
   // The reply carries 4 data bytes; asking for 6 must not read past it.
-  EXPECT_EQ(channel_->Generic(1, 4, 0x0010, 2, 0, data, 6, nullptr, 0), -8014);
+  EXPECT_EQ(channel_->Generic(1, 4, 0x0010, 2, GenericMode::Header, data, 6, nullptr, 0), -8014);
   const uint8_t value[] = {0xBE, 0xEF};
-  EXPECT_EQ(channel_->Generic(1, 6, 0x0020, 0, 1, data, 2, value, 2), 1);
+  EXPECT_EQ(channel_->Generic(1, 6, 0x0020, 0, GenericMode::AddressAndData, data, 2, value, 2), 1);
   EXPECT_EQ(server_.HoldingRegister(0x0020), 0xBEEF);
 }
 
@@ -149,17 +153,17 @@ TEST(TcpOpen, ConnectFailures) {
   auto log = [&](int category, const std::string& line) {
     lines.push_back(std::to_string(category) + ":" + line);
   };
-  EXPECT_EQ(MakeTcpChannel(LoopbackSetting(closed_port), log)->OpenConnection(0, 0),
+  EXPECT_EQ(MakeTcpChannel(LoopbackSetting(closed_port), log)->OpenConnection(OpenMode::Plain),
             code::kConnectionRefused);
 
   TcpSetting no_address = LoopbackSetting(closed_port);
   no_address.device_address.clear();
-  EXPECT_EQ(MakeTcpChannel(no_address, log)->OpenConnection(0, 0), 0);
+  EXPECT_EQ(MakeTcpChannel(no_address, log)->OpenConnection(OpenMode::Plain), 0);
   EXPECT_EQ(lines, std::vector<std::string>{
                        "4: [ModbusTCP] [Bug] Invalid Address. Func: CModbusTCP::OpenConnection"});
 
   TcpSetting bad_port = LoopbackSetting(70000);
-  EXPECT_EQ(MakeTcpChannel(bad_port, log)->OpenConnection(0, 0), code::kConstructionParameters);
+  EXPECT_EQ(MakeTcpChannel(bad_port, log)->OpenConnection(OpenMode::Plain), code::kConstructionParameters);
 }
 
 TEST(TcpOpen, ConnectIsBoundedByTheResponseTimeoutOrOneSecond) {
@@ -182,7 +186,7 @@ TEST(TcpOpen, ConnectIsBoundedByTheResponseTimeoutOrOneSecond) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
   const auto start = Clock::now();
-  const int result = MakeTcpChannel(LoopbackSetting(port, 250), nullptr)->OpenConnection(0, 0);
+  const int result = MakeTcpChannel(LoopbackSetting(port, 250), nullptr)->OpenConnection(OpenMode::Plain);
   const auto elapsed = Clock::now() - start;
   EXPECT_EQ(result, code::kConnectionTimedOut);
   EXPECT_GE(elapsed, std::chrono::milliseconds(950));  // max(250 ms, 1 s)
@@ -255,7 +259,7 @@ TEST(SocketLinkTest, UnresolvableDeviceShowsAsHostAddressInvalid) {
   TcpSetting setting = LoopbackSetting(502);
   setting.device_address = "nosuchhost.invalid";
   auto channel = MakeTcpChannel(setting, nullptr);
-  const int result = channel->OpenConnection(0, 0);
+  const int result = channel->OpenConnection(OpenMode::Plain);
   EXPECT_EQ(result, code::kDeviceAddressInvalid);
   EXPECT_EQ(channel->ErrorText(result), "Ethernet Error. Code: -9108. Desc: Host Address is invalid.");
 }
@@ -270,34 +274,37 @@ TEST(SocketLinkTest, ReconnectPeriodIsClamped) {
   EXPECT_EQ(link.reconnect_period_s(), 60);
 }
 
-TEST(SocketLinkTest, ReconnectTimerFiresOncePerPeriod) {
-  int64_t now = 1000;
-  SocketLink link("", "127.0.0.1", 502, kStreamSocket, 0, [&] { return now; });
-  link.SetTiming(250, 5);
-  EXPECT_EQ(link.ReconnectDue(), 2);  // starts the timer
-  now += 4000;
-  EXPECT_EQ(link.ReconnectDue(), 2);  // 4 s accumulated
-  now += 1500;
-  EXPECT_EQ(link.ReconnectDue(), 2);  // 5.5 s accumulated, seen on the next call
-  EXPECT_EQ(link.ReconnectDue(), 1);  // due; the timer restarts
-  now += 1000;
-  EXPECT_EQ(link.ReconnectDue(), 2);
-  now -= 500;  // a clock that went back adds nothing
-  EXPECT_EQ(link.ReconnectDue(), 2);
+TEST(ReconnectTimerTest, FiresOncePerPeriod) {
+  using std::chrono::milliseconds;
+  test::FakeClock clock;
+  ReconnectTimer timer;
+  const milliseconds period(5000);
+  EXPECT_FALSE(timer.Due(clock.Now(), period));  // starts the timer
+  clock.Advance(milliseconds(4000));
+  EXPECT_FALSE(timer.Due(clock.Now(), period));  // 4 s accumulated
+  clock.Advance(milliseconds(1500));
+  EXPECT_FALSE(timer.Due(clock.Now(), period));  // 5.5 s accumulated, seen on the next call
+  EXPECT_TRUE(timer.Due(clock.Now(), period));   // due; the timer restarts
+  clock.Advance(milliseconds(1000));
+  EXPECT_FALSE(timer.Due(clock.Now(), period));
+  // A clock that went back adds nothing.
+  EXPECT_FALSE(timer.Due(clock.Now() - milliseconds(500), period));
 }
 
 TEST(TcpReconnect, PingsBeforeReconnecting) {
+  using std::chrono::milliseconds;
   FakeModbusServer server;
-  int64_t now = 0;
+  test::FakeClock clock;
   TcpSetting setting = LoopbackSetting(server.port());
   setting.reconnect_period_s = 5;
   std::vector<std::string> lines;
-  ModbusChannel channel(std::make_unique<TcpTransport>(setting, [&] { return now; }),
+  ModbusChannel channel(std::make_unique<TcpTransport>(setting),
                         [&](int category, const std::string& line) {
                           lines.push_back(std::to_string(category) + ":" + line);
-                        });
-  ASSERT_EQ(channel.OpenConnection(0, 0), 1);
-  EXPECT_EQ(channel.Reconnect(), 3);
+                        },
+                        clock);
+  ASSERT_EQ(channel.OpenConnection(OpenMode::Plain), 1);
+  EXPECT_EQ(channel.Reconnect().code, 3);
   channel.Close();
 
   int pings = 0;
@@ -309,11 +316,11 @@ TEST(TcpReconnect, PingsBeforeReconnecting) {
     EXPECT_EQ(echoes, 2);
     return ping_result;
   });
-  EXPECT_EQ(channel.Reconnect(), 2);
-  now += 5000;
-  EXPECT_EQ(channel.Reconnect(), 2);
+  EXPECT_EQ(channel.Reconnect().code, 2);
+  clock.Advance(milliseconds(5000));
+  EXPECT_EQ(channel.Reconnect().code, 2);
   // A failed ping does not stop the connect: the station answers.
-  EXPECT_EQ(channel.Reconnect(), 1);
+  EXPECT_EQ(channel.Reconnect().code, 1);
   EXPECT_EQ(pings, 1);
   EXPECT_TRUE(channel.IsConnected());
   EXPECT_EQ(lines, (std::vector<std::string>{"1: [ModbusTCP] Channel. Try reconnecting..."}));
@@ -321,18 +328,54 @@ TEST(TcpReconnect, PingsBeforeReconnecting) {
   // Ping and connect both failing give -7107.
   channel.Close();
   server.Stop();
-  EXPECT_EQ(channel.Reconnect(), 2);
-  now += 5000;
-  EXPECT_EQ(channel.Reconnect(), 2);
-  EXPECT_EQ(channel.Reconnect(), code::kPingFailed);
+  EXPECT_EQ(channel.Reconnect().code, 2);
+  clock.Advance(milliseconds(5000));
+  EXPECT_EQ(channel.Reconnect().code, 2);
+  EXPECT_EQ(channel.Reconnect().code, code::kPingFailed);
   EXPECT_EQ(pings, 2);
   // The connect failing alone is the socket layer's failure.
   ping_result = 1;
-  now += 5000;
-  EXPECT_EQ(channel.Reconnect(), 2);
-  now += 5000;
+  clock.Advance(milliseconds(5000));
+  EXPECT_EQ(channel.Reconnect().code, 2);
+  clock.Advance(milliseconds(5000));
   channel.Reconnect();
-  EXPECT_EQ(channel.Reconnect(), code::kReconnectFailed);
+  EXPECT_EQ(channel.Reconnect().code, code::kReconnectFailed);
+}
+
+// A TCP link and a serial port, both lost, asked by the monitoring cycle every
+// 10 ms on one clock: the one reconnect policy retries them at the same
+// instants, once the accumulated time has reached the period (5 s each here).
+TEST(ReconnectPolicy, TcpAndSerialLinksAreRetriedAtTheSameInstants) {
+  using std::chrono::milliseconds;
+  const uint16_t closed_port = [] {
+    FakeModbusServer server;
+    return server.port();
+  }();
+  setenv(kComPortsEnv, "9=/dev/pts/987654", 1);
+  test::FakeClock clock;
+  TcpSetting tcp = LoopbackSetting(closed_port);
+  tcp.reconnect_period_s = 5;
+  SerialSetting serial;
+  serial.com_port = 9;
+  struct Link {
+    std::unique_ptr<ModbusChannel> channel;
+    std::vector<int64_t> attempts;  // ms since the loss
+  };
+  Link links[] = {{MakeTcpChannel(tcp, nullptr, clock), {}},
+                  {MakeSerialChannel(serial, nullptr, clock), {}}};
+  const auto lost = clock.Now();
+  for (int step = 0; step <= 1600; ++step) {
+    for (Link& link : links) {
+      if (link.channel->Reconnect().kind == ReconnectOutcome::Kind::Failed) {
+        link.attempts.push_back(std::chrono::duration_cast<milliseconds>(clock.Now() - lost).count());
+      }
+    }
+    clock.Advance(milliseconds(10));
+  }
+  unsetenv(kComPortsEnv);
+  const std::vector<int64_t> expected = {5010, 10030, 15050};
+  EXPECT_EQ(links[0].attempts, expected);
+  EXPECT_EQ(links[1].attempts, expected);
 }
 
 TEST(SocketErrors, SystemErrorsUseTheReportedNumbers) {

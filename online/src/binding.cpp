@@ -254,6 +254,14 @@ void DriverBinder::BindProject(CProjectUsr& project) {
   }
 }
 
+void DriverBinder::BindMissing(CProjectUsr& project) {
+  const ProjectLink* link = Link(project);
+  if (link == nullptr || (link->shared == nullptr && link->library.empty())) AssignCommTypeLoadMultiDropDriver(project);
+  for (const auto& adapter : project.Adapters()) {
+    if (!IsBound(*adapter)) LoadCommunicateDriver(*adapter);
+  }
+}
+
 // --- Adapter ---
 
 void DriverBinder::SetCommProperties(CNAUsr& adapter, std::string_view ip, std::string_view com_port,

@@ -104,7 +104,10 @@ int ProjectMonitor::Start(CProjectUsr& project) {
     binder_.GetPrompter().ShowMessage(onlmsg::kSameCommBox, PromptIcon::Error);
     return 0;
   }
-  if (!OfflineCheckPasses(project) || !StationsMatch(project)) return 0;
+  if (!OfflineCheckPasses(project)) return 0;
+  // Adapters added or opened since the last start get their driver now.
+  binder_.BindMissing(project);
+  if (!StationsMatch(project)) return 0;
 
   const bool multi_drop = binder_.HasSharedInstance(project);
   bool started = false;

@@ -147,6 +147,30 @@ ProjectEditor::ProjectEditor(ProjectWorkspace& workspace, Prompter& prompter, Pr
       commands_(commands),
       errors_(errors ? *errors : workspace.GetCatalog().Errors()) {}
 
+bool IsSerialKind(int kind) { return kind == kCommRs232 || kind == kCommRs422 || kind == kCommRs485; }
+bool IsEthernetKind(int kind) { return kind == kCommTcp || kind == 1; }
+
+AdapterCommForm AdapterCommDefaults(const NADef& def, int kind, const AdapterCommProposal& proposal) {
+  AdapterCommForm form;
+  form.ip_enabled = IsEthernetKind(kind);
+  const bool serial = IsSerialKind(kind);
+  // On a multi-drop line in use the port and its setting are those of the line.
+  const bool fixed = kind == kCommRs485 && proposal.serial_fixed;
+  form.serial_enabled = serial && !fixed;
+  form.node_enabled = serial;
+  if (!serial) return form;
+  if (kind == kCommRs232 || fixed) {
+    form.com_port = proposal.com_port.empty() ? std::string("1") : proposal.com_port;
+    form.serial_comm_set = proposal.serial_comm_set.empty() ? def.factory_communicate : proposal.serial_comm_set;
+  } else {
+    form.com_port = "1";
+    form.serial_comm_set = def.factory_communicate;
+  }
+  form.node_range = NodeAddrRangeOf(def);
+  form.node_addr = proposal.node_addr.empty() ? std::string("1") : proposal.node_addr;
+  return form;
+}
+
 AdapterCommProposal ProjectEditor::ProposeAdapterComm(const CProjectUsr& project) const {
   AdapterCommProposal proposal;
   const auto& adapters = project.Adapters();

@@ -59,6 +59,45 @@ const ModuleSpec kPower{.power = 0, .expansion = 1000, .communicating = false};
 
 // --- Add IO Modules dialog ---
 
+TEST(AdapterCommDefaults, WhatTheAddAdapterDialogOffers) {
+  NADef def;
+  def.factory_communicate = "9600, 8, NOPARITY, 1";
+  def.settable_node_addr_range.value = "1,31";
+  struct Case {
+    const char* name;
+    int kind;
+    AdapterCommProposal proposal;
+    bool ip, serial, node;
+    const char* com_port;
+    const char* serial_text;
+    const char* node_addr;
+  } cases[] = {
+      {"network", kCommTcp, {}, true, false, false, "", "", ""},
+      {"code 1 is network too", 1, {}, true, false, false, "", "", ""},
+      {"first RS232C", kCommRs232, {}, false, true, true, "1", "9600, 8, NOPARITY, 1", "1"},
+      {"next RS232C", kCommRs232, {"3", "19200, 8, EVENPARITY, 1", "", false}, false, true, true, "3",
+       "19200, 8, EVENPARITY, 1", "1"},
+      {"RS485 line in use", kCommRs485, {"2", "115200, 8, NOPARITY, 1", "5", true}, false, false, true, "2",
+       "115200, 8, NOPARITY, 1", "5"},
+      {"RS485 line not yet set", kCommRs485, {"2", "115200, 8, NOPARITY, 1", "5", false}, false, true, true, "1",
+       "9600, 8, NOPARITY, 1", "5"},
+      {"no online functions", kCommNone, {}, false, false, false, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AdapterCommForm form = AdapterCommDefaults(def, c.kind, c.proposal);
+    EXPECT_EQ(form.ip_enabled, c.ip);
+    EXPECT_EQ(form.serial_enabled, c.serial);
+    EXPECT_EQ(form.node_enabled, c.node);
+    EXPECT_EQ(form.com_port, c.com_port);
+    EXPECT_EQ(form.serial_comm_set, c.serial_text);
+    EXPECT_EQ(form.node_addr, c.node_addr);
+    if (c.node) {
+      EXPECT_EQ(form.node_range.max, 31);
+    }
+  }
+}
+
 TEST(ModuleList, EditsThenApplyRenumbersAndRelabels) {
   EditFixture f;
   CProjectUsr& p = f.NewProject(kCommTcp);

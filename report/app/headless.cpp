@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "report/file_set.h"
-#include "report/options.h"
 #include "report/texts.h"
 #include "report_job.h"
 

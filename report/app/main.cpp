@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 
+#include <malloc.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,8 +13,23 @@
 #include "headless.h"
 #include "options_window.h"
 
+namespace {
+
+// The PDF writer builds every page's stream in memory and frees it again;
+// with glibc's default thresholds the heap is handed back to the system and
+// taken again hundreds of times in a large report (a third of its run time).
+void KeepFreedMemoryForReuse() {
+  constexpr int kTrimThreshold = 256 << 20;
+  constexpr int kTopPad = 64 << 20;
+  mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+  mallopt(M_TOP_PAD, kTopPad);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace kestrion::report;
+  KeepFreedMemoryForReuse();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (IsHeadless(arguments)) {
     std::string usage_error;

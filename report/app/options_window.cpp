@@ -211,7 +211,6 @@ void OptionsWindow::RunEndSteps(const ReportOutcome& outcome) {
 
 void OptionsWindow::ShowPreview(const ReportOutcome& outcome) {
   preview_ = std::make_unique<PreviewWindow>(outcome.printed, pictures_);
-  preview_->setAttribute(Qt::WA_QuitOnClose, true);
   // The preview is shown before this window closes, or the application would
   // see its last window close and quit.
   preview_->show();

@@ -4,6 +4,9 @@
 #include <QPaintDevice>
 #include <QStringList>
 
+#include <map>
+#include <utility>
+
 namespace kestrion::report {
 namespace {
 
@@ -20,28 +23,47 @@ QColor FillOf(Shade shade) {
   return rgb ? QColor::fromRgb(*rgb) : QColor(Qt::transparent);
 }
 
+// Fonts and their metrics, made once per thread: a large report sets a font
+// for every one of its hundred thousand cells.
+struct FontEntry {
+  QFont font;
+  QFontMetricsF metrics;
+};
+
+const FontEntry& Font(int size, bool bold) {
+  thread_local std::map<std::pair<int, bool>, FontEntry> fonts;
+  auto it = fonts.find({size, bold});
+  if (it == fonts.end()) {
+    QFont font;
+    // Hangul is not in DejaVu Sans; the second family covers it.
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("NanumGothic")});
+    font.setPixelSize(size);
+    font.setBold(bold);
+    it = fonts.emplace(std::make_pair(size, bold), FontEntry{font, QFontMetricsF(font)}).first;
+  }
+  return it->second;
+}
+
+const FontEntry& UseFont(QPainter& painter, int size, bool bold = false) {
+  const FontEntry& entry = Font(size, bold);
+  painter.setFont(entry.font);
+  return entry;
+}
+
 // Text in a cell: elided on one line, wrapped in a tall row.
-void DrawCellText(QPainter& painter, const QRectF& cell, const QString& text, bool wrap,
+void DrawCellText(QPainter& painter, const FontEntry& font, const QRectF& cell, const QString& text, bool wrap,
                   Qt::Alignment align = Qt::AlignLeft) {
+  if (text.isEmpty()) return;
   const QRectF inner = cell.adjusted(kCellPadding, 1, -kCellPadding, -1);
   if (wrap) {
     painter.drawText(inner, static_cast<int>(align | Qt::AlignVCenter | Qt::TextWordWrap), text);
     return;
   }
-  const QString shown = QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, inner.width());
+  const QString shown = font.metrics.elidedText(text, Qt::ElideRight, inner.width());
   painter.drawText(inner, static_cast<int>(align | Qt::AlignVCenter), shown);
 }
 
 }  // namespace
-
-QFont ReportFont(int size, bool bold) {
-  QFont font;
-  // Hangul is not in DejaVu Sans; the second family covers it.
-  font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("NanumGothic")});
-  font.setPixelSize(size);
-  font.setBold(bold);
-  return font;
-}
 
 PagePainter::PagePainter(const Document& document, const PageLayout& layout, PictureCache& pictures)
     : document_(document), layout_(layout), pictures_(pictures) {}
@@ -83,7 +105,8 @@ void PagePainter::PaintItem(QPainter& painter, const LayoutItem& item) const {
       const Picture& picture = std::get<PictureBlock>(section.blocks[item.block]).pictures[item.row];
       const PageGeometry& page = layout_.geometry;
       const PictureBox box = FitPicture(*picture.size, page.content_width(), item.height - line::kPictureGap);
-      PaintPicture(painter, picture, QRectF(page.margin_left, item.y + line::kPictureGap / 2, box.width, box.height));
+      PaintPicture(painter, PictureCache::LoadOnce(picture.file),
+                   QRectF(page.margin_left, item.y + line::kPictureGap / 2, box.width, box.height));
       return;
     }
   }
@@ -91,7 +114,7 @@ void PagePainter::PaintItem(QPainter& painter, const LayoutItem& item) const {
 
 void PagePainter::PaintHeading(QPainter& painter, const Section& section, const LayoutItem& item) const {
   const PageGeometry& page = layout_.geometry;
-  painter.setFont(ReportFont(line::kHeadingFontSize, true));
+  UseFont(painter, line::kHeadingFontSize, true);
   painter.setPen(Qt::black);
   const QRectF box(page.margin_left, item.y, page.content_width(), item.height - 6);
   painter.drawText(box, Qt::AlignLeft | Qt::AlignBottom, Q(section.heading));
@@ -103,7 +126,7 @@ void PagePainter::PaintHeading(QPainter& painter, const Section& section, const 
 void PagePainter::PaintText(QPainter& painter, const Section& section, const TextBlock& block,
                             const LayoutItem& item) const {
   const PageGeometry& page = layout_.geometry;
-  painter.setFont(ReportFont(block.font_size, block.bold));
+  UseFont(painter, block.font_size, block.bold);
   painter.setPen(Qt::black);
   const Qt::Alignment align = section.cover ? Qt::AlignHCenter : Qt::AlignLeft;
   painter.drawText(QRectF(page.margin_left, item.y, page.content_width(), item.height), align | Qt::AlignVCenter,
@@ -114,10 +137,10 @@ void PagePainter::PaintKeyValue(QPainter& painter, const NameValue& row, const L
   const PageGeometry& page = layout_.geometry;
   constexpr double kNameWidth = 130;
   painter.setPen(Qt::black);
-  painter.setFont(ReportFont(line::kBodyFontSize + 1, true));
-  DrawCellText(painter, QRectF(page.margin_left, item.y, kNameWidth, item.height), Q(row.name), false);
-  painter.setFont(ReportFont(line::kBodyFontSize + 1));
-  DrawCellText(painter, QRectF(page.margin_left + kNameWidth, item.y, page.content_width() - kNameWidth, item.height),
+  const FontEntry& name_font = UseFont(painter, line::kBodyFontSize + 1, true);
+  DrawCellText(painter, name_font, QRectF(page.margin_left, item.y, kNameWidth, item.height), Q(row.name), false);
+  const FontEntry& value_font = UseFont(painter, line::kBodyFontSize + 1);
+  DrawCellText(painter, value_font, QRectF(page.margin_left + kNameWidth, item.y, page.content_width() - kNameWidth, item.height),
                Q(row.value), false);
 }
 
@@ -135,7 +158,7 @@ void PagePainter::PaintTableHeader(QPainter& painter, const TableBlock& table, c
   const std::vector<double> edges = ColumnEdges(table);
   const QRectF whole(edges.front(), item.y, edges.back() - edges.front(), item.height);
   painter.fillRect(whole, kHeaderColour);
-  painter.setFont(ReportFont(line::kBodyFontSize, true));
+  const FontEntry& font = UseFont(painter, line::kBodyFontSize, true);
   const bool grouped = item.height > line::kTableHeader;
   const double caption_top = grouped ? item.y + item.height / 2 : item.y;
   for (size_t c = 0; c < table.columns.size(); ++c) {
@@ -144,7 +167,7 @@ void PagePainter::PaintTableHeader(QPainter& painter, const TableBlock& table, c
     const QRectF cell(edges[c], in_group ? caption_top : item.y, edges[c + 1] - edges[c],
                       in_group ? item.height / 2 : item.height);
     painter.setPen(Qt::black);
-    DrawCellText(painter, cell, Q(column.caption), false, Qt::AlignHCenter);
+    DrawCellText(painter, font, cell, Q(column.caption), false, Qt::AlignHCenter);
     painter.setPen(kGridColour);
     painter.drawRect(cell);
     const bool opens_group = in_group && (c == 0 || table.columns[c - 1].group != column.group);
@@ -153,7 +176,7 @@ void PagePainter::PaintTableHeader(QPainter& painter, const TableBlock& table, c
     while (last + 1 < table.columns.size() && table.columns[last + 1].group == column.group) ++last;
     const QRectF group(edges[c], item.y, edges[last + 1] - edges[c], item.height / 2);
     painter.setPen(Qt::black);
-    DrawCellText(painter, group, Q(column.group), false, Qt::AlignHCenter);
+    DrawCellText(painter, font, group, Q(column.group), false, Qt::AlignHCenter);
     painter.setPen(kGridColour);
     painter.drawRect(group);
   }
@@ -164,21 +187,21 @@ void PagePainter::PaintTableRow(QPainter& painter, const TableBlock& table, cons
   const std::vector<double> edges = ColumnEdges(table);
   if (row.kind == TableRow::Kind::Group) {
     const QRectF whole(edges.front(), item.y, edges.back() - edges.front(), item.height);
-    painter.setFont(ReportFont(line::kBodyFontSize, true));
+    const FontEntry& font = UseFont(painter, line::kBodyFontSize, true);
     painter.setPen(Qt::black);
-    DrawCellText(painter, whole, row.cells.empty() ? QString() : Q(row.cells.front()), false);
+    DrawCellText(painter, font, whole, row.cells.empty() ? QString() : Q(row.cells.front()), false);
     painter.setPen(kGridColour);
     painter.drawRect(whole);
     return;
   }
-  painter.setFont(ReportFont(line::kBodyFontSize));
+  const FontEntry& font = UseFont(painter, line::kBodyFontSize);
   const QColor fill = FillOf(row.shade);
   for (size_t c = 0; c < table.columns.size(); ++c) {
     const QRectF cell(edges[c], item.y, edges[c + 1] - edges[c], item.height);
     if (fill.alpha() != 0) painter.fillRect(cell, fill);
     if (c < row.cells.size()) {
       painter.setPen(Qt::black);
-      DrawCellText(painter, cell, Q(row.cells[c]), row.tall);
+      DrawCellText(painter, font, cell, Q(row.cells[c]), row.tall);
     }
     painter.setPen(kGridColour);
     painter.drawRect(cell);
@@ -186,19 +209,18 @@ void PagePainter::PaintTableRow(QPainter& painter, const TableBlock& table, cons
   if (row.picture && row.picture->size) {
     const QRectF cell(edges[0], item.y, edges[1] - edges[0], item.height);
     const PictureBox box = FitPicture(*row.picture->size, cell.width() - 4, cell.height() - 4);
-    PaintPicture(painter, *row.picture,
+    PaintPicture(painter, pictures_.Get(row.picture->file),
                  QRectF(cell.center().x() - box.width / 2, cell.center().y() - box.height / 2, box.width, box.height));
   }
 }
 
-void PagePainter::PaintPicture(QPainter& painter, const Picture& picture, const QRectF& box) const {
-  const QImage image = pictures_.Get(picture.file);
+void PagePainter::PaintPicture(QPainter& painter, const QImage& image, const QRectF& box) const {
   if (!image.isNull()) painter.drawImage(box, image);
 }
 
 void PagePainter::PaintFooter(QPainter& painter, size_t page_index) const {
   const PageGeometry& page = layout_.geometry;
-  painter.setFont(ReportFont(line::kBodyFontSize));
+  UseFont(painter, line::kBodyFontSize);
   painter.setPen(Qt::black);
   painter.drawText(QRectF(page.margin_left, page.footer_top(), page.content_width(), 16), Qt::AlignHCenter,
                    Q(layout_.FooterText(page_index)));

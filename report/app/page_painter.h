@@ -2,7 +2,6 @@
 // printer and the PDF file alike.
 #pragma once
 
-#include <QFont>
 #include <QPainter>
 
 #include "picture_cache.h"
@@ -28,7 +27,7 @@ class PagePainter {
   void PaintKeyValue(QPainter& painter, const NameValue& row, const LayoutItem& item) const;
   void PaintTableHeader(QPainter& painter, const TableBlock& table, const LayoutItem& item) const;
   void PaintTableRow(QPainter& painter, const TableBlock& table, const TableRow& row, const LayoutItem& item) const;
-  void PaintPicture(QPainter& painter, const Picture& picture, const QRectF& box) const;
+  void PaintPicture(QPainter& painter, const QImage& image, const QRectF& box) const;
   void PaintFooter(QPainter& painter, size_t page_index) const;
   std::vector<double> ColumnEdges(const TableBlock& table) const;
 
@@ -36,8 +35,5 @@ class PagePainter {
   const PageLayout& layout_;
   PictureCache& pictures_;
 };
-
-// The report's font at a size in points (the painter draws in points).
-QFont ReportFont(int size, bool bold = false);
 
 }  // namespace kestrion::report

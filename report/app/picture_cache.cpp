@@ -13,13 +13,19 @@ QImage PictureCache::Get(const std::filesystem::path& file) {
   return it->second;
 }
 
+QImage PictureCache::LoadOnce(const std::filesystem::path& file) {
+  return QImage(QString::fromStdString(file.string()));
+}
+
 std::optional<std::string> PictureCache::Png(const std::filesystem::path& file) {
-  const QImage image = Get(file);
+  const QImage image = LoadOnce(file);
   if (image.isNull()) return std::nullopt;
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) return std::nullopt;
+  // Light compression: the workbook's zip compresses the pictures once more.
+  constexpr int kPngQuality = 80;
+  if (!image.save(&buffer, "PNG", kPngQuality)) return std::nullopt;
   return bytes.toStdString();
 }
 

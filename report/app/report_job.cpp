@@ -22,7 +22,11 @@ std::string SaveFailure(const std::filesystem::path& file, const std::string& ca
 
 // The pages as a PDF file in memory; empty when the writer failed.
 QByteArray PaintPdf(const Document& document, const PageLayout& layout, PictureCache& pictures) {
+  // Room for a typical page up front: growing an 11 MB buffer step by step
+  // costs more than writing it.
+  constexpr qsizetype kBytesPerPage = 32 * 1024;
   QByteArray bytes;
+  bytes.reserve(static_cast<qsizetype>(layout.pages.size()) * kBytesPerPage);
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   {

@@ -119,6 +119,14 @@ StationData ReadStation(XmlNodePtr node, const fs::path& folder, const fs::path&
   return station;
 }
 
+// The folder the set names; a set that was copied elsewhere names a folder
+// that is gone, and its files then lie beside the main file.
+fs::path DocumentationFolder(const std::string& named, const fs::path& main_file) {
+  std::error_code ec;
+  if (!named.empty() && fs::is_directory(named, ec)) return named;
+  return main_file.parent_path();
+}
+
 ReportData ReadMainFile(const fs::path& main_file) {
   std::optional<XmlDocument> document;
   XmlNodePtr root = LoadRoot(main_file, document);
@@ -131,8 +139,7 @@ ReportData ReadMainFile(const fs::path& main_file) {
     data.overview.push_back(ReadAdapter(adapter));
   }
   XmlNodePtr node_sub = FirstChildNamed(root, "NODE_SUB");
-  const std::string folder = Attr(node_sub, "path");
-  data.documentation_folder = folder.empty() ? main_file.parent_path() : fs::path(folder);
+  data.documentation_folder = DocumentationFolder(Attr(node_sub, "path"), main_file);
   for (XmlNodePtr node : ChildrenNamed(node_sub, "Node")) {
     data.stations.push_back(ReadStation(node, data.documentation_folder, main_file));
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -21,12 +22,40 @@ bool IsDelimiter(char c) {
          c == '[' || c == ']' || c == '(' || c == ')' || c == '\0';
 }
 
+// Steps through the words and numbers of a file's structure.
+class Cursor {
+ public:
+  Cursor(std::string_view bytes, size_t at) : bytes_(bytes), at_(at) {}
+
+  void SkipBlanks() {
+    while (at_ < bytes_.size() && (bytes_[at_] == ' ' || bytes_[at_] == '\n' || bytes_[at_] == '\r')) ++at_;
+  }
+  bool Take(std::string_view word) {
+    SkipBlanks();
+    if (bytes_.substr(at_, word.size()) != word) return false;
+    at_ += word.size();
+    return true;
+  }
+  std::optional<long long> Number() {
+    SkipBlanks();
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(bytes_.data() + at_, bytes_.data() + bytes_.size(), value);
+    if (ec != std::errc() || end == bytes_.data() + at_) return std::nullopt;
+    at_ = static_cast<size_t>(end - bytes_.data());
+    return value;
+  }
+  size_t at() const { return at_; }
+
+ private:
+  std::string_view bytes_;
+  size_t at_;
+};
+
 long long ParseNumberAt(std::string_view text, size_t at, const char* what) {
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\r')) ++at;
-  long long value = 0;
-  const auto [end, ec] = std::from_chars(text.data() + at, text.data() + text.size(), value);
-  if (ec != std::errc() || end == text.data() + at) throw PdfError{std::string("no number for ") + what};
-  return value;
+  Cursor cursor(text, at);
+  const std::optional<long long> value = cursor.Number();
+  if (!value) throw PdfError{std::string("no number for ") + what};
+  return *value;
 }
 
 // The value after a key of a dictionary text ("/Root 1 0 R" gives 1 for
@@ -67,15 +96,20 @@ std::vector<std::string> Words(std::string_view text) {
 
 class PdfFile {
  public:
+  // Indexes the objects through the cross-reference tables, newest first.
   explicit PdfFile(std::string_view bytes) : bytes_(bytes) {
     const size_t startxref = bytes_.rfind("startxref");
     if (startxref == std::string_view::npos) throw PdfError{"no startxref"};
     previous_xref_ = ParseNumberAt(bytes_, startxref + 9, "startxref");
-    const size_t trailer = bytes_.rfind("trailer");
-    if (trailer == std::string_view::npos || trailer > startxref) {
-      throw PdfError{"no classic trailer (cross-reference streams are not supported)"};
+    std::optional<long long> section = previous_xref_;
+    for (int chained = 0; section; ++chained) {
+      if (chained > 1000 || *section < 0 || static_cast<size_t>(*section) >= bytes_.size()) {
+        throw PdfError{"bad cross-reference chain"};
+      }
+      const std::string_view trailer = ReadXrefSection(static_cast<size_t>(*section));
+      if (chained == 0) trailer_ = trailer;
+      section = NumberAfterKey(trailer, "/Prev");
     }
-    trailer_ = DictionaryBody(bytes_.substr(trailer, startxref - trailer));
   }
 
   long long previous_xref() const { return previous_xref_; }
@@ -87,17 +121,17 @@ class PdfFile {
     return *value;
   }
 
-  // The text of the last revision of object number, from "obj" to "endobj".
+  // The text of the newest revision of an object, from "obj" to "endobj".
   std::string_view Object(long long number) const {
+    const auto found = offsets_.find(number);
     const std::string head = std::to_string(number) + " 0 obj";
-    for (size_t at = bytes_.rfind(head); at != std::string_view::npos;
-         at = at == 0 ? std::string_view::npos : bytes_.rfind(head, at - 1)) {
-      if (at > 0 && !IsDelimiter(bytes_[at - 1])) continue;   // "11 0 obj" is not "1 0 obj"
-      const size_t end = bytes_.find("endobj", at);
-      if (end == std::string_view::npos) break;
-      return bytes_.substr(at + head.size(), end - at - head.size());
+    if (found == offsets_.end() || bytes_.compare(found->second, head.size(), head) != 0) {
+      throw PdfError{"object " + std::to_string(number) + " not found"};
     }
-    throw PdfError{"object " + std::to_string(number) + " not found"};
+    const size_t begin = found->second + head.size();
+    const size_t end = bytes_.find("endobj", begin);
+    if (end == std::string_view::npos) throw PdfError{"object " + std::to_string(number) + " has no end"};
+    return bytes_.substr(begin, end - begin);
   }
 
   // Page objects in page order, through the page tree.
@@ -121,9 +155,31 @@ class PdfFile {
   }
 
  private:
+  // One "xref" section and its trailer; entries already known from a newer
+  // section are kept. Returns the trailer dictionary.
+  std::string_view ReadXrefSection(size_t at) {
+    Cursor cursor(bytes_, at);
+    if (!cursor.Take("xref")) throw PdfError{"no classic cross-reference table (streams are not supported)"};
+    while (!cursor.Take("trailer")) {
+      const std::optional<long long> first = cursor.Number();
+      const std::optional<long long> count = cursor.Number();
+      if (!first || !count || *count < 0) throw PdfError{"bad cross-reference subsection"};
+      for (long long i = 0; i < *count; ++i) {
+        const std::optional<long long> offset = cursor.Number();
+        const std::optional<long long> generation = cursor.Number();
+        const bool in_use = cursor.Take("n");
+        if (!offset || !generation || (!in_use && !cursor.Take("f"))) throw PdfError{"bad cross-reference entry"};
+        if (in_use && *generation == 0) offsets_.try_emplace(*first + i, static_cast<size_t>(*offset));
+      }
+    }
+    const size_t end = bytes_.find("startxref", cursor.at());
+    return DictionaryBody(bytes_.substr(cursor.at(), end == std::string_view::npos ? end : end - cursor.at()));
+  }
+
   std::string_view bytes_;
   long long previous_xref_ = 0;
   std::string_view trailer_;
+  std::map<long long, size_t> offsets_;
 };
 
 // UTF-16BE with a byte-order mark, as a hex string: the PDF form of text
@@ -224,7 +280,6 @@ class OutlineWriter {
 };
 
 std::string CatalogWithOutline(std::string_view catalog_body, long long outlines) {
-  if (catalog_body.find("/Outlines") != std::string_view::npos) throw PdfError{"the file has an outline already"};
   std::string body(catalog_body);
   body += StrFormat(" /Outlines %lld 0 R", outlines);
   if (catalog_body.find("/PageMode") == std::string_view::npos) body += " /PageMode /UseOutlines";
@@ -248,6 +303,7 @@ void AppendUpdate(std::string& pdf, const std::vector<OutlineNode>& roots, doubl
   const long long size = file.TrailerNumber("/Size");
   const long long root = file.TrailerNumber("/Root");
   const std::string_view catalog = DictionaryBody(file.Object(root));
+  if (catalog.find("/Outlines") != std::string_view::npos) throw PdfError{"the file has an outline already"};
   const std::optional<long long> pages_root = NumberAfterKey(catalog, "/Pages");
   if (!pages_root) throw PdfError{"catalog without /Pages"};
   std::vector<long long> pages;

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 
+#include "core/text.h"
+
 namespace kestrion::report::testing {
 
 inline constexpr const char* kFixtureMainName = "prj20260312 143005_027.xml";
@@ -44,14 +46,8 @@ class FixtureSet {
   void FillFolders(const std::filesystem::path& file) const {
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Replace(bytes, "@IMAGE@", images().string());
-    Replace(bytes, "@DOCDIR@", docs().string());
+    bytes = ReplaceAll(ReplaceAll(bytes, "@IMAGE@", images().string()), "@DOCDIR@", docs().string());
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-  }
-  static void Replace(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-      text.replace(at, from.size(), to);
-    }
   }
 
   std::filesystem::path root_;

@@ -11,9 +11,9 @@ namespace kestrion::report {
 namespace {
 
 // A two-page PDF with a classic cross-reference table, pages 7 and 4 in that order.
-std::string TwoPagePdf() {
+std::string TwoPagePdf(const std::string& catalog_extra = "") {
   std::vector<std::string> objects = {
-      "1 0 obj\n<<\n/Type /Catalog\n/Pages 2 0 R\n>>\nendobj\n",
+      "1 0 obj\n<<\n/Type /Catalog\n/Pages 2 0 R\n" + catalog_extra + ">>\nendobj\n",
       "2 0 obj\n<<\n/Type /Pages\n/Kids [7 0 R\n4 0 R]\n/Count 2\n>>\nendobj\n",
       "3 0 obj\n<< /Producer (test) >>\nendobj\n",
       "4 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>\nendobj\n",
@@ -102,22 +102,21 @@ TEST(PdfOutlineTest, RefusesFilesItCannotFollowAndLeavesThemAlone) {
   struct Case {
     std::string pdf;
     std::vector<OutlineNode> tree;
+    std::string reason;
   };
-  std::string stream_xref = TwoPagePdf();
-  stream_xref.replace(stream_xref.find("trailer"), 7, "tra1ler");
-  std::string with_outline = TwoPagePdf();
-  with_outline.replace(with_outline.find("/Pages 2 0 R"), 12, "/Pages 2 0 R /Outlines 5 0 R");
+  std::string stream_xref = TwoPagePdf();   // startxref points at an object, as with a cross-reference stream
+  stream_xref.replace(stream_xref.find("xref\n0 8\n"), 8, "8 0 obj\n");
   const std::vector<Case> cases = {
-      {stream_xref, SampleTree()},
-      {with_outline, SampleTree()},
-      {TwoPagePdf(), {{"past the end", 2, 0, {}}}},
-      {"not a pdf", SampleTree()},
+      {stream_xref, SampleTree(), "no classic cross-reference table"},
+      {TwoPagePdf("/Outlines 5 0 R\n"), SampleTree(), "has an outline already"},
+      {TwoPagePdf(), {{"past the end", 2, 0, {}}}, "points past the last page"},
+      {"not a pdf", SampleTree(), "no startxref"},
   };
   for (const Case& c : cases) {
     std::string pdf = c.pdf;
     std::string error;
     EXPECT_FALSE(AppendPdfOutline(pdf, c.tree, 842, &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     EXPECT_EQ(pdf, c.pdf);
   }
 }

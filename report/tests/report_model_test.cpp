@@ -96,6 +96,23 @@ TEST(ReportDataTest, ReadsEveryFileOfTheSet) {
   EXPECT_EQ(data.project_inquiry.size(), 5u);
 }
 
+TEST(ReportDataTest, ReadsTheExampleSetOfTheDocumentationExport) {
+  // Written by kestrion-cli doc and copied: its NODE_SUB folder is gone, so
+  // the files are taken from beside the main file.
+  const std::filesystem::path main_file =
+      std::filesystem::path(DOCS_FIXTURES) / "fileset" / "prj20261213 191241_639.xml";
+  const LoadResult loaded = LoadReportData(main_file);
+  ASSERT_TRUE(loaded.data) << loaded.failed_file << ": " << loaded.error;
+  const ReportData& data = *loaded.data;
+  ASSERT_EQ(data.stations.size(), 2u);
+  EXPECT_EQ(data.stations[0].adapter.name, "라인 1");
+  EXPECT_EQ(data.stations[0].adapter.modules.size(), 14u);
+  EXPECT_EQ(data.stations[0].pictures.size(), 2u);
+  EXPECT_EQ(data.stations[1].adapter.name, "Pump & <Valve>");
+  EXPECT_FALSE(data.stations[1].map_blocks.empty());
+  EXPECT_FALSE(data.project_inquiry.empty());
+}
+
 TEST(ReportDataTest, NamesTheFileThatCannotBeRead) {
   FixtureSet set;
   std::filesystem::remove(set.docs() / "prj20260312 143005_027param2.xml");

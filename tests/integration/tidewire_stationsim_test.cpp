@@ -1,6 +1,5 @@
-// The driver library, loaded with dlopen and used only through its header,
+// The driver library, loaded as the program loads it and used only through its header,
 // against a simulated station built from the shipped catalog.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,7 +11,7 @@
 #include "stationsim/catalog_station.h"
 #include "stationsim/station.h"
 #include "stationsim/tcp_server.h"
-#include "tidewire.h"
+#include "online/driver_api.h"
 
 namespace {
 
@@ -34,41 +33,13 @@ bool Logged(const std::string& text) {
   return false;
 }
 
-// The functions this test calls, resolved by name as the program does.
+// The library's table, loaded as the program loads it.
 struct Tidewire {
-  Tidewire() {
-    library = dlopen((std::string(kDist) + "/libtidewire.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) return;
-    Bind(drvSetFuncPtr, "drvSetFuncPtr");
-    Bind(drvSetLogOption, "drvSetLogOption");
-    Bind(drvInitialize, "drvInitialize");
-    Bind(drvUninitialize, "drvUninitialize");
-    Bind(drvSetChannelProperty, "drvSetChannelProperty");
-    Bind(drvSetDeviceProperty, "drvSetDeviceProperty");
-    Bind(drvGetIOConfig, "drvGetIOConfig");
-    Bind(drvFreeGetIOConfig, "drvFreeGetIOConfig");
-    Bind(drvSendSpecialCmd, "drvSendSpecialCmd");
-  }
-  ~Tidewire() {
-    if (library) dlclose(library);
-  }
-  template <typename F>
-  void Bind(F& function, const char* name) {
-    function = reinterpret_cast<F>(dlsym(library, name));
-    complete = complete && function != nullptr;
-  }
+  Tidewire() : api(kestrion::DlopenDriverLoader().Load(std::string(kDist) + "/libtidewire.so", &error)) {}
+  const kestrion::DriverApi* operator->() const { return api.get(); }
 
-  void* library = nullptr;
-  bool complete = true;
-  decltype(&::drvSetFuncPtr) drvSetFuncPtr = nullptr;
-  decltype(&::drvSetLogOption) drvSetLogOption = nullptr;
-  decltype(&::drvInitialize) drvInitialize = nullptr;
-  decltype(&::drvUninitialize) drvUninitialize = nullptr;
-  decltype(&::drvSetChannelProperty) drvSetChannelProperty = nullptr;
-  decltype(&::drvSetDeviceProperty) drvSetDeviceProperty = nullptr;
-  decltype(&::drvGetIOConfig) drvGetIOConfig = nullptr;
-  decltype(&::drvFreeGetIOConfig) drvFreeGetIOConfig = nullptr;
-  decltype(&::drvSendSpecialCmd) drvSendSpecialCmd = nullptr;
+  std::string error;
+  std::shared_ptr<const kestrion::DriverApi> api;
 };
 
 class TidewireAgainstStation : public ::testing::Test {
@@ -80,8 +51,7 @@ class TidewireAgainstStation : public ::testing::Test {
       std::lock_guard lock(g_log_mutex);
       g_log.clear();
     }
-    ASSERT_NE(tw_.library, nullptr) << dlerror();
-    ASSERT_TRUE(tw_.complete);
+    ASSERT_NE(tw_.api, nullptr) << tw_.error;
     std::string error;
     catalog_ = stationsim::LoadCatalog(std::string(kDist) + "/Products", &error);
     ASSERT_NE(catalog_, nullptr) << error;
@@ -92,16 +62,16 @@ class TidewireAgainstStation : public ::testing::Test {
     ASSERT_FALSE(server_.AddStation(station_, "127.0.0.1", 0).has_value());
     ASSERT_FALSE(server_.Start().has_value());
 
-    tw_.drvSetFuncPtr(&Record);
-    tw_.drvSetLogOption(1, 1, 1, 1);
-    handle_ = tw_.drvInitialize();
+    tw_->drvSetFuncPtr(&Record);
+    tw_->drvSetLogOption(1, 1, 1, 1);
+    handle_ = tw_->drvInitialize();
     ASSERT_NE(handle_, nullptr);
     const std::string channel = "TCP\t127.0.0.1," + std::to_string(server_.Port(0)) + ",500,,,,";
-    ASSERT_EQ(tw_.drvSetChannelProperty(handle_, "Station 1", channel.c_str()), 1);
-    ASSERT_EQ(tw_.drvSetDeviceProperty(handle_, kDevice, "ZX-3140", "500\t0x3140,1"), 1);
+    ASSERT_EQ(tw_->drvSetChannelProperty(handle_, "Station 1", channel.c_str()), 1);
+    ASSERT_EQ(tw_->drvSetDeviceProperty(handle_, kDevice, "ZX-3140", "500\t0x3140,1"), 1);
   }
   void TearDown() override {
-    if (handle_) tw_.drvUninitialize(handle_);
+    if (handle_) tw_->drvUninitialize(handle_);
     server_.Stop();
   }
 
@@ -120,18 +90,18 @@ class TidewireAgainstStation : public ::testing::Test {
 };
 
 TEST_F(TidewireAgainstStation, ReadsTheStationConfigurationSlotBySlot) {
-  ConfigRecord* record = tw_.drvGetIOConfig(handle_, kDevice);
+  ConfigRecord* record = tw_->drvGetIOConfig(handle_, kDevice);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->product_code, 0x3140);
   std::vector<uint16_t> codes;
   for (size_t i = 0; i < record->module_count; ++i) codes.push_back(record->modules[i].product_code);
   EXPECT_EQ(codes, (std::vector<uint16_t>{0x1204, 0x2208, 0x3204, 0x5311}));
-  EXPECT_EQ(tw_.drvFreeGetIOConfig(handle_, record), 1);
+  EXPECT_EQ(tw_->drvFreeGetIOConfig(handle_, record), 1);
   EXPECT_FALSE(station_->RequestLog().empty());
 }
 
 TEST_F(TidewireAgainstStation, SpecialCommandsReachTheStation) {
-  EXPECT_EQ(tw_.drvSendSpecialCmd(handle_, kDevice, 1), 1);   // clear the counters
+  EXPECT_EQ(tw_->drvSendSpecialCmd(handle_, kDevice, 1), 1);   // clear the counters
   EXPECT_TRUE(StationSaw(8));
 }
 
@@ -139,7 +109,7 @@ TEST_F(TidewireAgainstStation, SilentStationTimesOutWithAnErrorLine) {
   stationsim::FaultSwitches faults;
   faults.silence = true;
   station_->SetFaults(faults);
-  EXPECT_EQ(tw_.drvGetIOConfig(handle_, kDevice), nullptr);
+  EXPECT_EQ(tw_->drvGetIOConfig(handle_, kDevice), nullptr);
   EXPECT_TRUE(Logged("-9103"));
 }
 
@@ -147,7 +117,7 @@ TEST_F(TidewireAgainstStation, ExceptionRepliesBecomeModbusErrorCodes) {
   stationsim::FaultSwitches faults;
   faults.exceptions.push_back({0, 0x0000, 0xFFFF, 2});   // illegal data address on everything
   station_->SetFaults(faults);
-  EXPECT_EQ(tw_.drvGetIOConfig(handle_, kDevice), nullptr);
+  EXPECT_EQ(tw_->drvGetIOConfig(handle_, kDevice), nullptr);
   EXPECT_TRUE(Logged("-8002"));
 }
 

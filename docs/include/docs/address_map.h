@@ -29,27 +29,29 @@ struct MapSlot {
 
 struct StationAddressMap {
   bool word_mode = true;
-  std::vector<MapSlot> slots;
+  std::vector<MapSlot> slot_maps;   // not "slots": a Qt keyword
 };
 
 class AddressMapSource {
  public:
   virtual ~AddressMapSource() = default;
   // The map of the adapter and all its modules; nullopt when it cannot be
-  // had (the cause is logged).
-  virtual std::optional<StationAddressMap> GetAddresMap(const CNAUsr& adapter) = 0;
+  // had (the cause is logged). The adapter may be bound to its driver.
+  virtual std::optional<StationAddressMap> GetAddresMap(CNAUsr& adapter) = 0;
 };
 
-// The adapter's communication driver, loaded from the program folder for the
-// call: the station's module list and image modes are handed over and the
-// map is taken and released. No connection is opened.
-class DriverAddressMapSource : public AddressMapSource {
+class DriverBinder;
+
+// The map from the adapter's driver binding: a project whose adapter is not
+// bound yet is bound first; the module list and image modes go to the driver
+// and the map comes back. No connection is opened.
+class BinderAddressMapSource : public AddressMapSource {
  public:
-  explicit DriverAddressMapSource(std::filesystem::path program_folder) : program_folder_(std::move(program_folder)) {}
-  std::optional<StationAddressMap> GetAddresMap(const CNAUsr& adapter) override;
+  explicit BinderAddressMapSource(DriverBinder& binder) : binder_(binder) {}
+  std::optional<StationAddressMap> GetAddresMap(CNAUsr& adapter) override;
 
  private:
-  std::filesystem::path program_folder_;
+  DriverBinder& binder_;
 };
 
 }  // namespace kestrion

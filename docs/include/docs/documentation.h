@@ -44,11 +44,11 @@ class DocumentationWriter {
   // written (logged and shown), in which case the set is incomplete.
   int SavePrjToXmlForDocu(const CProjectUsr& project, std::string& main_name);
   // The adapter's file set (station 1, no project order list). 1 or 0.
-  int SaveSelNaToXmlForDocu(const CNAUsr& adapter, std::string& main_name);
+  int SaveSelNaToXmlForDocu(CNAUsr& adapter, std::string& main_name);
 
   // The four station files and the pictures of station n; the node line for
   // the main file, or empty after a failure (logged and shown).
-  std::string SaveNodeToXmlForDocuEx(const std::string& header, const CNAUsr& adapter, int station,
+  std::string SaveNodeToXmlForDocuEx(const std::string& header, CNAUsr& adapter, int station,
                                      const std::string& main_name);
 
  private:
@@ -71,7 +71,7 @@ class DocumentationCommands {
       : writer_(writer), prompter_(prompter), launcher_(launcher), settings_(std::move(settings)) {}
 
   int OnFileDocuPrj(const CProjectUsr* project);
-  int OnFileDocuNa(const CNAUsr* adapter);
+  int OnFileDocuNa(CNAUsr* adapter);
 
  private:
   int Launch(const char* kind, const std::string& main_name);

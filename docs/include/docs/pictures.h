@@ -84,6 +84,8 @@ class ImageViewModel {
   int RefreshView(Wrapper* selected, bool force, int view_mode);
   // Forgets everything shown (a project was closed or deleted).
   void Reset();
+  // The folder the pictures are read from (known once the program has started).
+  void SetImageFolder(std::filesystem::path folder) { image_folder_ = std::move(folder); }
   // The title after a change of the tree view mode.
   void Relabel(Wrapper* selected, int view_mode);
 

@@ -134,6 +134,8 @@ class DriverBinder {
   ProjectWorkspace& Workspace() const { return workspace_; }
   Prompter& GetPrompter() const { return prompter_; }
   const OnlineSettings& Settings() const { return settings_; }
+  // New settings reach instances created afterwards.
+  void SetSettings(OnlineSettings settings) { settings_ = std::move(settings); }
 
   // --- Project ---
   // Stores the bus type and loads the shared instance of a multi-drop bus.
@@ -150,6 +152,9 @@ class DriverBinder {
   // Binds an opened or created project: the shared instance first, then every
   // adapter with its stored communication settings.
   void BindProject(CProjectUsr& project);
+  // Binds what is not bound yet: the shared instance of a multi-drop project
+  // and every adapter without an instance (keeping their settings).
+  void BindMissing(CProjectUsr& project);
 
   // --- Adapter ---
   // Stores the (trimmed) settings and binds the driver.

@@ -53,6 +53,25 @@ struct NodeAddrRange {
 };
 NodeAddrRange NodeAddrRangeOf(const NADef& def);
 
+// Communication kinds: Ethernet ("TCP", and code 1 handled alike) and serial
+// (RS232C, RS422, RS485).
+bool IsEthernetKind(int kind);
+bool IsSerialKind(int kind);
+
+// What the Add Network Adapter dialog offers for a chosen adapter definition:
+// which settings can be typed and their starting values. A node address
+// outside node_range is offered as the range's first.
+struct AdapterCommForm {
+  bool ip_enabled = false;
+  bool serial_enabled = false;   // COM port and serial setting
+  bool node_enabled = false;
+  std::string com_port;          // "" for a network adapter
+  std::string serial_comm_set;
+  NodeAddrRange node_range;
+  std::string node_addr;
+};
+AdapterCommForm AdapterCommDefaults(const NADef& def, int kind, const AdapterCommProposal& proposal);
+
 // The project and the adapter a selected node belongs to; null when none.
 CProjectUsr* ProjectOfNode(const Wrapper* node);
 CNAUsr* AdapterOfNode(const Wrapper* node);

@@ -91,5 +91,24 @@ TEST(OptionsWindowTest, MakeReportWithNothingTickedShowsThePreviewWithBookmarks)
   preview->close();
 }
 
+TEST(OptionsWindowTest, PdfWithoutViewIsWrittenAndThePreviewShown) {
+  FixtureSet set;
+  const std::filesystem::path pdf = set.root() / "from the window.pdf";
+  OptionsWindow window("PROJECT*" + set.main_file().string());
+  window.show();
+  Child<QCheckBox>(window, "PdfCheck")->click();
+  auto* name = Child<QLineEdit>(window, "TextFileName");
+  name->setText(QString::fromStdString(pdf.string()));
+  emit name->textEdited(name->text());
+  QSignalSpy finished(&window, &OptionsWindow::finished);
+  Child<QPushButton>(window, "MakeReport")->click();
+  ASSERT_TRUE(finished.wait(20000));
+  EXPECT_EQ(Child<QProgressBar>(window, "RptProgress")->value(), 100);
+  EXPECT_TRUE(std::filesystem::exists(pdf));
+  ASSERT_NE(window.preview(), nullptr);
+  EXPECT_TRUE(window.preview()->isVisible());
+  window.preview()->close();
+}
+
 }  // namespace
 }  // namespace kestrion::report

@@ -1,0 +1,176 @@
+#include "docs_commands.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QTabWidget>
+
+#include "core/clock.h"
+#include "core/text.h"
+#include "docs/documentation.h"
+#include "docs/xdd.h"
+#include "online/binding.h"
+#include "edit_commands.h"
+#include "image_view.h"
+#include "inquiry_dialog.h"
+#include "project/editing.h"
+#include "project/messages.h"
+#include "project_commands.h"
+#include "project_window.h"
+#include "shell/shell_session.h"
+
+namespace kestrion {
+namespace {
+
+constexpr const char* kInquiryProject = "&File/Inquiry/Project";
+constexpr const char* kInquiryAdapter = "&File/Inquiry/Selected Network Adapter";
+constexpr const char* kDocumentProject = "&File/Documentation/Project";
+constexpr const char* kDocumentAdapter = "&File/Documentation/Network Adapter";
+constexpr const char* kGenerateXdd = "&Edit/Generate XDD File";
+
+}  // namespace
+
+GuiDocsCommands::GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tree, EditCommands& edits,
+                                 Prompter& prompter, ShellSession& session, QTabWidget& main_view, int image_tab,
+                                 QWidget* parent)
+    : QObject(parent),
+      launcher(std::make_unique<ProcessLauncher>()),
+      projects_(projects),
+      tree_(tree),
+      edits_(edits),
+      prompter_(prompter),
+      session_(session),
+      main_view_(main_view),
+      parent_(parent) {
+  run_inquiry_dialog = [this](std::vector<InquiryItem> items, const Wrapper& scope) {
+    InquiryDialog dialog(std::move(items), scope, session_.Folders().projects, session_.Folders().help, prompter_,
+                         parent_);
+    dialog.exec();
+  };
+  image_view_ = new ImageView(&main_view);
+  const QString caption = main_view.tabText(image_tab);
+  QWidget* placeholder = main_view.widget(image_tab);
+  main_view.removeTab(image_tab);
+  delete placeholder;
+  main_view.insertTab(image_tab, image_view_, caption);
+  image_view_->on_picture_clicked = [this](Wrapper& node) {
+    edits_.PropertiesOf(node);
+    RefreshImage(true);
+  };
+  connect(&tree_, &ProjectWindow::SelectionChanged, this, [this] {
+    UpdateCommands();
+    RefreshImage(false);
+  });
+  connect(&main_view_, &QTabWidget::currentChanged, this, [this] { RefreshImage(false); });
+  // Edits may change or delete what the tab shows.
+  auto rebuild = [this] {
+    image_view_->Reset();
+    RefreshImage(true);
+    UpdateCommands();
+  };
+  connect(&edits_, &EditCommands::Edited, this, rebuild);
+  // A new tree view mode changes the title only.
+  if (auto* view_modes = parent ? parent->findChild<QComboBox*>("ViewModeBox") : nullptr) {
+    connect(view_modes, &QComboBox::currentIndexChanged, this, [this] {
+      image_view_->Relabel(tree_.SelectedNode(), projects_.Workspace().ViewMode());
+    });
+  }
+  connect(&projects_, &GuiProjectCommands::ProjectsChanged, this, rebuild);
+}
+
+GuiDocsCommands::~GuiDocsCommands() = default;
+
+void GuiDocsCommands::Connect(const std::function<QAction*(const QString&)>& command) {
+  const std::pair<const char*, void (GuiDocsCommands::*)()> table[] = {
+      {kInquiryProject, &GuiDocsCommands::InquiryProject},   {kInquiryAdapter, &GuiDocsCommands::InquiryAdapter},
+      {kDocumentProject, &GuiDocsCommands::DocumentProject}, {kDocumentAdapter, &GuiDocsCommands::DocumentAdapter},
+      {kGenerateXdd, &GuiDocsCommands::GenerateXdd},
+  };
+  for (const auto& [path, slot] : table) {
+    QAction* action = command(path);
+    if (action == nullptr) continue;
+    actions_[path] = action;
+    connect(action, &QAction::triggered, this, slot);
+  }
+  UpdateCommands();
+}
+
+void GuiDocsCommands::UpdateCommands() {
+  const Wrapper* selection = tree_.SelectedNode();
+  const bool project = ProjectOfNode(selection) != nullptr;
+  const bool adapter = AdapterOfNode(selection) != nullptr;
+  const std::pair<const char*, bool> rules[] = {
+      {kInquiryProject, project},   {kInquiryAdapter, adapter},
+      {kDocumentProject, project},  {kDocumentAdapter, adapter},
+      {kGenerateXdd, XddCommandEnabled(selection)},
+  };
+  for (const auto& [path, enabled] : rules) {
+    auto it = actions_.find(path);
+    if (it != actions_.end()) it->second->setEnabled(enabled);
+  }
+}
+
+void GuiDocsCommands::RefreshImage(bool force) {
+  if (main_view_.currentWidget() != image_view_ && !force) return;
+  image_view_->Model().SetImageFolder(session_.Folders().image);
+  Wrapper* selected = tree_.SelectedNode();
+  if (selected == nullptr) {
+    image_view_->Reset();
+    return;
+  }
+  image_view_->RefreshView(selected, force, projects_.Workspace().ViewMode());
+}
+
+void GuiDocsCommands::InquiryProject() {
+  CProjectUsr* project = ProjectOfNode(tree_.SelectedNode());
+  if (project == nullptr) {
+    prompter_.ShowMessage(StrFormat(prjmsg::kSelectItemBox, prjcode::kSelectItem), PromptIcon::Warning);
+    return;
+  }
+  run_inquiry_dialog(GetInquiryList(*project), *project);
+}
+
+void GuiDocsCommands::InquiryAdapter() {
+  CNAUsr* adapter = AdapterOfNode(tree_.SelectedNode());
+  if (adapter == nullptr) {
+    prompter_.ShowMessage(StrFormat(prjmsg::kNoSelectedNaBox, prjcode::kNoSelectedNa), PromptIcon::Warning);
+    return;
+  }
+  run_inquiry_dialog(GetInquiryList(*adapter), *adapter);
+}
+
+namespace {
+
+DocSettings SettingsOf(const ShellSession& session) {
+  const WorkingFolders& f = session.Folders();
+  return {f.program, f.tmp, f.image, session.Config().language};
+}
+
+}  // namespace
+
+void GuiDocsCommands::Document(bool project) {
+  SystemClock clock;
+  const DocSettings settings = SettingsOf(session_);
+  DlopenDriverLoader loader;
+  DriverBinder binder(projects_.Workspace(), loader, prompter_, OnlineSettings{settings.program_folder, {}, settings.language});
+  BinderAddressMapSource driver_maps(binder);
+  AddressMapSource& maps = address_maps ? *address_maps : driver_maps;
+  DocumentationWriter writer(projects_.Workspace().GetCatalog().Texts(), maps, prompter_, settings, clock);
+  DocumentationCommands commands(writer, prompter_, *launcher, settings);
+  const Wrapper* selection = tree_.SelectedNode();
+  if (project) {
+    commands.OnFileDocuPrj(ProjectOfNode(selection));
+  } else {
+    commands.OnFileDocuNa(AdapterOfNode(selection));
+  }
+}
+
+void GuiDocsCommands::DocumentProject() { Document(true); }
+void GuiDocsCommands::DocumentAdapter() { Document(false); }
+
+void GuiDocsCommands::GenerateXdd() {
+  const Wrapper* selection = tree_.SelectedNode();
+  if (!XddCommandEnabled(selection)) return;
+  GenerateXddFile(static_cast<const CProjectUsr&>(*selection), prompter_, session_.Folders().projects);
+}
+
+}  // namespace kestrion

@@ -1,0 +1,69 @@
+// The documentation commands of the main window: the Image tab, the two
+// Inquiry commands, the two Documentation commands and "Generate XDD File".
+// The rules are the docs library's; this class resolves the selection, runs
+// the dialogs and keeps the commands enabled as the selection allows.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "core/launcher.h"
+#include "docs/address_map.h"
+#include "docs/inquiry.h"
+
+class QAction;
+class QComboBox;
+class QTabWidget;
+class QWidget;
+
+namespace kestrion {
+
+class EditCommands;
+class GuiProjectCommands;
+class ImageView;
+class Prompter;
+class ProjectWindow;
+class ShellSession;
+
+class GuiDocsCommands : public QObject {
+  Q_OBJECT
+ public:
+  // The Image tab replaces the placeholder at image_tab of main_view.
+  GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tree, EditCommands& edits, Prompter& prompter,
+                  ShellSession& session, QTabWidget& main_view, int image_tab, QWidget* parent);
+  ~GuiDocsCommands() override;
+
+  void Connect(const std::function<QAction*(const QString&)>& command);
+  void UpdateCommands();
+  ImageView* Images() const { return image_view_; }
+  // The documentation file set of the project or of the adapter (kind).
+  void Document(bool project);
+
+  void InquiryProject();
+  void InquiryAdapter();
+  void DocumentProject();
+  void DocumentAdapter();
+  void GenerateXdd();
+  // The Image tab follows the selection; force rebuilds after an edit.
+  void RefreshImage(bool force);
+
+  // The dialogs and the program starts; the tests replace them.
+  std::function<void(std::vector<InquiryItem> items, const Wrapper& scope)> run_inquiry_dialog;
+  std::unique_ptr<Launcher> launcher;
+  // Null: the driver binding of the adapter.
+  std::unique_ptr<AddressMapSource> address_maps;
+
+ private:
+  GuiProjectCommands& projects_;
+  ProjectWindow& tree_;
+  EditCommands& edits_;
+  Prompter& prompter_;
+  ShellSession& session_;
+  QTabWidget& main_view_;
+  QWidget* parent_;
+  ImageView* image_view_ = nullptr;
+  std::map<QString, QAction*> actions_;
+};
+
+}  // namespace kestrion

@@ -1,0 +1,57 @@
+// The main window's Online part: monitoring commands, state icons in the
+// project tree and the status bar's communication count.
+#include <QLabel>
+
+#include "main_window.h"
+#include "online_commands.h"
+#include "project_commands.h"
+#include "project_tree_model.h"
+#include "project_window.h"
+
+namespace kestrion {
+
+namespace {
+
+// The driver may deliver the categories the log shows or writes.
+DriverLogOptions LogOptionsOf(const LogSwitches& s) {
+  return {s.wnd_general || s.file_general, s.wnd_error || s.file_error,
+          s.wnd_communication || s.file_communication, s.wnd_developer || s.file_developer};
+}
+
+// The tree's badge for a state image. Bus fault with field power off shows
+// as field power off: the model has one badge per row.
+NodeState TreeState(StateImage image) {
+  switch (image) {
+    case StateImage::Project:
+    case StateImage::Adapter: return NodeState::None;
+    case StateImage::ProjectMonitoring:
+    case StateImage::AdapterOk: return NodeState::MonitoringOk;
+    case StateImage::ProjectAllFailed:
+    case StateImage::AdapterFailed: return NodeState::MonitoringFailed;
+    case StateImage::AdapterBusFault: return NodeState::BusFault;
+    case StateImage::AdapterFieldPowerOff:
+    case StateImage::AdapterBusFaultFieldPowerOff: return NodeState::FieldPowerOff;
+  }
+  return NodeState::None;
+}
+
+}  // namespace
+
+void MainWindow::AttachOnline() {
+  online_ = new OnlineCommands(projects_->Workspace(), prompter_, this);
+  online_->SetSettingsSource([this] {
+    const AppConfig& config = session_.Config();
+    return OnlineSettings{session_.Folders().program, LogOptionsOf(config.log), config.language};
+  });
+  online_->SetSelection([this] { return project_window_->SelectedNode(); });
+  online_->SetStateView(
+      [this](Wrapper& node, StateImage image) { project_window_->Model()->setNodeState(&node, TreeState(image)); });
+  online_->Connect(Command("&Online/Start Monitoring"), Command("&Online/Stop Monitoring"));
+  connect(online_, &OnlineCommands::StateChanged, this, [this] {
+    status_panes_[1]->setText(online_->StatusText());
+    // Edit and File commands depend on whether a project monitors.
+    UpdateFileCommands();
+  });
+}
+
+}  // namespace kestrion

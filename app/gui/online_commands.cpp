@@ -1,0 +1,132 @@
+#include "online_commands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+#include <algorithm>
+
+#include "project/workspace.h"
+
+namespace kestrion {
+namespace {
+
+// The busy bar measures time, not progress: it moves over the expected time
+// and waits near its end until the work is done.
+constexpr int kBusyRange = 300;
+constexpr int kBusyTickMs = 100;
+
+int BusyStep(int expected_ms) { return std::max(1, kBusyRange / (std::max(expected_ms, 1000) / kBusyTickMs)); }
+
+}  // namespace
+
+OnlineCommands::OnlineCommands(ProjectWorkspace& workspace, Prompter& prompter, QObject* parent)
+    : QObject(parent),
+      workspace_(workspace),
+      binder_(workspace, loader_, prompter, OnlineSettings{}),
+      monitor_(binder_, *this) {
+  status_timer_ = new QTimer(this);
+  connect(status_timer_, &QTimer::timeout, this, [this] {
+    monitor_.UpdateCommStatusAllPrj();
+    emit StateChanged();
+  });
+}
+
+OnlineCommands::~OnlineCommands() { jobs_.Wait(); }
+
+void OnlineCommands::Connect(QAction* start, QAction* stop) {
+  start_ = start;
+  stop_ = stop;
+  if (start_) connect(start_, &QAction::triggered, this, &OnlineCommands::StartMonitoring);
+  if (stop_) connect(stop_, &QAction::triggered, this, &OnlineCommands::StopMonitoring);
+  UpdateCommands();
+}
+
+void OnlineCommands::StartMonitoring() {
+  CProjectUsr* project = ProjectOf(selected_ ? selected_() : nullptr);
+  if (project == nullptr) return;
+  if (settings_) binder_.SetSettings(settings_());
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  monitor_.Start(*project);
+  QApplication::restoreOverrideCursor();
+  UpdateCommands();
+  emit StateChanged();
+}
+
+void OnlineCommands::StopMonitoring() {
+  CProjectUsr* project = ProjectOf(selected_ ? selected_() : nullptr);
+  if (project == nullptr) return;
+  monitor_.Stop(*project);
+  UpdateCommands();
+  emit StateChanged();
+}
+
+void OnlineCommands::UpdateCommands() {
+  const OnlineCommandState state = monitor_.Commands(selected_ ? selected_() : nullptr);
+  if (start_) start_->setEnabled(state.start_monitoring);
+  if (stop_) stop_->setEnabled(state.stop_monitoring);
+}
+
+QString OnlineCommands::StatusText() const {
+  if (!workspace_.AnyMonitoring()) return tr("Offline");
+  return tr("Online: %1 of %2 adapters communicate")
+      .arg(monitor_.CommunicatingCount())
+      .arg(monitor_.MonitoredAdapterCount());
+}
+
+void OnlineCommands::StartRefreshTimer(CProjectUsr& project, int period_ms) {
+  QTimer*& timer = refresh_timers_[&project];
+  if (timer == nullptr) {
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, &project] {
+      monitor_.OnRefreshTimer(project, selected_ ? selected_() : nullptr);
+    });
+  }
+  timer->start(period_ms);
+}
+
+void OnlineCommands::StopRefreshTimer(CProjectUsr& project) {
+  auto it = refresh_timers_.find(&project);
+  if (it == refresh_timers_.end()) return;
+  it->second->stop();
+  it->second->deleteLater();
+  refresh_timers_.erase(it);
+}
+
+void OnlineCommands::StartStatusTimer(int period_ms) { status_timer_->start(period_ms); }
+
+void OnlineCommands::StopStatusTimer() { status_timer_->stop(); }
+
+void OnlineCommands::StateImageChanged(Wrapper& node, StateImage image) {
+  if (show_state_) show_state_(node, image);
+}
+
+int OnlineCommands::RunBusy(std::string_view title, int expected_ms, const std::function<int()>& work) {
+  // The blocking driver calls run on the job runner's thread; the dialog and
+  // every widget stay on this one.
+  if (!jobs_.Start(std::string(title), expected_ms, false, [&work](JobControl&) { return work(); })) return 0;
+  QProgressDialog dialog(QString::fromStdString(std::string(title)), QString(), 0, kBusyRange,
+                         qobject_cast<QWidget*>(parent()));
+  dialog.setObjectName("CommBusyDialog");
+  dialog.setWindowTitle(tr("Communicating...."));
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.setMinimumDuration(0);
+  dialog.setValue(2);
+  const int step = BusyStep(expected_ms);
+  QEventLoop loop;
+  QTimer tick;
+  connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (!jobs_.Running()) {
+      loop.quit();
+      return;
+    }
+    if (dialog.value() + step < kBusyRange - 5) dialog.setValue(dialog.value() + step);
+  });
+  tick.start(kBusyTickMs);
+  if (jobs_.Running()) loop.exec();
+  dialog.setValue(kBusyRange);
+  return jobs_.Wait();
+}
+
+}  // namespace kestrion

@@ -1,0 +1,76 @@
+// The Online menu's monitoring commands in the main window: Start and Stop
+// Monitoring with their enabling, the per-project refresh timers and the
+// one-second status timer, and the busy dialog of long online operations.
+// The rules are the online library's; this class owns the timers and dialogs.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "online/binding.h"
+#include "online/job_runner.h"
+#include "online/monitoring.h"
+
+class QAction;
+class QTimer;
+
+namespace kestrion {
+
+class ProjectWorkspace;
+class Prompter;
+
+class OnlineCommands : public QObject, public MonitorHost {
+  Q_OBJECT
+ public:
+  OnlineCommands(ProjectWorkspace& workspace, Prompter& prompter, QObject* parent);
+  ~OnlineCommands() override;
+
+  // The selected node (the commands act on its project).
+  void SetSelection(std::function<Wrapper*()> selected) { selected_ = std::move(selected); }
+  // Where the program folder and log switches come from; read at every start,
+  // since the configuration is read after the window exists.
+  void SetSettingsSource(std::function<OnlineSettings()> source) { settings_ = std::move(source); }
+  // Shows a node's state image (the project tree).
+  void SetStateView(std::function<void(Wrapper&, StateImage)> show) { show_state_ = std::move(show); }
+  void Connect(QAction* start, QAction* stop);
+
+  void StartMonitoring();
+  void StopMonitoring();
+  void UpdateCommands();
+
+  ProjectMonitor& Monitor() { return monitor_; }
+  DriverBinder& Binder() { return binder_; }
+  // "Offline", or how many adapters of the monitoring projects communicate.
+  QString StatusText() const;
+
+  // MonitorHost
+  void StartRefreshTimer(CProjectUsr& project, int period_ms) override;
+  void StopRefreshTimer(CProjectUsr& project) override;
+  void StartStatusTimer(int period_ms) override;
+  void StopStatusTimer() override;
+  void StateImageChanged(Wrapper& node, StateImage image) override;
+  int RunBusy(std::string_view title, int expected_ms, const std::function<int()>& work) override;
+
+ signals:
+  // Monitoring started or stopped, or a state changed: commands and the
+  // status bar follow.
+  void StateChanged();
+
+ private:
+  ProjectWorkspace& workspace_;
+  DlopenDriverLoader loader_;
+  DriverBinder binder_;
+  ProjectMonitor monitor_;
+  JobRunner jobs_;
+  std::function<Wrapper*()> selected_;
+  std::function<OnlineSettings()> settings_;
+  std::function<void(Wrapper&, StateImage)> show_state_;
+  std::map<CProjectUsr*, QTimer*> refresh_timers_;
+  QTimer* status_timer_ = nullptr;
+  QAction* start_ = nullptr;
+  QAction* stop_ = nullptr;
+};
+
+}  // namespace kestrion
