@@ -235,11 +235,10 @@ std::optional<CommSettings> AddressSettings(const std::string& address, int kind
     port = port.substr(0, slash);
   }
   if (port.size() < 4 || !EqualsNoCase(port.substr(0, 3), "COM")) return std::nullopt;
+  const AdapterCommForm form = AdapterCommDefaults(def, kind, proposal);
   comm.com_port = std::string(port.substr(3));
-  const bool line_in_use = kind == kCommRs485 && proposal.serial_fixed;
-  comm.serial_comm_set = line_in_use || !proposal.serial_comm_set.empty() ? proposal.serial_comm_set
-                                                                          : def.factory_communicate;
-  comm.node_addr = !node.empty() ? std::string(node) : proposal.node_addr.empty() ? "1" : proposal.node_addr;
+  comm.serial_comm_set = form.serial_comm_set;
+  comm.node_addr = node.empty() ? form.node_addr : std::string(node);
   return comm;
 }
 

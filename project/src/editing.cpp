@@ -55,9 +55,6 @@ std::vector<uint8_t> Sized(const std::vector<uint8_t>& image, size_t length) {
 
 }  // namespace
 
-bool IsSerialKind(int kind) { return kind == kCommRs232 || kind == kCommRs422 || kind == kCommRs485; }
-bool IsEthernetKind(int kind) { return kind == kCommTcp || kind == 1; }
-
 NodeAddrRange NodeAddrRangeOf(const NADef& def) {
   NodeAddrRange range;
   const std::vector<std::string> parts = SplitFields(Trim(def.settable_node_addr_range.value), ',');

@@ -33,11 +33,6 @@ struct AdapterCommProposal {
   bool serial_fixed = false;     // RS485: COM port and serial setting are those in use
 };
 
-// Communication kinds whose key is an IP address, and those of serial lines
-// (COM port, serial setting, node address).
-bool IsEthernetKind(int kind);
-bool IsSerialKind(int kind);
-
 // The Add Network Adapter dialog's input.
 struct NewAdapterInput {
   const NADef* def = nullptr;
