@@ -8,6 +8,7 @@
 #include "core/numbers.h"
 #include "core/prompter.h"
 #include "core/text.h"
+#include "json_text.h"
 #include "project/project_file.h"
 #include "project/validation.h"
 #include "project/workspace.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr const char* kUsageText = "usage: check FILE.kpj [--adapter N]";
+constexpr const char* kUsageText = "usage: check FILE.kpj [--adapter N] [--json]";
 
 int Usage() {
   std::cerr << "kestrion-cli: " << kUsageText << '\n';
@@ -35,17 +36,45 @@ void PrintFindings(const std::vector<ValidationGroup>& groups) {
   }
 }
 
+// One document: the target, the result and every finding with its group.
+void PrintJson(const ValidationReport& report) {
+  JsonWriter json;
+  json.BeginObject()
+      .String("target", report.target_kind)
+      .String("label", report.target_label)
+      .Bool("valid", report.valid)
+      .String("result", Trim(report.valid ? report.valid_message : report.result_text));
+  json.BeginArray("findings");
+  for (const ValidationGroup& group : report.groups) {
+    for (const ValidationError& row : group.rows) {
+      json.BeginObject()
+          .String("group", group.head)
+          .Number("code", row.code)
+          .String("category", row.category)
+          .String("target", row.label)
+          .String("text", row.description)
+          .String("action", row.action)
+          .EndObject();
+    }
+  }
+  json.EndArray().EndObject();
+  std::printf("%s\n", json.Text().c_str());
+}
+
 }  // namespace
 
 int RunCheckCommand(const std::vector<std::string_view>& args, const Catalog& catalog) {
   std::string file;
   int adapter_no = 0;
+  bool json = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
     if (a == "--adapter" && i + 1 < args.size()) {
       const std::optional<int64_t> n = ParseInt(args[++i]);
       if (!n || *n < 1) return Usage();
       adapter_no = static_cast<int>(*n);
+    } else if (a == "--json") {
+      json = true;
     } else if (!a.empty() && a[0] != '-' && file.empty()) {
       file = a;
     } else {
@@ -72,12 +101,14 @@ int RunCheckCommand(const std::vector<std::string_view>& args, const Catalog& ca
   } else {
     report = CheckValidationProject(project, view, catalog.Errors(), opened.not_read);
   }
-  if (report.valid) {
+  if (json) {
+    PrintJson(report);
+  } else if (report.valid) {
     std::printf("%s\n", report.valid_message.c_str());
-    return kExitOk;
+  } else {
+    PrintFindings(report.groups);
   }
-  PrintFindings(report.groups);
-  return kExitFindings;
+  return report.valid ? kExitOk : kExitFindings;
 }
 
 }  // namespace kestrion

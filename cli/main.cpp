@@ -18,6 +18,7 @@
 #include "docs_commands.h"
 #include "monitor_command.h"
 #include "project_commands.h"
+#include "stderr_log.h"
 #include "shell/app_config.h"
 #include "shell/config_file.h"
 #include "core/version_info.h"
@@ -31,7 +32,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "Usage: kestrion-cli [--version] [--help] <command> [arguments]\n"
+    "Usage: kestrion-cli [--version] [--help] [-v|-vv] <command> [arguments]\n"
     "\n"
     "Commands:\n"
     "  config show      Read Kestrion.xml from the program folder as the program\n"
@@ -41,16 +42,22 @@ constexpr const char* kUsage =
     "  catalog show MODEL\n"
     "                   Print one definition: parameters, value lists, channels,\n"
     "                   conversions and the MON_INIT layout and default image.\n"
-    "  show FILE.kpj [--values]\n"
+    "  show FILE.kpj [--values] [--json]\n"
     "                   Open a project file and print its adapters and modules;\n"
-    "                   with --values also every value memory as typed values.\n"
-    "  new FILE.kpj --bus BUS --na MODEL[:name] [--io MODEL,MODEL,...] [--overwrite]\n"
+    "                   with --values also every value memory as typed values;\n"
+    "                   with --json one JSON document with all of it.\n"
+    "  new FILE.kpj --bus BUS --na MODEL[:name][@ADDRESS] [--io MODEL,MODEL,...]\n"
+    "      [--overwrite]\n"
     "                   Create a project file; repeat --na (each followed by its\n"
-    "                   --io list) for more adapters.\n"
-    "  check FILE.kpj [--adapter N]\n"
+    "                   --io list) for more adapters. BUS is tcp, rs232, rs485,\n"
+    "                   powerlink or the catalog's bus type; MODEL the model name\n"
+    "                   (ZX-3140) or catalog ID; ADDRESS an IP address, or COMn or\n"
+    "                   COMn/node for serial lines.\n"
+    "  check FILE.kpj [--adapter N] [--json]\n"
     "                   Run the configuration check on the project, or on its N-th\n"
     "                   network adapter; one line per finding: code, category,\n"
-    "                   target, description, action (tab-separated).\n"
+    "                   target, description, action (tab-separated), or with\n"
+    "                   --json one JSON document.\n"
     "  inquiry FILE.kpj [--adapter N] [--csv OUT]\n"
     "                   The order list of the project (or its N-th adapter) as CSV,\n"
     "                   to standard output or into OUT.\n"
@@ -69,21 +76,10 @@ constexpr const char* kUsage =
     "                   only network adapter is a ZR-3165 named ZR-3165.\n"
     "\n"
     "The program folder is the folder of this executable; KESTRION_HOME overrides it.\n"
-    "Log lines go to standard error.\n"
-    "Exit codes: 0 ok, 1 failure, 2 usage error, 3 check findings, 4 no station answered.\n";
-
-// Log entries of a headless run go straight to standard error, one line each.
-class StderrLog : public LogWriter {
- public:
-  int WriteLog(int category, std::string_view source, std::string_view message) override {
-    std::lock_guard lock(mutex_);
-    std::cerr << category << ", " << source << ", " << message << '\n';
-    return 0;
-  }
-
- private:
-  std::mutex mutex_;
-};
+    "Log lines go to standard error: errors and warnings, with -v also general\n"
+    "lines, with -vv everything.\n"
+    "Exit codes: 0 ok, 1 failure, 2 usage error, 3 check findings or parts of the file\n"
+    "not read, 4 no station answered.\n";
 
 const char* Flag(bool on) { return on ? "1" : "0"; }
 
@@ -342,9 +338,9 @@ int Run(const std::vector<std::string_view>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  StderrLog log;
-  kestrion::InstallLogWriter(&log);
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  kestrion::StderrLog log(kestrion::TakeVerbosity(args));
+  kestrion::InstallLogWriter(&log);
   int code = Run(args);
   kestrion::InstallLogWriter(nullptr);
   return code;

@@ -20,6 +20,7 @@
 #include "online/monitoring.h"
 #include "project/project_file.h"
 #include "project/workspace.h"
+#include "json_text.h"
 
 namespace kestrion {
 namespace {
@@ -68,21 +69,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string_view>& args) {
   }
   if (o.file.empty()) return std::nullopt;
   return o;
-}
-
-std::string JsonText(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      out += StrFormat("\\u%04x", c);
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 std::string CsvText(std::string_view text) {

@@ -12,6 +12,7 @@
 #include "project/file_commands.h"
 #include "project/project_file.h"
 #include "project/value_listing.h"
+#include "json_text.h"
 #include "project/workspace.h"
 
 namespace kestrion {
@@ -37,23 +38,94 @@ void PrintValues(const Wrapper& node, int indent) {
   }
 }
 
+void JsonValues(JsonWriter& json, const Wrapper& node) {
+  json.BeginArray("values");
+  for (const NodeValue& v : ReadNodeValues(node, "kestrion-cli show")) {
+    json.BeginObject()
+        .String("memory", v.memory)
+        .String("name", v.name)
+        .Bool("readable", v.result == 1)
+        .String("value", v.text)
+        .String("raw", v.hex)
+        .String("choice", v.choice)
+        .EndObject();
+  }
+  json.EndArray();
+}
+
+// The whole project as one document: settings, parts not read, adapters with
+// their modules, and every value.
+void PrintProjectJson(const CProjectUsr& p, const OpenReport& report) {
+  JsonWriter json;
+  json.BeginObject()
+      .String("project", p.GetName())
+      .String("file", p.FilePath().string())
+      .String("bus_type", p.BusType())
+      .String("communication", CommTypeText(p.CommType()))
+      .Number("comm_interval_ms", static_cast<long long>(p.comm_interval))
+      .Number("mon_update_time_ms", p.mon_update_time)
+      .String("comment", p.Comment());
+  json.BeginArray("not_read");
+  for (const SkippedPart& part : report.not_read) {
+    json.BeginObject().Number("code", part.code).String("location", part.location).String("text", part.text).EndObject();
+  }
+  json.EndArray().BeginArray("adapters");
+  for (const auto& na : p.Adapters()) {
+    json.BeginObject()
+        .Number("position", na->PosNo())
+        .String("model", na->GetModelName())
+        .String("id", na->Def()->id)
+        .String("name", na->GetName())
+        .String("ip_address", na->IpAddress())
+        .String("com_port", na->ComPort())
+        .String("serial_comm_set", na->SerialCommSet())
+        .String("node_addr", na->NodeAddr())
+        .String("comment", na->Comment());
+    JsonValues(json, *na);
+    json.BeginArray("modules");
+    for (const auto& io : na->Modules()) {
+      json.BeginObject()
+          .Number("slot", io->PosNo())
+          .String("model", io->GetModelName())
+          .String("id", io->Def()->id)
+          .String("name", io->GetName())
+          .String("category", io->Category())
+          .String("comment", io->Comment());
+      JsonValues(json, *io);
+      json.EndObject();
+    }
+    json.EndArray().EndObject();
+  }
+  json.EndArray().EndObject();
+  std::printf("%s\n", json.Text().c_str());
+}
+
 }  // namespace
 
 int RunShowCommand(const std::vector<std::string_view>& args, const Catalog& catalog) {
+  constexpr const char* kShowUsage = "usage: show FILE.kpj [--values] [--json]";
   std::string file;
   bool values = false;
+  bool json = false;
   for (std::string_view a : args) {
     if (a == "--values") values = true;
+    else if (a == "--json") json = true;
     else if (!a.empty() && a[0] != '-' && file.empty()) file = a;
-    else return Usage("usage: show FILE.kpj [--values]");
+    else return Usage(kShowUsage);
   }
-  if (file.empty()) return Usage("usage: show FILE.kpj [--values]");
+  if (file.empty()) return Usage(kShowUsage);
 
   ProjectWorkspace workspace(catalog);
   StreamPrompter prompter;
   OpenReport report;
   if (OpenProject(workspace, file, prompter, &report) != 1) return kExitFailure;
   const CProjectUsr& p = *report.project;
+  // A script must not take a partly read project for the whole file.
+  const int result = report.not_read.empty() ? kExitOk : kExitFindings;
+  if (json) {
+    PrintProjectJson(p, report);
+    return result;
+  }
   std::printf("Project %s\n", p.GetName().c_str());
   std::printf("  File: %s\n", p.FilePath().c_str());
   std::printf("  BusType: %s (communication %s)\n", p.BusType().c_str(), CommTypeText(p.CommType()));
@@ -78,8 +150,7 @@ int RunShowCommand(const std::vector<std::string_view>& args, const Catalog& cat
       if (values) PrintValues(*io, 6);
     }
   }
-  // A script must not take a partly read project for the whole file.
-  return report.not_read.empty() ? kExitOk : kExitFindings;
+  return result;
 }
 
 namespace {
@@ -87,14 +158,95 @@ namespace {
 struct AdapterSpec {
   std::string model;
   std::string name;
+  std::string address;   // after '@': an IP address, or COMn or COMn/node
   std::vector<std::string> modules;
 };
+
+// MODEL[:name][@ADDRESS]
+AdapterSpec ParseAdapterSpec(std::string_view text) {
+  AdapterSpec spec;
+  std::string rest(text);
+  if (const size_t at = rest.rfind('@'); at != std::string::npos) {
+    spec.address = rest.substr(at + 1);
+    rest.resize(at);
+  }
+  const size_t colon = rest.find(':');
+  spec.model = rest.substr(0, colon);
+  if (colon != std::string::npos) spec.name = rest.substr(colon + 1);
+  return spec;
+}
+
+// Short names of the shipped bus types, for typing.
+constexpr std::pair<const char*, const char*> kBusShortNames[] = {
+    {"tcp", "IDB_ModbusTCP"}, {"rs232", "IDB_Modbus232"}, {"rs485", "IDB_Modbus485"}, {"powerlink", "IDB_Powerlink"}};
+
+// The catalog's bus type named by its short name, its ID or its display text
+// (any case); empty when none.
+std::string ResolveBusType(const Catalog& catalog, std::string_view name) {
+  for (const std::string& b : catalog.BusTypes()) {
+    if (EqualsNoCase(b, name) || EqualsNoCase(catalog.Texts().GetTextIdValue(b), name)) return b;
+    for (const auto& [short_name, id] : kBusShortNames) {
+      if (EqualsNoCase(short_name, name) && b == id) return b;
+    }
+  }
+  return {};
+}
+
+std::string AcceptedBusNames(const Catalog& catalog) {
+  std::string text;
+  for (const std::string& b : catalog.BusTypes()) {
+    std::string names = b;
+    for (const auto& [short_name, id] : kBusShortNames) {
+      if (b == id) names = std::string(short_name) + " (" + b + ")";
+    }
+    text += "\n  " + names;
+  }
+  return text;
+}
+
+template <typename Def, typename Filter>
+std::string AcceptedModels(const std::vector<const Def*>& defs, Filter accepted) {
+  std::string text;
+  for (const Def* def : defs) {
+    if (accepted(*def)) text += " " + def->name;
+  }
+  return text;
+}
+
+int NotAccepted(const std::string& what, const std::string& accepted) {
+  std::cerr << "kestrion-cli: " << what << "\n  accepted:" << accepted << '\n';
+  return kExitFailure;
+}
+
+// The communication settings of "@ADDRESS" for an adapter of this kind, with
+// the Add Network Adapter dialog's proposals for what the address leaves out.
+std::optional<CommSettings> AddressSettings(const std::string& address, int kind, const NADef& def,
+                                            const AdapterCommProposal& proposal) {
+  CommSettings comm;
+  if (IsEthernetKind(kind)) {
+    comm.ip_address = address;
+    return comm;
+  }
+  if (!IsSerialKind(kind)) return std::nullopt;
+  std::string_view port = address;
+  std::string_view node;
+  if (const size_t slash = port.find('/'); slash != std::string_view::npos) {
+    node = port.substr(slash + 1);
+    port = port.substr(0, slash);
+  }
+  if (port.size() < 4 || !EqualsNoCase(port.substr(0, 3), "COM")) return std::nullopt;
+  const AdapterCommForm form = AdapterCommDefaults(def, kind, proposal);
+  comm.com_port = std::string(port.substr(3));
+  comm.serial_comm_set = form.serial_comm_set;
+  comm.node_addr = node.empty() ? form.node_addr : std::string(node);
+  return comm;
+}
 
 }  // namespace
 
 int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& catalog) {
   constexpr const char* kUsageText =
-      "usage: new FILE.kpj --bus BUS --na MODEL[:name] [--io MODEL,MODEL,...] [--na ...] [--overwrite]";
+      "usage: new FILE.kpj --bus BUS --na MODEL[:name][@ADDRESS] [--io MODEL,MODEL,...] [--na ...] [--overwrite]";
   std::string file, bus;
   bool overwrite = false;
   std::vector<AdapterSpec> adapters;
@@ -104,9 +256,7 @@ int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& cata
     if (a == "--bus" && has_value) {
       bus = args[++i];
     } else if (a == "--na" && has_value) {
-      const std::string spec(args[++i]);
-      const size_t colon = spec.find(':');
-      adapters.push_back({spec.substr(0, colon), colon == std::string::npos ? "" : spec.substr(colon + 1), {}});
+      adapters.push_back(ParseAdapterSpec(args[++i]));
     } else if (a == "--io" && has_value) {
       if (adapters.empty()) return Usage("--io needs a --na before it");
       for (const std::string& m : SplitFields(args[++i], ',')) {
@@ -122,26 +272,15 @@ int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& cata
   }
   if (file.empty() || bus.empty() || adapters.empty()) return Usage(kUsageText);
 
-  // The bus type as the catalog names it, or its display text.
-  std::string bus_type;
-  for (const std::string& b : catalog.BusTypes()) {
-    if (EqualsNoCase(b, bus)) bus_type = b;
-  }
-  for (const std::string& b : catalog.BusTypes()) {
-    if (bus_type.empty() && EqualsNoCase(catalog.Texts().GetTextIdValue(b), bus)) bus_type = b;
-  }
-  if (bus_type.empty()) {
-    std::cerr << "kestrion-cli: unknown bus type: " << bus << "\n  bus types:";
-    for (const std::string& b : catalog.BusTypes()) std::cerr << ' ' << b;
-    std::cerr << '\n';
-    return kExitFailure;
-  }
+  const std::string bus_type = ResolveBusType(catalog, bus);
+  if (bus_type.empty()) return NotAccepted("unknown bus type: " + bus, AcceptedBusNames(catalog));
 
   const std::filesystem::path path = std::filesystem::absolute(file);
   StreamPrompter prompter(overwrite ? PromptAnswer::Yes : PromptAnswer::No);
   ProjectWorkspace workspace(catalog);
   RecentFiles recent;
   ProjectCommands commands(workspace, prompter, recent, path.parent_path());
+  ProjectEditor editor(workspace, prompter, &commands);
   std::string name = path.filename().string();
   if (name.size() > 4 && EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".kpj")) {
     name.resize(name.size() - 4);
@@ -151,35 +290,48 @@ int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& cata
   CProjectUsr* project = commands.CreateNewProject(input);
   project->SetFilePath(path);
 
+  std::vector<const NADef*> adapter_defs;
+  for (const auto& na : catalog.Adapters()) adapter_defs.push_back(na.get());
+  std::vector<const IODef*> module_defs;
+  for (const IOCategory& category : catalog.Categories()) {
+    module_defs.insert(module_defs.end(), category.modules.begin(), category.modules.end());
+  }
+
   size_t module_count = 0;
   for (const AdapterSpec& spec : adapters) {
-    const DeviceDef* def = catalog.FindByModel(spec.model);
-    const auto* na_def = dynamic_cast<const NADef*>(def);
-    if (na_def == nullptr) {
-      std::cerr << "kestrion-cli: not an adapter of the catalog: " << spec.model << '\n';
-      return kExitFailure;
-    }
-    if (!na_def->SupportsBusType(bus_type)) {
-      std::cerr << "kestrion-cli: " << spec.model << " is not an adapter for " << bus_type << '\n';
-      return kExitFailure;
+    const auto* na_def = dynamic_cast<const NADef*>(catalog.FindByModel(spec.model));
+    if (na_def == nullptr || !na_def->SupportsBusType(bus_type)) {
+      return NotAccepted(spec.model + " is not an adapter of the catalog for " + bus_type,
+                         AcceptedModels(adapter_defs, [&](const NADef& d) { return d.SupportsBusType(bus_type); }));
     }
     if (!CheckEnteredText(spec.name, prompter)) return kExitFailure;
-    CNAUsr* na = workspace.CreateNA(*project, na_def->id, spec.name.empty() ? na_def->name : spec.name, &prompter);
+    const std::string title = spec.name.empty() ? na_def->name : spec.name;
+    CNAUsr* na = nullptr;
+    if (spec.address.empty()) {
+      na = workspace.CreateNA(*project, na_def->id, title, &prompter);
+    } else {
+      // With an address the adapter goes in through the Add Network Adapter
+      // dialog's checks (format, node range, an address already in use).
+      const int kind = CommTypeCodeFor(*na_def, CommTypeText(project->CommType()));
+      const std::optional<CommSettings> comm =
+          AddressSettings(spec.address, kind, *na_def, editor.ProposeAdapterComm(*project));
+      if (!comm) {
+        std::cerr << "kestrion-cli: " << spec.address << " is not an address for " << bus_type
+                  << " (an IP address, or COMn or COMn/node for serial lines)\n";
+        return kExitFailure;
+      }
+      na = editor.AddAdapter(*project, NewAdapterInput{na_def, title, *comm});
+    }
     if (na == nullptr) return kExitFailure;
     // Modules go in through the Add IO Modules rules, so a layout the program
     // refuses is refused here with the same texts.
     ModuleListEditor list(workspace, *na, prompter);
     for (const std::string& model : spec.modules) {
       const auto* io_def = dynamic_cast<const IODef*>(catalog.FindByModel(model));
-      if (io_def == nullptr) {
-        std::cerr << "kestrion-cli: not a module of the catalog: " << model << '\n';
-        return kExitFailure;
-      }
       // The Add IO Modules dialog offers only modules of the adapter's product line.
-      if (!ModuleFitsAdapter(*na_def, *io_def)) {
-        std::cerr << "kestrion-cli: " << io_def->name << " is not a module of the product line of " << na_def->name
-                  << '\n';
-        return kExitFailure;
+      if (io_def == nullptr || !ModuleFitsAdapter(*na_def, *io_def)) {
+        return NotAccepted(model + " is not a module of the catalog for " + na_def->name,
+                           AcceptedModels(module_defs, [&](const IODef& d) { return ModuleFitsAdapter(*na_def, d); }));
       }
       int selected = list.Total() - 1;
       if (!list.Add(io_def, io_def->name, selected)) return kExitFailure;

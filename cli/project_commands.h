@@ -10,9 +10,10 @@ namespace kestrion {
 
 class Catalog;
 
-// show FILE.kpj [--values]. Returns the process exit code.
+// show FILE.kpj [--values] [--json]. Returns the process exit code: 3 when
+// parts of the file were not read.
 int RunShowCommand(const std::vector<std::string_view>& args, const Catalog& catalog);
-// new FILE.kpj --bus BUS --na MODEL[:name] [--io MODEL,MODEL,...] ... [--overwrite]
+// new FILE.kpj --bus BUS --na MODEL[:name][@ADDRESS] [--io MODEL,MODEL,...] ... [--overwrite]
 int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& catalog);
 
 }  // namespace kestrion

@@ -19,3 +19,14 @@ function(kestrion_add_fuzz_target)
     set_property(GLOBAL APPEND PROPERTY KESTRION_FUZZ_TARGETS "${F_NAME}=")
   endif()
 endfunction()
+
+# At the end of the configuration, every registered target goes into
+# <build>/fuzz/targets.txt ("name=corpus" per line) for scripts/fuzz.sh.
+if(KESTRION_FUZZ)
+  function(kestrion_write_fuzz_targets)
+    get_property(targets GLOBAL PROPERTY KESTRION_FUZZ_TARGETS)
+    list(JOIN targets "\n" text)
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${text}\n")
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kestrion_write_fuzz_targets)
+endif()

@@ -49,7 +49,7 @@ bool SplitAssignment(std::string_view text, std::string& key, std::vector<uint8_
 
 // Options of a station that take a value (faults come from faults.h).
 bool TakesValue(std::string_view name) {
-  for (std::string_view n : {"products", "log", "adapter", "io", "listen", "count", "unit", "input-mode", "output-mode",
+  for (std::string_view n : {"products", "log", "idle-timeout", "adapter", "io", "listen", "count", "unit", "input-mode", "output-mode",
                              "inputs", "input", "step-ms", "status-word", "bus-status", "block"}) {
     if (name == n) return true;
   }
@@ -144,6 +144,8 @@ General:
   --log FILE|-          write the request log, one line per request, to FILE or
                         to standard output (-)
   --control             read control commands from standard input (see below)
+  --idle-timeout S      close TCP connections idle for S seconds (default 60;
+                        0 keeps them)
   --rtu                 Modbus RTU instead of TCP: every station goes on one
                         pseudo-terminal line at its --unit (copies of --count
                         on the next node addresses); the slave path is printed
@@ -234,6 +236,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       cl.products = value;
     } else if (name == "log") {
       cl.log_path = value;
+    } else if (name == "idle-timeout") {
+      std::optional<int64_t> seconds = Int(value, 0, 86400);
+      if (!seconds) return fail(StrFormat("--idle-timeout: '%s' is not a time in seconds (0 to 86400)", value.c_str()));
+      cl.idle_timeout_s = static_cast<int>(*seconds);
     } else if (name == "control") {
       cl.control = true;
     } else if (name == "rtu") {

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   if (!log.Open(cl->log_path)) return Fail("cannot write the request log " + cl->log_path, 1);
 
   TcpServer server;
+  server.SetIdleTimeout(std::chrono::seconds(cl->idle_timeout_s));
   RtuLine line;
   if (cl->rtu) {
     if (std::optional<std::string> e = line.Open()) return Fail(*e, 1);
@@ -117,8 +118,10 @@ int main(int argc, char** argv) {
       if (log.Enabled()) {
         station->SetRequestSink(
             [&log](const Station& s, const RequestRecord& r) { log.Write(FormatRequestRecord(r, s.Label())); });
-        station->SetRequestLogLimit(0);  // the lines are written out; keep nothing in memory
       }
+      // No control command shows the records: the lines are written out or
+      // nobody asks for them, so nothing is kept in memory.
+      station->SetRequestLogLimit(0);
       std::optional<std::string> added =
           cl->rtu ? line.AddStation(station, nodes[copy]) : server.AddStation(station, host, port);
       if (added) return Fail(kestrion::StrFormat("station %zu: %s", i + 1, added->c_str()), 1);

@@ -25,6 +25,26 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr size_t kMbapHeader = 7;
 constexpr int kIdleWaitMs = 50;  // how often switches like refuse are looked at
 constexpr size_t kMaxPendingInput = 64 * 1024;
+// Out of descriptors, accept fails at once while the listening socket stays
+// readable: the listener rests this long (doubling up to the maximum) instead
+// of spinning the loop.
+constexpr auto kAcceptBackoffFirst = std::chrono::milliseconds(100);
+constexpr auto kAcceptBackoffMax = std::chrono::milliseconds(1600);
+
+// The default time source: monotonic, so that setting the wall clock neither
+// closes busy connections nor keeps idle ones.
+class MonotonicClock : public kestrion::Clock {
+ public:
+  kestrion::TimePoint Now() const override {
+    return kestrion::TimePoint(std::chrono::duration_cast<kestrion::TimePoint::duration>(
+        SteadyClock::now().time_since_epoch()));
+  }
+};
+const MonotonicClock kMonotonicClock;
+
+bool IsOutOfResources(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
 
 void PutBe16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v >> 8);
@@ -67,6 +87,7 @@ struct TcpServer::Connection {
   std::vector<uint8_t> in;
   std::deque<Chunk> out;
   int requests = 0;
+  kestrion::TimePoint last_activity;
   uint64_t drop_generation = 0;
   bool closing = false;
 };
@@ -79,6 +100,16 @@ struct TcpServer::Listener {
   int fd = -1;
   std::list<Connection> connections;
   std::atomic<size_t> connection_count{0};
+  std::atomic<size_t> accept_failures{0};
+  kestrion::TimePoint accept_resumes;   // no accepting before this
+  std::chrono::milliseconds accept_backoff{0};
+
+  bool AcceptResting(kestrion::TimePoint now) const { return now < accept_resumes; }
+  void RestAfterAcceptFailure(kestrion::TimePoint now) {
+    accept_backoff = accept_backoff.count() == 0 ? kAcceptBackoffFirst : std::min(accept_backoff * 2, kAcceptBackoffMax);
+    accept_resumes = now + accept_backoff;
+    ++accept_failures;
+  }
 
   std::optional<std::string> Bind() {
     int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -145,6 +176,15 @@ const std::shared_ptr<Station>& TcpServer::StationAt(size_t index) const { retur
 std::string TcpServer::Host(size_t index) const { return listeners_.at(index)->host; }
 uint16_t TcpServer::Port(size_t index) const { return listeners_.at(index)->port; }
 size_t TcpServer::ConnectionCount(size_t index) const { return listeners_.at(index)->connection_count.load(); }
+size_t TcpServer::AcceptFailures(size_t index) const { return listeners_.at(index)->accept_failures.load(); }
+
+void TcpServer::SetIdleTimeout(std::chrono::milliseconds timeout) {
+  if (!Running()) idle_timeout_ = timeout;
+}
+
+void TcpServer::SetClock(const kestrion::Clock* clock) {
+  if (!Running()) clock_ = clock;
+}
 
 std::optional<std::string> TcpServer::Start() {
   if (Running()) return std::nullopt;
@@ -174,9 +214,11 @@ void TcpServer::Loop() {
     Connection* connection = nullptr;
   };
   std::vector<Slot> slots;
+  const kestrion::Clock& clock = clock_ ? *clock_ : kMonotonicClock;
 
   while (!stop_) {
     auto now = SteadyClock::now();
+    const kestrion::TimePoint timer_now = clock.Now();
     int timeout = kIdleWaitMs;
     fds.clear();
     slots.clear();
@@ -191,8 +233,9 @@ void TcpServer::Loop() {
       uint64_t generation = l.station->DropGeneration();
       for (Connection& c : l.connections) {
         if (c.drop_generation != generation) c.closing = true;
+        if (idle_timeout_.count() > 0 && c.out.empty() && timer_now - c.last_activity > idle_timeout_) c.closing = true;
       }
-      if (l.fd >= 0) {
+      if (l.fd >= 0 && !l.AcceptResting(timer_now)) {
         fds.push_back({l.fd, POLLIN, 0});
         slots.push_back({&l, nullptr});
       }
@@ -228,11 +271,16 @@ void TcpServer::Loop() {
         if (!(fds[i].revents & POLLIN)) continue;
         while (true) {
           int fd = accept4(l.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-          if (fd < 0) break;
+          if (fd < 0) {
+            if (IsOutOfResources(errno)) l.RestAfterAcceptFailure(timer_now);
+            break;
+          }
+          l.accept_backoff = std::chrono::milliseconds(0);
           int one = 1;
           setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
           Connection conn;
           conn.fd = fd;
+          conn.last_activity = timer_now;
           conn.drop_generation = l.station->DropGeneration();
           l.connections.push_back(std::move(conn));
         }
@@ -245,6 +293,7 @@ void TcpServer::Loop() {
           ssize_t n = recv(c->fd, buf, sizeof buf, 0);
           if (n > 0) {
             c->in.insert(c->in.end(), buf, buf + n);
+            c->last_activity = timer_now;
             continue;
           }
           if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) c->closing = true;
@@ -314,6 +363,7 @@ void TcpServer::Loop() {
             break;
           }
           chunk.sent += static_cast<size_t>(n);
+          c.last_activity = clock.Now();
           if (chunk.sent < chunk.bytes.size()) break;
           c.out.pop_front();
         }

@@ -491,6 +491,18 @@ TEST(StationRequests, RequestLogRecordsEveryRequest) {
   EXPECT_EQ(log[1].address, 0x1114) << "the newest records are kept";
 }
 
+// A station left running keeps a bounded log (it once kept 100,000 records,
+// growing by megabytes a minute under a polling driver).
+TEST(StationRequests, LogIsBoundedByDefault) {
+  auto station = MakeStation(StandardConfig());
+  const size_t requests = kDefaultRequestLogLimit + 500;
+  for (size_t i = 0; i < requests; ++i) station->Handle(1, ReadPdu(4, static_cast<uint16_t>(i), 1));
+  const std::vector<RequestRecord> log = station->RequestLog();
+  ASSERT_EQ(log.size(), kDefaultRequestLogLimit);
+  EXPECT_EQ(log.front().address, 500);
+  EXPECT_EQ(log.back().address, requests - 1);
+}
+
 TEST(StationRequests, UnitFilter) {
   StationConfig config = StandardConfig();
   auto any = MakeStation(config);

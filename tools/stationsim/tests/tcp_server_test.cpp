@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
 #include <thread>
 
 #include "station_fixtures.h"
@@ -304,6 +309,99 @@ TEST(TcpServer, StationsOnConsecutiveLoopbackAddresses) {
   ASSERT_TRUE(fa && fb);
   EXPECT_EQ(RegistersOf(fa->pdu), (std::vector<uint16_t>{0x3301}));
   EXPECT_EQ(RegistersOf(fb->pdu), (std::vector<uint16_t>{0x3399}));
+}
+
+}  // namespace
+}  // namespace stationsim::test
+
+namespace stationsim::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A clock the test moves; read by the server's loop thread.
+class StepClock : public kestrion::Clock {
+ public:
+  kestrion::TimePoint Now() const override { return kestrion::TimePoint(kestrion::TimePoint::duration(ticks_.load())); }
+  void Advance(std::chrono::seconds by) {
+    ticks_ += std::chrono::duration_cast<kestrion::TimePoint::duration>(by).count();
+  }
+
+ private:
+  std::atomic<kestrion::TimePoint::duration::rep> ticks_{1};
+};
+
+bool WaitUntil(const std::function<bool()>& done) {
+  for (auto end = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(5ms)) {
+    if (done()) return true;
+  }
+  return false;
+}
+
+class TcpServerLimitsTest : public ::testing::Test {
+ protected:
+  void Start() {
+    station_ = MakeStation(StandardConfig());
+    server_.SetClock(&clock_);
+    server_.SetIdleTimeout(60s);
+    ASSERT_FALSE(server_.AddStation(station_, "127.0.0.1", 0));
+    ASSERT_FALSE(server_.Start());
+  }
+
+  StepClock clock_;
+  std::shared_ptr<Station> station_;
+  TcpServer server_;
+};
+
+// Idle clients once held their descriptors for ever, until a working client
+// could no longer connect.
+TEST_F(TcpServerLimitsTest, ConnectionsIdleLongerThanTheSettingAreClosed) {
+  Start();
+  RawClient idle, busy;
+  ASSERT_EQ(idle.Connect(server_.Port(0)), 0);
+  ASSERT_EQ(busy.Connect(server_.Port(0)), 0);
+  ASSERT_TRUE(WaitUntil([&] { return server_.ConnectionCount(0) == 2; }));
+
+  clock_.Advance(40s);
+  ASSERT_TRUE(busy.Transact(1, ReadPdu(4, 0x1113, 1)));
+  clock_.Advance(30s);   // idle for 70 s, busy for 30 s
+  ASSERT_TRUE(WaitUntil([&] { return server_.ConnectionCount(0) == 1; }));
+  EXPECT_EQ(idle.ReceiveOnce(2000), Bytes{}) << "closed by the server";
+  EXPECT_TRUE(busy.Transact(1, ReadPdu(4, 0x1113, 1)));
+}
+
+// Out of descriptors, accept fails while the connection waits in the queue:
+// the listener rests instead of spinning, and takes the client once
+// descriptors are free again.
+TEST_F(TcpServerLimitsTest, ListenerOutOfDescriptorsRecoversAfterItsRest) {
+  Start();
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  RawClient client;
+  // Fill the descriptor table, then free exactly one for the client's socket.
+  std::vector<int> fillers;
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  for (int fd; (fd = dup(0)) >= 0;) fillers.push_back(fd);
+  close(fillers.back());
+  fillers.pop_back();
+  const int connected = client.Connect(server_.Port(0));
+  const bool failed = WaitUntil([&] { return server_.AcceptFailures(0) > 0; });
+  // While its clock stands still the listener rests: it once retried in a
+  // busy loop, thousands of times in this pause.
+  std::this_thread::sleep_for(200ms);
+  const size_t failures = server_.AcceptFailures(0);
+  for (int fd : fillers) close(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_EQ(connected, 0);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failures, 1u);
+
+  clock_.Advance(2s);   // past the longest rest
+  EXPECT_TRUE(client.Transact(1, ReadPdu(4, 0x1113, 1)));
+  EXPECT_EQ(server_.AcceptFailures(0), 1u);
 }
 
 }  // namespace

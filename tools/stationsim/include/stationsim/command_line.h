@@ -44,6 +44,7 @@ struct CommandLine {
   std::string log_path;  // request log: a file, "-" for standard output, empty for none
   bool control = false;  // read control commands from standard input
   bool rtu = false;      // all stations on one Modbus RTU pseudo-terminal line
+  int idle_timeout_s = 60;   // TCP connections idle this long are closed; 0 never
   std::vector<StationPlan> stations;
 };
 

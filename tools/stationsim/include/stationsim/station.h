@@ -65,6 +65,9 @@ struct DiagnosticCounters {
   int restarts = 0;              // restart-communications requests served
 };
 
+// Records a station keeps in memory unless told otherwise.
+inline constexpr size_t kDefaultRequestLogLimit = 1000;
+
 class Station {
  public:
   // Builds a station; null with an error text when the configuration is not usable.
@@ -122,7 +125,8 @@ class Station {
   DiagnosticCounters Counters() const;
 
   // Request log: every request in order of arrival. The log keeps the newest
-  // `limit` records (100000 by default).
+  // `limit` records (kDefaultRequestLogLimit unless set), so that a station
+  // serving a demo plant all day stays small.
   std::vector<RequestRecord> RequestLog() const;
   std::vector<RequestRecord> TakeRequestLog();
   void ClearRequestLog();
@@ -180,7 +184,7 @@ class Station {
   std::vector<uint16_t> commands_;
   DiagnosticCounters counters_;
   std::deque<RequestRecord> log_;
-  size_t log_limit_ = 100000;
+  size_t log_limit_ = kDefaultRequestLogLimit;
   std::function<void(const Station&, const RequestRecord&)> sink_;
   std::atomic<uint64_t> drop_generation_{0};
   std::atomic<bool> refuse_{false};

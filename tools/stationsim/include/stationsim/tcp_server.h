@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/clock.h"
 #include "stationsim/station.h"
 
 namespace stationsim {
@@ -35,6 +37,16 @@ class TcpServer {
   uint16_t Port(size_t index) const;  // the bound port
   // Connections the station has open now.
   size_t ConnectionCount(size_t index) const;
+  // Connections the station could not accept for want of descriptors or memory.
+  size_t AcceptFailures(size_t index) const;
+
+  // Connections that neither sent nor received anything for this long are
+  // closed, so that idle clients cannot use up the descriptors a working one
+  // needs (default 60 s; zero keeps them). Only while the server is not running.
+  void SetIdleTimeout(std::chrono::milliseconds timeout);
+  // Time source of the idle and back-off timers (null: a monotonic clock).
+  // Only while the server is not running.
+  void SetClock(const kestrion::Clock* clock);
 
   // Starts the loop thread, listening again where a Stop() closed the sockets
   // (same ports). Returns an error text, or nullopt.
@@ -52,6 +64,8 @@ class TcpServer {
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  std::chrono::milliseconds idle_timeout_{std::chrono::seconds(60)};
+  const kestrion::Clock* clock_ = nullptr;
   int wake_read_ = -1;
   int wake_write_ = -1;
 };
