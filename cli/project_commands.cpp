@@ -285,10 +285,9 @@ int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& cata
   if (name.size() > 4 && EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".kpj")) {
     name.resize(name.size() - 4);
   }
-  const NewProjectInput input{name, bus_type, path.parent_path().string()};
+  const NewProjectInput input{name, bus_type, path.parent_path().string(), path.filename().string()};
   if (!commands.CheckNewProject(input)) return kExitFailure;
   CProjectUsr* project = commands.CreateNewProject(input);
-  project->SetFilePath(path);
 
   std::vector<const NADef*> adapter_defs;
   for (const auto& na : catalog.Adapters()) adapter_defs.push_back(na.get());

@@ -45,6 +45,9 @@ json_check "check --json" 'd["valid"] is True and d["findings"] == []'
 expect 0 "show --json" -- "$cli" show "$work/plant.kpj" --json
 json_check "show --json" 'd["adapters"][0]["ip_address"] == "127.0.0.1" and len(d["adapters"][0]["modules"]) == 3
     and all(v["readable"] for a in d["adapters"] for m in [a] + a["modules"] for v in m["values"])'
+expect 0 "new -v" -- "$cli" -v new "$work/lower.kpj" --bus TCP --na ZX-3140@127.0.0.2
+[[ "$err" == *"$work/lower.kpj"* && "$err" != *"lower.KPJ"* ]] || fail "new: the log does not name the file written: $err"
+[ -f "$work/lower.kpj" ] || fail "new did not write lower.kpj"
 expect 0 "-v shows General lines" -- "$cli" -v check "$work/plant.kpj"
 [[ "$err" == *"configuration is VALID"* ]] || fail "-v: no General line: $err"
 

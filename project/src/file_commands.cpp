@@ -126,9 +126,13 @@ CProjectUsr* ProjectCommands::CreateNewProject(const NewProjectInput& input) {
   const std::string name(Trim(input.name));
   const std::filesystem::path location(std::string(Trim(input.location)));
   CProjectUsr* project = workspace_.CreateProject(name, location, Trim(input.bus_type));
-  // An existing file of that name (in any case) is the one the project replaces when saved.
-  const auto existing = FindFileNoCase(location, FileNameOf(name));
-  if (existing && std::filesystem::is_regular_file(*existing)) project->SetFilePath(*existing);
+  if (!input.file_name.empty()) {
+    project->SetFilePath(location / input.file_name);
+  } else {
+    // An existing file of that name (in any case) is the one the project replaces when saved.
+    const auto existing = FindFileNoCase(location, FileNameOf(name));
+    if (existing && std::filesystem::is_regular_file(*existing)) project->SetFilePath(*existing);
+  }
   project->SetModified(true);
   LogKestrion(LogCategory::General, StrFormat(prjmsg::kNewProjectMade, project->FilePath().string().c_str()));
   return project;

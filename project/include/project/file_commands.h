@@ -49,6 +49,9 @@ struct NewProjectInput {
   std::string name;
   std::string bus_type;
   std::string location;
+  // The file name exactly as the user gave it (ending in .kpj in any case);
+  // empty: name + ".KPJ", or the existing file of that name in any case.
+  std::string file_name = {};
 };
 
 class ProjectCommands {
