@@ -15,6 +15,14 @@ fi
 cd "$(dirname "$0")/.."
 build=build-fuzz
 
+# The build's own packages, then clang with its libFuzzer runtime.
+bash scripts/install-deps.sh
+if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO apt-get install -y -qq --no-install-recommends clang libclang-rt-dev >/dev/null
+fi
+
 cmake --preset fuzz >/dev/null
 list="$build/fuzz/targets.txt"
 mapfile -t entries < <(grep -v '^$' "$list")
