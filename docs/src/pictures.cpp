@@ -178,7 +178,7 @@ void ImageViewModel::ShowAdapter(CNAUsr& adapter, int view_mode) {
     content_.values[2] = StrFormat(docmsg::kTotalSize, def ? def->width.c_str() : "", def ? def->height.c_str() : "",
                                    length);
   } else {
-    content_.captions[1] = docmsg::kCaptionSpecification;
+    content_.captions[1] = docmsg::kCaptionKeySpec;
     content_.captions[2] = docmsg::kCaptionCommInfo;
     content_.values[2] = adapter.AddressTextLong();
   }
@@ -191,7 +191,7 @@ void ImageViewModel::ShowModule(CIOUsr& module, int view_mode) {
   content_.title_red = off;
   content_.captions[0] = docmsg::kCaptionDescription;
   content_.values[0] = module.GetInfoText();
-  content_.captions[1] = docmsg::kCaptionSpecification;
+  content_.captions[1] = docmsg::kCaptionKeySpec;
   const IODef* def = module.Def();
   content_.values[1] = def ? def->key_spec : std::string();
   content_.values[2] = StrFormat(docmsg::kPowerDissipation, def ? def->power_dissipation.value.c_str() : "");

@@ -151,7 +151,7 @@ TEST(ImageView, AnAdapterWithoutModulesShowsItsCommunication) {
   EXPECT_EQ(c.values[2], "IP Address: 10.0.0.7");
 }
 
-TEST(ImageView, AModuleShowsItsSpecificationAndALostStationItsOffPicture) {
+TEST(ImageView, AModuleShowsItsKeySpecAndALostStationItsOffPicture) {
   test::DocsProject doc;
   CNAUsr& station = doc.AddStation("NA_ZX-3140", {"IO_ZX-1204"});
   CIOUsr& module = *station.Modules()[0];

@@ -33,6 +33,7 @@
 #include "driver_instance.h"
 #include "stationsim/station.h"
 #include "stationsim/tcp_server.h"
+#include "testing/pipe_io.h"
 
 namespace {
 
@@ -68,26 +69,8 @@ std::vector<ModuleInfo> BenchModuleList() {
           {4, "IO", "04: M", 0, "", "", 0, 8, "SAO,A,0,16,0,64,0,AO,4"}};
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-bool ReadAll(int fd, void* data, size_t size) {
-  auto* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = read(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
+using kestrion::test::ReadAll;
+using kestrion::test::WriteAll;
 
 struct Counts {
   int64_t scheduled = 0;  // poll instants in the window, over all stations

@@ -33,6 +33,7 @@
 #include "stationsim/catalog_station.h"
 #include "stationsim/station.h"
 #include "stationsim/tcp_server.h"
+#include "testing/pipe_io.h"
 
 namespace {
 
@@ -43,26 +44,8 @@ constexpr int kPeriodMs = 100;
 constexpr int kViewUpdateMs = 500;
 const std::vector<std::string> kModules = {"ZX-1204", "ZX-2208", "ZX-3204", "ZX-4204"};
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-bool ReadAll(int fd, void* data, size_t size) {
-  auto* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = read(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
+using kestrion::test::ReadAll;
+using kestrion::test::WriteAll;
 
 struct Counts {
   int64_t requests = 0;   // every request inside the window
