@@ -15,6 +15,7 @@
 #include "core/numbers.h"
 #include "core/paths.h"
 #include "core/prompter.h"
+#include "core/csv.h"
 #include "core/text.h"
 #include "online/binding.h"
 #include "online/monitoring.h"
@@ -69,11 +70,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string_view>& args) {
   }
   if (o.file.empty()) return std::nullopt;
   return o;
-}
-
-std::string CsvText(std::string_view text) {
-  if (text.find_first_of(",\"\n") == std::string_view::npos) return std::string(text);
-  return "\"" + ReplaceAll(text, "\"", "\"\"") + "\"";
 }
 
 const char* StateText(const CommStatus& s) {
@@ -133,11 +129,11 @@ void Print(Format format, double t, int number, CNAUsr& adapter, const CommStatu
       }
       break;
     case Format::Csv:
-      std::printf("%.2f,%d,0,status,%s,%d/%d/%d,\n", t, number, CsvText(StateText(status)).c_str(), status.device,
+      std::printf("%.2f,%d,0,status,%s,%d/%d/%d,\n", t, number, CsvField(StateText(status)).c_str(), status.device,
                   status.bus, status.field_power);
       for (const ChannelValue& v : values) {
-        std::printf("%.2f,%d,%d,%s,%s,%s,%s\n", t, number, v.slot, v.direction, CsvText(v.name).c_str(),
-                    CsvText(v.value).c_str(), CsvText(v.unit).c_str());
+        std::printf("%.2f,%d,%d,%s,%s,%s,%s\n", t, number, v.slot, v.direction, CsvField(v.name).c_str(),
+                    CsvField(v.value).c_str(), CsvField(v.unit).c_str());
       }
       break;
     case Format::Jsonl: {

@@ -29,6 +29,7 @@
 #include "edit_commands.h"
 #include "log_dock.h"
 #include "online_commands.h"
+#include "online_tools.h"
 #include "project_commands.h"
 #include "project_window.h"
 #include "qt_prompter.h"
@@ -101,6 +102,7 @@ void MainWindow::CreateMenus() {
   QMenu* inquiry = file->addMenu("Inquiry");
   AddCommand(inquiry, "Project");
   AddCommand(inquiry, "Selected Network Adapter");
+  AddCommand(file, "Export Address Map...");
   AddCommand(file, "Recent File");
   file->addSeparator();
   QAction* exit = AddCommand(file, "E&xit");
@@ -399,6 +401,9 @@ void MainWindow::AttachCatalog(const Catalog& catalog) {
   AttachOnline();
   auto* docs = new GuiDocsCommands(*projects_, *project_window_, *edits_, prompter_, session_, *main_view_, 1, this);
   docs->Connect([this](const QString& path) { return Command(path); });
+  auto* tools = new GuiOnlineTools(*projects_, *project_window_, *edits_, *online_, prompter_, session_, *main_view_,
+                                   kAddressMapTab, this);
+  tools->Connect([this](const QString& path) { return Command(path); });
   connect(project_window_, &ProjectWindow::ContextMenuRequested, this, [this](const QPoint& at) {
     std::unique_ptr<QMenu> menu(ProjectContextMenu());
     if (!menu->isEmpty()) menu->exec(at);

@@ -46,7 +46,7 @@ void OnlineCommands::Connect(QAction* start, QAction* stop) {
 void OnlineCommands::StartMonitoring() {
   CProjectUsr* project = ProjectOf(selected_ ? selected_() : nullptr);
   if (project == nullptr) return;
-  if (settings_) binder_.SetSettings(settings_());
+  ApplySettings();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   monitor_.Start(*project);
   QApplication::restoreOverrideCursor();

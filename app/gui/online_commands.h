@@ -37,6 +37,10 @@ class OnlineCommands : public QObject, public MonitorHost {
   void SetStateView(std::function<void(Wrapper&, StateImage)> show) { show_state_ = std::move(show); }
   void Connect(QAction* start, QAction* stop);
 
+  // The program folder and log switches of the configuration, for what binds next.
+  void ApplySettings() {
+    if (settings_) binder_.SetSettings(settings_());
+  }
   void StartMonitoring();
   void StopMonitoring();
   void UpdateCommands();

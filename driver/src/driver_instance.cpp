@@ -236,7 +236,7 @@ std::optional<AddressMap> DriverInstance::PrepareAddresMap(intptr_t key, int slo
 int DriverInstance::ShowProtocolComm() {
   std::lock_guard lock(call_mutex_);
   if (running_) return RefuseWhileRunning("DASF_ShowProtocolComm");
-  return NotSupported("DASF_ShowProtocolComm");
+  return code::kOk;
 }
 
 int DriverInstance::ShowSpecialPara(intptr_t key) {

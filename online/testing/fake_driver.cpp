@@ -68,10 +68,11 @@ int SetProcessImgMode(TidewireHandle h, intptr_t device, int input_mode, int out
 }
 AddrMapRecord* GetAddresMap(TidewireHandle h, intptr_t device, int slot) {
   Record("drvGetAddresMap", {H(h), Num(device), Num(slot)});
-  return nullptr;
+  return g_active->on_address_map ? g_active->on_address_map(device, slot) : nullptr;
 }
-int FreeGetAddresMap(TidewireHandle h, AddrMapRecord*) {
+int FreeGetAddresMap(TidewireHandle h, AddrMapRecord* record) {
   Record("drvFreeGetAddresMap", {H(h)});
+  if (g_active->on_free_address_map) g_active->on_free_address_map(record);
   return 1;
 }
 int ShowAddresMap(TidewireHandle h, intptr_t device, int slot, int16_t*, int16_t*, int) {

@@ -246,5 +246,25 @@ TEST_F(Binding, AnUnboundAdapterReportsNoCommunicationOnce) {
   EXPECT_TRUE(driver.CallsOf("drvRead").empty());
 }
 
+TEST_F(Binding, ModbusMessengerBindsTheProgramsLibraryForItsWindowOnly) {
+  EXPECT_EQ(binder->OpenModbusMessenger(), 1);
+  ASSERT_EQ(driver.loads.size(), 1u);
+  EXPECT_EQ(driver.loads[0], std::filesystem::path("/opt/kestrion/libtidewire.so"));
+  EXPECT_EQ(driver.Names(), (Names{"drvSetFuncPtr", "drvSetLogOption", "drvInitialize", "drvShowProtocolComm",
+                                   "drvUninitialize"}));
+  EXPECT_EQ(driver.live_tables, 0);
+
+  driver.ClearCalls();
+  driver.results["drvInitialize"] = 0;
+  EXPECT_EQ(binder->OpenModbusMessenger(), 0);
+  EXPECT_EQ(log.Matching(LogCategory::Error, "[Error Code: -1022] Cannot create comm. driver instance").size(), 1u);
+  EXPECT_TRUE(driver.CallsOf("drvShowProtocolComm").empty());
+
+  driver.results.erase("drvInitialize");
+  driver.missing.insert("drvShowProtocolComm");
+  EXPECT_EQ(binder->OpenModbusMessenger(), 0);
+  EXPECT_EQ(log.Matching(LogCategory::Error, "OnToolsModbusMsger").size(), 2u);
+}
+
 }  // namespace
 }  // namespace kestrion::test

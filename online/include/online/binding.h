@@ -65,6 +65,11 @@ enum class StateImage : int {
 // plain adapter image).
 StateImage AdapterStateImage(const CommStatus& status);
 
+// The bits a catalog channel takes in its module's image (what the driver's
+// address map counts): a "DI"/"DO" channel its bit count, any other its bytes
+// times 8.
+int ChannelBitCount(const ChannelDef& channel, bool input);
+
 // The status bytes of drvRead: device status word (low byte first), then the
 // bus status register (low byte first; bit 7 is the field power bit).
 CommStatus ReduceCommStatus(std::span<const uint8_t, DRV_STATUS_BYTES> bytes);
@@ -186,8 +191,16 @@ class DriverBinder {
   // Reads the status; 1 when it differs from the last one, else 0.
   int GetCommStatus(CNAUsr& adapter, CommStatus& status);
   AddrMapRecord* GetAddresMap(CNAUsr& adapter, int slot, bool log);
+  // Opens the driver's "Address Map" window for the slot in the adapter's
+  // image modes; the driver's result, or 0 after the -1023 line and message.
+  int ShowAddresMap(CNAUsr& adapter, int slot);
   int ClearGettedAddresMap(CNAUsr& adapter, AddrMapRecord* record);
   int SendSpecialCmd(CNAUsr& adapter, int command);
+
+  // The Tools menu's Modbus messenger: the program folder's driver library
+  // ("Tidewire"/"dll"), bound for the time its window is open. The driver's
+  // result, or 0 after logging why the window could not open.
+  int OpenModbusMessenger();
 
   // The adapter's area buffer (empty when it has none or the adapter is unbound).
   std::span<const uint8_t> Area(const CNAUsr& adapter, int area) const;

@@ -5,6 +5,9 @@
 namespace kestrion::onlmsg {
 
 // Binding.
+inline constexpr const char* kNoInstance = "[Error Code: %d] Cannot create comm. driver instance. May be out of memory. Func: %s";
+inline constexpr const char* kMessengerDriverName = "Tidewire";
+inline constexpr const char* kMessengerDriverType = "dll";
 inline constexpr const char* kCannotFindDriver = "[Error Code: %d] Cannot find Communication driver. File: %s. Func: %s";
 inline constexpr const char* kNoInstanceProject =
     "[Error Code: %d] Cannot create comm. driver instance. May be out of memory. Project: %s. Func: %s";
