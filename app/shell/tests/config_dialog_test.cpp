@@ -118,6 +118,21 @@ TEST(ConfigDialogModel, AcceptAppliesSavesAndRewritesTheStartScript) {
             "function gotoOnline() {\nwindow.location.href = \"http://new.example/\\\"<\\/script>\"\n} \n");
 }
 
+TEST(ConfigDialogModel, NewLanguageIsSavedAndSaysItAppliesAfterRestart) {
+  test::TempFolder folder;
+  test::RecordingLog log;
+  ScriptedPrompter prompter;
+  WorkingFolders folders = WorkingFolders::Derive(folder.path());
+  std::filesystem::create_directories(folders.startup_offline);
+  AppConfig config = WithFolder();
+  ConfigDialogModel model(config);
+  model.SetValue(RowIndex(model, "Language"), "Kor");
+  ASSERT_TRUE(AcceptConfigDialog(model, config, folders, prompter));
+  EXPECT_EQ(prompter.Texts(), std::vector<std::string>{msg::kLanguageAfterRestart});
+  // What the next start reads before it builds any window.
+  EXPECT_EQ(ConfiguredLanguage(folders.ConfigFile()), "Kor");
+}
+
 TEST(ConfigDialogModel, UnchangedDialogWritesNothing) {
   test::TempFolder folder;
   ScriptedPrompter prompter;
