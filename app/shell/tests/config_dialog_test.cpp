@@ -69,12 +69,17 @@ TEST(ConfigDialogModel, RangeChecksAreTheStatedOnesNotTheHints) {
   }
 }
 
-TEST(ConfigDialogModel, FirstFailingRowWinsAndNothingIsHalfApplied) {
+// A program folder with its start page folder, for the tests that press OK.
+class ConfigDialogAccept : public ::testing::Test {
+ protected:
+  ConfigDialogAccept() { std::filesystem::create_directories(folders.startup_offline); }
   test::TempFolder folder;
   test::RecordingLog log;
   ScriptedPrompter prompter;
   WorkingFolders folders = WorkingFolders::Derive(folder.path());
-  std::filesystem::create_directories(folders.startup_offline);
+};
+
+TEST_F(ConfigDialogAccept, FirstFailingRowWinsAndNothingIsHalfApplied) {
 
   AppConfig config = WithFolder();
   const AppConfig before = config;
@@ -91,12 +96,7 @@ TEST(ConfigDialogModel, FirstFailingRowWinsAndNothingIsHalfApplied) {
   EXPECT_FALSE(std::filesystem::exists(folders.ConfigFile()));
 }
 
-TEST(ConfigDialogModel, AcceptAppliesSavesAndRewritesTheStartScript) {
-  test::TempFolder folder;
-  test::RecordingLog log;
-  ScriptedPrompter prompter;
-  WorkingFolders folders = WorkingFolders::Derive(folder.path());
-  std::filesystem::create_directories(folders.startup_offline);
+TEST_F(ConfigDialogAccept, AcceptAppliesSavesAndRewritesTheStartScript) {
 
   AppConfig config = WithFolder();
   ConfigDialogModel model(config);
@@ -118,12 +118,7 @@ TEST(ConfigDialogModel, AcceptAppliesSavesAndRewritesTheStartScript) {
             "function gotoOnline() {\nwindow.location.href = \"http://new.example/\\\"<\\/script>\"\n} \n");
 }
 
-TEST(ConfigDialogModel, NewLanguageIsSavedAndSaysItAppliesAfterRestart) {
-  test::TempFolder folder;
-  test::RecordingLog log;
-  ScriptedPrompter prompter;
-  WorkingFolders folders = WorkingFolders::Derive(folder.path());
-  std::filesystem::create_directories(folders.startup_offline);
+TEST_F(ConfigDialogAccept, NewLanguageIsSavedAndSaysItAppliesAfterRestart) {
   AppConfig config = WithFolder();
   ConfigDialogModel model(config);
   model.SetValue(RowIndex(model, "Language"), "Kor");
