@@ -105,8 +105,6 @@ int ProjectMonitor::Start(CProjectUsr& project) {
     return 0;
   }
   if (!OfflineCheckPasses(project)) return 0;
-  // Adapters added or opened since the last start get their driver now.
-  binder_.BindMissing(project);
   if (!StationsMatch(project)) return 0;
 
   const bool multi_drop = binder_.HasSharedInstance(project);
