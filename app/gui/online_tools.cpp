@@ -96,7 +96,6 @@ void GuiOnlineTools::Connect(const std::function<QAction*(const QString&)>& comm
 void GuiOnlineTools::UpdateCommands() {
   Wrapper* selection = tree_.SelectedNode();
   int slot = 0;
-  BindSelectedProject();
   const std::pair<const char*, bool> rules[] = {
       {kViewAddressMap, AddrMapTarget(selection, slot) != nullptr},
       {kExportAddressMap, ProjectOfNode(selection) != nullptr},
@@ -109,13 +108,6 @@ void GuiOnlineTools::UpdateCommands() {
   }
 }
 
-void GuiOnlineTools::BindSelectedProject() {
-  CProjectUsr* project = ProjectOfNode(tree_.SelectedNode());
-  if (project == nullptr || project->monitoring) return;
-  online_.ApplySettings();
-  online_.Binder().BindMissing(*project);
-}
-
 void GuiOnlineTools::RefreshAddressMap(bool force) {
   if (main_view_.currentWidget() != view_ && !force) return;
   Wrapper* selected = tree_.SelectedNode();
@@ -124,7 +116,6 @@ void GuiOnlineTools::RefreshAddressMap(bool force) {
     view_->Show(model_.Grid());
     return;
   }
-  BindSelectedProject();
   if (model_.RefreshView(selected, force ? 1 : 0) == 1 || force) view_->Show(model_.Grid());
 }
 
@@ -135,7 +126,6 @@ void GuiOnlineTools::ViewAddressMap() {
     prompter_.ShowMessage(StrFormat(prjmsg::kNoSelectedNaBox, prjcode::kNoSelectedNa), PromptIcon::Warning);
     return;
   }
-  BindSelectedProject();
   online_.Binder().ShowAddresMap(*adapter, slot);
 }
 
@@ -158,7 +148,6 @@ void GuiOnlineTools::ExportAddressMap() {
   const std::filesystem::path start = session_.Folders().projects / proposed;
   const std::optional<std::string> file = prompter_.ChooseSaveFile(start.string(), {kAddressMapFileFilter, "csv"});
   if (!file) return;
-  BindSelectedProject();
   BinderAddressMapSource source(online_.Binder());
   const std::optional<std::vector<AddressMapExportRow>> rows = CollectAddressMap(adapters, source);
   if (!rows) {
@@ -174,16 +163,12 @@ void GuiOnlineTools::SpecialCommands() {
     prompter_.ShowMessage(StrFormat(prjmsg::kNoSelectedNaBox, prjcode::kNoSelectedNa), PromptIcon::Warning);
     return;
   }
-  BindSelectedProject();
   SpecialCommandDialogModel model(
       online_.Binder(), prompter_, *adapter, adapter->GetTreeUniqueName(projects_.Workspace().ViewMode()),
       [this](std::string_view title, int ms, const std::function<int()>& work) { return online_.RunBusy(title, ms, work); });
   run_special_dialog(model);
 }
 
-void GuiOnlineTools::ModbusMessenger() {
-  online_.ApplySettings();
-  online_.Binder().OpenModbusMessenger();
-}
+void GuiOnlineTools::ModbusMessenger() { online_.Binder().OpenModbusMessenger(); }
 
 }  // namespace kestrion

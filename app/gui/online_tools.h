@@ -53,10 +53,6 @@ class GuiOnlineTools : public QObject {
   std::function<void(SpecialCommandDialogModel& model)> run_special_dialog;
 
  private:
-  // Binds what the selected project has not bound yet, so that offline
-  // views and commands reach the driver.
-  void BindSelectedProject();
-
   GuiProjectCommands& projects_;
   ProjectWindow& tree_;
   OnlineCommands& online_;

@@ -17,6 +17,7 @@
 #include "catalog/catalog.h"
 #include "core/log.h"
 #include "main_window.h"
+#include "online_commands.h"
 #include "online/special_commands.h"
 #include "online_tools.h"
 #include "project_commands.h"
@@ -58,6 +59,7 @@ class OnlineToolsTest : public ::testing::Test {
     na->SetCommunication("10.0.0.9", "", "", "");
     for (const std::string& model : models) workspace.CreateIO(na, "IO_" + model, "IO_" + model);
     workspace.RenumberProject(*project, false);
+    window_->Online()->Binder().ProjectOpened(*project);   // as opening a project file binds it
     window_->ProjectTree()->Refresh(workspace);
     return *na;
   }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -41,6 +42,23 @@ class FakeDriver : public DriverLoader {
   // hands back to on_free_address_map. Default: no record.
   std::function<AddrMapRecord*(intptr_t, int)> on_address_map;
   std::function<void(AddrMapRecord*)> on_free_address_map;
+  // drvGetIOConfig answers with this station (adapter product number, then
+  // the modules' in slot order); without one it fails.
+  struct Station {
+    uint16_t adapter = 0;
+    std::vector<uint16_t> modules;
+  };
+  std::optional<Station> station;
+  // drvWriteByte: (module, target) -> result. Default: the scripted result.
+  std::function<int(int, int)> on_write;
+
+  // Every drvWriteByte with the bytes it was given.
+  struct Write {
+    int module = 0;
+    int target = 0;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Write> writes;
 
   // Record.
   std::vector<DriverCall> calls;
