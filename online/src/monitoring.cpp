@@ -267,7 +267,8 @@ OnlineCommandState ProjectMonitor::Commands(const Wrapper* selected) const {
                project->CommType() != kCommNoDriver;
   const CNAUsr* adapter = dynamic_cast<const CNAUsr*>(selected);
   if (auto* module = dynamic_cast<const CIOUsr*>(selected)) adapter = module->Adapter();
-  if (adapter && binder_.IsBound(*adapter)) {
+  // An adapter that can communicate is bound when a command first needs it.
+  if (adapter && adapter->Def() && (binder_.IsBound(*adapter) || CanCommunicate(*adapter))) {
     // While monitoring the station may still take values, but nothing that
     // needs the channel to itself.
     state.download = true;
