@@ -248,6 +248,31 @@ TEST_F(Transfers, UploadReadsWithoutChangingTheProject) {
                                          Label(adapter) + ".");
 }
 
+TEST_F(Transfers, MonitoringStartComparesEveryStation) {
+  CNAUsr& adapter = Station();
+  driver.station->modules.pop_back();
+  ProjectMonitor monitor(*binder, host);
+  EXPECT_EQ(monitor.Start(*adapter.Project()), 0);
+  EXPECT_EQ(host.compared, (std::vector<CompareEntry>{{kCompareAdapterEntry, 0, Label(adapter), "", "", ""},
+                                                      {kCompareConfiguration, 0, "03: Non-exist online", "ZX-3204",
+                                                       "X", ""}}));
+  EXPECT_TRUE(driver.CallsOf("drvStartComm").empty());
+}
+
+TEST_F(Transfers, TheBinderNeverTurnsAnAdapterOrModuleReadIntoAWholeStationOne) {
+  CNAUsr& adapter = Station();
+  // The monitoring-initial blocks are the adapter's alone, whatever the caller asks.
+  ASSERT_NE(binder->GetOnlineData(adapter, true, kAreaMonInit, kReadFromDriver, "Test", false, true), nullptr);
+  EXPECT_EQ(driver.CallsOf("drvRead").back().args[2], "0");
+  // A module without data has no ordinal: its write is refused, not sent as "all".
+  CIOUsr& output = *adapter.Modules()[1];
+  const_cast<IODef*>(output.Def())->can_communication = false;
+  adapter.config_changed = 1;
+  EXPECT_EQ(binder->WriteOnlineData(output, kAreaOutput, false, "Test", false), 0);
+  EXPECT_TRUE(driver.writes.empty());
+  const_cast<IODef*>(output.Def())->can_communication = true;
+}
+
 TEST(TransferTabs, TheTabDecidesWhatIsOffered) {
   OnlineCommandState all;
   all.download = all.upload = all.copy_to_project = all.reset_parameter = true;
