@@ -1,4 +1,5 @@
 #include "online_commands.h"
+#include "ui_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +29,10 @@ OnlineCommands::OnlineCommands(ProjectWorkspace& workspace, Prompter& prompter, 
       binder_(workspace, loader_, prompter, OnlineSettings{}),
       monitor_(binder_, *this),
       transfers_(binder_, *this) {
+  // Projects are bound when created or opened, adapters when added. The
+  // workspace belongs to the project commands, created before this object
+  // and so destroyed before it: the hooks are never left dangling there.
+  workspace_.SetBindingHooks(&binder_);
   status_timer_ = new QTimer(this);
   connect(status_timer_, &QTimer::timeout, this, [this] {
     monitor_.UpdateCommStatusAllPrj();
@@ -48,7 +53,6 @@ void OnlineCommands::Connect(QAction* start, QAction* stop) {
 void OnlineCommands::StartMonitoring() {
   CProjectUsr* project = ProjectOf(selected_ ? selected_() : nullptr);
   if (project == nullptr) return;
-  if (settings_) binder_.SetSettings(settings_());
   QApplication::setOverrideCursor(Qt::WaitCursor);
   monitor_.Start(*project);
   QApplication::restoreOverrideCursor();
@@ -80,10 +84,7 @@ void OnlineCommands::ConnectTransfers(const TransferActions& actions) {
 void OnlineCommands::RunTransfer(int (OnlineTransfers::*command)(Wrapper*, int)) {
   Wrapper* selected = selected_ ? selected_() : nullptr;
   if (selected == nullptr) return;
-  if (settings_) binder_.SetSettings(settings_());
   CProjectUsr* project = ProjectOf(selected);
-  // Adapters opened or added since are bound at their first online command.
-  if (project) binder_.BindMissing(*project);
   const bool was_modified = project && project->Modified();
   (transfers_.*command)(selected, views_.CurrentTab());
   if (project && project->Modified() != was_modified) emit ProjectValuesChanged(project);
@@ -92,10 +93,7 @@ void OnlineCommands::RunTransfer(int (OnlineTransfers::*command)(Wrapper*, int))
 }
 
 void OnlineCommands::CompareWithOffline() {
-  Wrapper* selected = selected_ ? selected_() : nullptr;
-  if (settings_) binder_.SetSettings(settings_());
-  if (CProjectUsr* project = ProjectOf(selected)) binder_.BindMissing(*project);
-  CNAUsr* adapter = transfers_.PrepareCompare(selected);
+  CNAUsr* adapter = transfers_.PrepareCompare(selected_ ? selected_() : nullptr);
   if (adapter == nullptr) return;
   CompareOfflineDialog dialog(
       transfers_.Comparer(), [this](std::string_view title, const std::function<int()>& work) {
@@ -150,8 +148,8 @@ void OnlineCommands::UpdateCommands() {
 }
 
 QString OnlineCommands::StatusText() const {
-  if (!workspace_.AnyMonitoring()) return tr("Offline");
-  return tr("Online: %1 of %2 adapters communicate")
+  if (!workspace_.AnyMonitoring()) return UiText("Offline");
+  return UiText("Online: %1 of %2 adapters communicate")
       .arg(monitor_.CommunicatingCount())
       .arg(monitor_.MonitoredAdapterCount());
 }
@@ -190,7 +188,7 @@ int OnlineCommands::RunBusy(std::string_view title, int expected_ms, const std::
   QProgressDialog dialog(QString::fromStdString(std::string(title)), QString(), 0, kBusyRange,
                          qobject_cast<QWidget*>(parent()));
   dialog.setObjectName("CommBusyDialog");
-  dialog.setWindowTitle(tr("Communicating...."));
+  dialog.setWindowTitle(UiText("Communicating...."));
   dialog.setWindowModality(Qt::ApplicationModal);
   dialog.setMinimumDuration(0);
   dialog.setValue(2);

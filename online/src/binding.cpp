@@ -246,20 +246,23 @@ int DriverBinder::StopMonitoring(CProjectUsr& project) {
 
 void DriverBinder::BindProject(CProjectUsr& project) {
   AssignCommTypeLoadMultiDropDriver(project);
-  for (const auto& adapter : project.Adapters()) {
-    // The saved interval is the project's, for every adapter.
-    adapter->comm_interval = project.comm_interval;
-    SetCommProperties(*adapter, adapter->IpAddress(), adapter->ComPort(), adapter->SerialCommSet(),
-                      adapter->NodeAddr());
-  }
+  for (const auto& adapter : project.Adapters()) BindAdapter(*adapter);
 }
 
-void DriverBinder::BindMissing(CProjectUsr& project) {
-  const ProjectLink* link = Link(project);
-  if (link == nullptr || (link->shared == nullptr && link->library.empty())) AssignCommTypeLoadMultiDropDriver(project);
-  for (const auto& adapter : project.Adapters()) {
-    if (!IsBound(*adapter)) LoadCommunicateDriver(*adapter);
-  }
+void DriverBinder::BindAdapter(CNAUsr& adapter) {
+  // The saved interval is the project's, for every adapter.
+  if (adapter.Project() != nullptr) adapter.comm_interval = adapter.Project()->comm_interval;
+  SetCommProperties(adapter, adapter.IpAddress(), adapter.ComPort(), adapter.SerialCommSet(), adapter.NodeAddr());
+}
+
+void DriverBinder::ProjectOpened(CProjectUsr& project) {
+  if (settings_source_) settings_ = settings_source_();
+  BindProject(project);
+}
+
+void DriverBinder::AdapterAdded(CNAUsr& adapter) {
+  if (settings_source_) settings_ = settings_source_();
+  BindAdapter(adapter);
 }
 
 // --- Adapter ---

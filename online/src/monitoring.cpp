@@ -111,8 +111,6 @@ int ProjectMonitor::Start(CProjectUsr& project) {
     return 0;
   }
   if (!OfflineCheckPasses(project)) return 0;
-  // Adapters added or opened since the last start get their driver now.
-  binder_.BindMissing(project);
   if (!StationsMatch(project)) return 0;
 
   const bool multi_drop = binder_.HasSharedInstance(project);
@@ -267,8 +265,7 @@ OnlineCommandState ProjectMonitor::Commands(const Wrapper* selected) const {
                project->CommType() != kCommNoDriver;
   const CNAUsr* adapter = dynamic_cast<const CNAUsr*>(selected);
   if (auto* module = dynamic_cast<const CIOUsr*>(selected)) adapter = module->Adapter();
-  // An adapter that can communicate is bound when a command first needs it.
-  if (adapter && adapter->Def() && (binder_.IsBound(*adapter) || CanCommunicate(*adapter))) {
+  if (adapter && binder_.IsBound(*adapter)) {
     // While monitoring the station may still take values, but nothing that
     // needs the channel to itself.
     state.download = true;

@@ -195,8 +195,6 @@ TEST_F(OnlineWindow, TransferCommandsFollowTheTabAndCompareFillsTwoLevels) {
   EXPECT_EQ(choice.Choice(), TargetChoice::SelectedOnly);
 
   // Start comparing against a station whose first parameter another client changed.
-  window.Online()->Binder().SetSettings(OnlineSettings{kDist, {}, "Eng"});
-  window.Online()->Binder().BindMissing(*project);
   (*adapter.Modules()[0]->Memory(kMemoryPara))[0] = 1;
   const uint8_t pdu[] = {16, 0x28, 0x11, 0x00, 0x01, 0x02, 0x33, 0x00};
   ASSERT_TRUE(stations_[0]->Handle(1, pdu).send);
