@@ -46,7 +46,8 @@ TEST_F(Transfers, DownloadParametersToTheAdapterAndItsModules) {
   EXPECT_EQ(driver.CallsOf("drvRead").size(), 2u);
   const std::string target = Label(adapter) + " and IO modules";
   EXPECT_EQ(host.busy, (Targets{"Downloading Parameter. Target: " + target + "."}));
-  EXPECT_EQ(log.Matching(LogCategory::General, "Download is completed. Source: Parameter. Target. " + target).size(), 1u);
+  EXPECT_EQ(log.Matching(LogCategory::General, "Download is completed. Source: Parameter. Target. " + target).size(),
+            1u);
 
   // Cancel in the choice: nothing happens.
   driver.writes.clear();
@@ -94,13 +95,14 @@ TEST_F(Transfers, RefusalsWriteNothing) {
   // A blocked DeviceID, written in any form, cannot take outputs.
   const_cast<NADef*>(adapter.Def())->device_id = "0X3644";
   EXPECT_EQ(transfers.OnOnlineDn(&adapter, kTabProcessImage), kCommandNotRun);
-  EXPECT_EQ(prompter.Texts().back(), "This " + Label(adapter) + " can not Comunicate at the selected NA in the left pane! ");
+  EXPECT_EQ(prompter.Texts().back(),
+            "This " + Label(adapter) + " can not Comunicate at the selected NA in the left pane! ");
   EXPECT_TRUE(driver.writes.empty());
 }
 
 TEST_F(Transfers, WhileMonitoringADownloadIsQueuedWithoutMonInit) {
   CNAUsr& adapter = Station();
-  ASSERT_EQ(binder->SetModuleList(adapter), 1);   // as monitoring's start sends it
+  ASSERT_EQ(binder->SetModuleList(adapter), 1);  // as monitoring's start sends it
   adapter.monitoring = 1;
   adapter.Project()->monitoring = 1;
   driver.ClearCalls();
@@ -123,8 +125,9 @@ TEST_F(Transfers, AFailedWriteStopsAndSaysWhatWasWritten) {
   const std::string message = prompter.Texts().back();
   EXPECT_EQ(message.rfind("Download is failed. See below log in detail. Source: Parameter.", 0), 0u) << message;
   const std::string na = Label(adapter);
-  EXPECT_NE(message.find("Failed target: " + Label(*adapter.Modules()[1]) + ". Written before it (kept in the station): " +
-                         na + ", " + na + ", " + Label(*adapter.Modules()[0]) + "."),
+  EXPECT_NE(message.find("Failed target: " + Label(*adapter.Modules()[1]) +
+                         ". Written before it (kept in the station): " + na + ", " + na + ", " +
+                         Label(*adapter.Modules()[0]) + "."),
             std::string::npos)
       << message;
 }
@@ -162,8 +165,9 @@ TEST_F(Transfers, ResetWritesFactoryImagesAndLeavesTheProject) {
   EXPECT_EQ(driver.writes[1].bytes, adapter.Def()->default_para_image);
   EXPECT_EQ(*adapter.Memory(kMemoryPara), kept);
   EXPECT_FALSE(adapter.Project()->Modified());
-  EXPECT_EQ(log.Matching(LogCategory::General, "Reset is completed. Source: Parameters. Target. " + Label(adapter)).size(),
-            1u);
+  EXPECT_EQ(
+      log.Matching(LogCategory::General, "Reset is completed. Source: Parameters. Target. " + Label(adapter)).size(),
+      1u);
 
   // A module: the question instead of the choice; No stops.
   CIOUsr& module = *adapter.Modules()[0];
@@ -177,8 +181,8 @@ TEST_F(Transfers, ResetWritesFactoryImagesAndLeavesTheProject) {
 TEST_F(Transfers, CopyToProjectTakesTheStationsValuesOnlyWhenEveryReadSucceeds) {
   CNAUsr& adapter = Station();
   std::vector<uint8_t> mon_init = *adapter.Memory(kMemoryMonInit);
-  mon_init[24] = 30;     // TCP connection timeout (changeable)
-  mon_init[0] = 0x12;    // firmware (the station's own)
+  mon_init[24] = 30;   // TCP connection timeout (changeable)
+  mon_init[0] = 0x12;  // firmware (the station's own)
   images[kAreaMonInit] = mon_init;
   std::vector<uint8_t> station_para = ProjectParaImage(adapter);
   for (uint8_t& b : station_para) b ^= 0x01;
@@ -224,7 +228,8 @@ TEST_F(Transfers, CopyAfterAScanReadsNowAndSkipsAnAdapterWithAFailedRead) {
   EXPECT_EQ((*adapter.Memory(kMemoryPara))[0], 1);
   EXPECT_EQ((*adapter.Modules()[1]->Memory(kMemoryOutput))[0], 0x5A);
   EXPECT_EQ(ProjectParaImage(second), second_before);
-  EXPECT_EQ(log.Matching(LogCategory::Error, "Cannot get NA's output info from online. NA: " + Label(second)).size(), 1u);
+  EXPECT_EQ(log.Matching(LogCategory::Error, "Cannot get NA's output info from online. NA: " + Label(second)).size(),
+            1u);
   for (const DriverCall& call : driver.CallsOf("drvRead")) {
     if (call.args[3] == "1") {
       EXPECT_EQ(call.args[2], "0") << "MON_INIT is the adapter's own read";
@@ -244,8 +249,8 @@ TEST_F(Transfers, UploadReadsWithoutChangingTheProject) {
   EXPECT_EQ(log.Matching(LogCategory::General, "Upload is completed. Source: Input/Output.").size(), 1u);
   failing = {kAreaInput};
   EXPECT_EQ(transfers.OnOnlineUp(&adapter, kTabProcessImage), 0);
-  EXPECT_EQ(prompter.Texts().back(), "Upload is failed. See below log in detail. Source: Input/Output. Target. " +
-                                         Label(adapter) + ".");
+  EXPECT_EQ(prompter.Texts().back(),
+            "Upload is failed. See below log in detail. Source: Input/Output. Target. " + Label(adapter) + ".");
 }
 
 TEST_F(Transfers, MonitoringStartComparesEveryStation) {
@@ -253,9 +258,9 @@ TEST_F(Transfers, MonitoringStartComparesEveryStation) {
   driver.station->modules.pop_back();
   ProjectMonitor monitor(*binder, host);
   EXPECT_EQ(monitor.Start(*adapter.Project()), 0);
-  EXPECT_EQ(host.compared, (std::vector<CompareEntry>{{kCompareAdapterEntry, 0, Label(adapter), "", "", ""},
-                                                      {kCompareConfiguration, 0, "03: Non-exist online", "ZX-3204",
-                                                       "X", ""}}));
+  EXPECT_EQ(host.compared,
+            (std::vector<CompareEntry>{{kCompareAdapterEntry, 0, Label(adapter), "", "", ""},
+                                       {kCompareConfiguration, 0, "03: Non-exist online", "ZX-3204", "X", ""}}));
   EXPECT_TRUE(driver.CallsOf("drvStartComm").empty());
 }
 

@@ -200,7 +200,9 @@ TEST_F(OnlineWindow, TransferCommandsFollowTheTabAndCompareFillsTwoLevels) {
   ASSERT_TRUE(stations_[0]->Handle(1, pdu).send);
   CompareOfflineDialog dialog(
       window.Online()->Transfers().Comparer(),
-      [&](std::string_view title, const std::function<int()>& work) { return window.Online()->RunBusy(title, 30000, work); },
+      [&](std::string_view title, const std::function<int()>& work) {
+        return window.Online()->RunBusy(title, 30000, work);
+      },
       prompter_, &adapter, adapter.GetTreeUniqueName(0), &window);
   dialog.ParametersBox()->setChecked(true);
   dialog.show();
