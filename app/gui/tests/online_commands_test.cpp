@@ -157,6 +157,7 @@ TEST_F(OnlineWindow, StartShowsCommunicatingAdaptersAndStopGoesOffline) {
 void SaveShot(QWidget& widget, const char* name) {
   if (const char* dir = std::getenv("KESTRION_SHOT_DIR")) {
     widget.grab().save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
+    WaitFor([] { return false; }, 2000);   // time for a screen capture from outside
   }
 }
 
