@@ -207,6 +207,22 @@ TEST_F(Transfers, CopyToProjectTakesTheStationsValuesOnlyWhenEveryReadSucceeds) 
   EXPECT_TRUE(driver.writes.empty());
 }
 
+TEST_F(Transfers, CopyWhileMonitoringTakesTheDriversValuesWithoutAskingTheStation) {
+  CNAUsr& adapter = Station();
+  ASSERT_EQ(binder->SetModuleList(adapter), 1);  // as monitoring's start sends it
+  adapter.monitoring = 1;
+  adapter.Project()->monitoring = 1;
+  images[kAreaOutput] = {0x77};
+  driver.ClearCalls();
+  CIOUsr& output = *adapter.Modules()[1];
+  EXPECT_EQ(transfers.OnOnlineCopyToOffline(&output, kTabProcessImage), kTransferDone);
+  EXPECT_EQ(*output.Memory(kMemoryOutput), (std::vector<uint8_t>{0x77}));
+  EXPECT_TRUE(adapter.Project()->Modified());
+  EXPECT_TRUE(driver.CallsOf("drvGetIOConfig").empty());
+  EXPECT_TRUE(host.busy.empty());
+  EXPECT_EQ(host.refreshed.back(), "ProcessImgView");
+}
+
 TEST_F(Transfers, CopyAfterAScanReadsNowAndSkipsAnAdapterWithAFailedRead) {
   CNAUsr& adapter = Station();
   CNAUsr& second = AddAdapter(*adapter.Project(), "ZX-3140", {"ZX-2208"}, "10.0.0.6");
