@@ -17,6 +17,7 @@
 #include "core/prompter.h"
 #include "core/text.h"
 #include "gui_texts.h"
+#include "ui_text.h"
 #include "project/messages.h"
 #include "project_commands.h"
 #include "project_window.h"
@@ -54,14 +55,14 @@ const Wrapper* NeighbourAfterDelete(const ProjectWorkspace& workspace, const Wra
 std::optional<std::string> RunRenameDialog(const std::string& old_name, QWidget* parent) {
   QDialog dialog(parent);
   dialog.setObjectName("RenameDialog");
-  dialog.setWindowTitle(guitext::kRenameCaption);
+  dialog.setWindowTitle(UiText(guitext::kRenameCaption));
   auto* old_edit = new QLineEdit(Q(old_name), &dialog);
   old_edit->setReadOnly(true);
   auto* new_edit = new QLineEdit(Q(old_name), &dialog);
   new_edit->selectAll();
   auto* form = new QFormLayout(&dialog);
-  form->addRow(guitext::kRenameOld, old_edit);
-  form->addRow(guitext::kRenameNew, new_edit);
+  form->addRow(UiText(guitext::kRenameOld), old_edit);
+  form->addRow(UiText(guitext::kRenameNew), new_edit);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -81,11 +82,11 @@ namespace {
 std::optional<bool> RunResetDialog(const std::string& target, bool offer_modules, QWidget* parent) {
   QDialog dialog(parent);
   dialog.setObjectName("ResetFactoryDialog");
-  dialog.setWindowTitle(guitext::kResetCaption);
+  dialog.setWindowTitle(UiText(guitext::kResetCaption));
   auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(new QLabel(QString(guitext::kResetTarget).arg(Q(target)), &dialog));
-  auto* only = new QRadioButton(guitext::kResetSelectedOnly, &dialog);
-  auto* all = new QRadioButton(guitext::kResetWithModules, &dialog);
+  layout->addWidget(new QLabel(UiText(guitext::kResetTarget).arg(Q(target)), &dialog));
+  auto* only = new QRadioButton(UiText(guitext::kResetSelectedOnly), &dialog);
+  auto* all = new QRadioButton(UiText(guitext::kResetWithModules), &dialog);
   only->setChecked(true);
   all->setEnabled(offer_modules);
   layout->addWidget(only);

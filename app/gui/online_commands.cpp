@@ -1,4 +1,5 @@
 #include "online_commands.h"
+#include "ui_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -72,8 +73,8 @@ void OnlineCommands::UpdateCommands() {
 }
 
 QString OnlineCommands::StatusText() const {
-  if (!workspace_.AnyMonitoring()) return tr("Offline");
-  return tr("Online: %1 of %2 adapters communicate")
+  if (!workspace_.AnyMonitoring()) return UiText("Offline");
+  return UiText("Online: %1 of %2 adapters communicate")
       .arg(monitor_.CommunicatingCount())
       .arg(monitor_.MonitoredAdapterCount());
 }
@@ -112,7 +113,7 @@ int OnlineCommands::RunBusy(std::string_view title, int expected_ms, const std::
   QProgressDialog dialog(QString::fromStdString(std::string(title)), QString(), 0, kBusyRange,
                          qobject_cast<QWidget*>(parent()));
   dialog.setObjectName("CommBusyDialog");
-  dialog.setWindowTitle(tr("Communicating...."));
+  dialog.setWindowTitle(UiText("Communicating...."));
   dialog.setWindowModality(Qt::ApplicationModal);
   dialog.setMinimumDuration(0);
   dialog.setValue(2);

@@ -600,7 +600,8 @@ uint8_t* DriverBinder::GetOnlineData(Wrapper& node, bool whole_station, int area
   int seq_no = 0;
   int offset = 0;
   if (module == nullptr) {
-    seq_no = whole_station ? DRV_MODULE_ALL : DRV_MODULE_ADAPTER;
+    // The monitoring-initial blocks are the adapter's alone.
+    seq_no = whole_station && area != kAreaMonInit ? DRV_MODULE_ALL : DRV_MODULE_ADAPTER;
   } else {
     offset = module->comm_offset[area];
     if (offset < 0) {
@@ -656,6 +657,11 @@ int DriverBinder::WriteOnlineData(Wrapper& node, int area, bool factory, std::st
   }
   if (adapter->monitoring != 1 && SetModuleList(*adapter) <= 0) {
     if (show) prompter_.ShowMessage(onlmsg::kDrvWriteFailed, PromptIcon::Error);
+    return 0;
+  }
+  // A module without data has no ordinal; the driver would read -1 as "all".
+  if (module != nullptr && module->comm_seq_no < 0) {
+    Report(StrFormat(onlmsg::kSeqNoNegative, caller.c_str()), true, show);
     return 0;
   }
   std::vector<uint8_t> data;
