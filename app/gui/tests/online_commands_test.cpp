@@ -20,6 +20,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/prompter.h"
+#include "image_view.h"
 #include "main_window.h"
 #include "online_commands.h"
 #include "project/project_file.h"
@@ -142,6 +143,20 @@ TEST_F(OnlineWindow, StartShowsCommunicatingAdaptersAndStopGoesOffline) {
     window.grab().save(shot);
     WaitFor([] { return false; }, 3000);   // time for a screen capture from outside
   }
+
+  // The Image tab follows the live state: a silenced station turns its title
+  // red (and its pictures to the "-OFF" ones) at the next status change.
+  window.MainView()->setCurrentIndex(1);
+  auto* images = qobject_cast<ImageView*>(window.MainView()->widget(1));
+  ASSERT_NE(images, nullptr);
+  window.ProjectTree()->Select(project->Adapters()[0].get());
+  EXPECT_FALSE(images->Model().Content().title_red);
+  stationsim::FaultSwitches silent;
+  silent.silence = true;
+  stations_[0]->SetFaults(silent);
+  EXPECT_TRUE(WaitFor([&] { return images->Model().Content().title_red; }, 8000));
+  EXPECT_EQ(images->Title()->styleSheet(), "color: red;");
+  stations_[0]->SetFaults({});
 
   prompter_.answers.push_back(PromptAnswer::Yes);
   stop->trigger();
