@@ -417,7 +417,8 @@ void MainWindow::AttachCatalog(const Catalog& catalog) {
   connect(qApp, &QApplication::focusChanged, edits_, &EditCommands::UpdateCommands);
   connect(project_window_, &ProjectWindow::CatalogEntryDropped, edits_, &EditCommands::DropCatalogEntry);
   AttachOnline();
-  auto* docs = new GuiDocsCommands(*projects_, *project_window_, *edits_, prompter_, session_, *main_view_, 1, this);
+  auto* docs =
+      new GuiDocsCommands(*projects_, *project_window_, *edits_, *online_, prompter_, session_, *main_view_, 1, this);
   docs->Connect([this](const QString& path) { return Command(path); });
   auto* tools = new GuiOnlineTools(*projects_, *project_window_, *edits_, *online_, prompter_, session_, *main_view_,
                                    kAddressMapTab, this);

@@ -22,7 +22,7 @@ int SendSpecialCommand(DriverBinder& binder, CNAUsr* adapter, SpecialCommand com
 }
 
 SpecialCommandDialogModel::SpecialCommandDialogModel(DriverBinder& binder, Prompter& prompter, CNAUsr& adapter,
-                                                     std::string label, BusyRunner run_busy)
+                                                     std::string label, BlockingCallRunner run_busy)
     : binder_(binder), prompter_(prompter), adapter_(adapter), label_(std::move(label)), run_busy_(std::move(run_busy)) {
   if (!run_busy_) run_busy_ = [](std::string_view, int, const std::function<int()>& work) { return work(); };
 }

@@ -49,14 +49,14 @@ inline constexpr int kSpecialCommandBusyMs = 30000;
 int SendSpecialCommand(DriverBinder& binder, CNAUsr* adapter, SpecialCommand command, const std::string& label);
 
 // Runs a blocking driver call while a busy indicator shows its title.
-using BusyRunner = std::function<int(std::string_view title, int expected_ms, const std::function<int()>& work)>;
+using BlockingCallRunner = std::function<int(std::string_view title, int expected_ms, const std::function<int()>& work)>;
 
 // The "Send special command" dialog without widgets.
 class SpecialCommandDialogModel {
  public:
   // label: the adapter's tree label in the current view mode.
   SpecialCommandDialogModel(DriverBinder& binder, Prompter& prompter, CNAUsr& adapter, std::string label,
-                            BusyRunner run_busy);
+                            BlockingCallRunner run_busy);
 
   std::string TargetType() const;   // " NA"
   std::string TargetName() const;   // " " and the tree label
@@ -78,7 +78,7 @@ class SpecialCommandDialogModel {
   Prompter& prompter_;
   CNAUsr& adapter_;
   std::string label_;
-  BusyRunner run_busy_;
+  BlockingCallRunner run_busy_;
   bool buttons_enabled_ = true;
 };
 
