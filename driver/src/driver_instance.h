@@ -15,6 +15,7 @@
 
 #include "adapter_image.h"
 #include "adapter_map.h"
+#include "auto_scan.h"
 #include "device_ops.h"
 #include "ping.h"
 #include "driver_mgr.h"
@@ -49,6 +50,7 @@ struct InstanceEnvironment {
   MonoClock* clock = &SteadyClock();
   ChannelFactory channels = SystemChannels();
   PingFn ping = PingHost;
+  DiscoveryFactory discovery = SystemDiscovery();
 };
 
 // What one monitoring cycle of a device did (besides its failure codes).
@@ -85,8 +87,10 @@ class DriverInstance {
   int SendSpecialCmd(intptr_t key, int command);
   int StopComm();
   int RemoveDevice(intptr_t key);
-  int StartAutoScan(int channel_type, int listen_time, const std::string& parameters,
-                    const std::string& host_address);
+  // DASF_StartAutoScan: the stations found, or nullopt with a log line.
+  std::optional<std::vector<ScanRecord>> StartAutoScan(int channel_type, int listen_time,
+                                                       const std::string& parameters,
+                                                       const std::string& host_address);
 
   // Stops and joins the monitoring thread without a log line (library unload).
   void Shutdown();
@@ -151,6 +155,7 @@ class DriverInstance {
   std::string scan_host_;
   bool channel_open_ = false;  // the monitoring thread's; reset before it starts
   PingFn ping_;
+  DiscoveryFactory discovery_;
   DriverMgr mgr_;
 };
 
