@@ -17,6 +17,7 @@
 #include "check_command.h"
 #include "docs_commands.h"
 #include "monitor_command.h"
+#include "scan_command.h"
 #include "project_commands.h"
 #include "stderr_log.h"
 #include "shell/app_config.h"
@@ -71,6 +72,12 @@ constexpr const char* kUsage =
     "  monitor FILE.kpj [--adapter N] [--seconds S] [--format table|csv|jsonl]\n"
     "                   Monitor the project's stations: status and input and output\n"
     "                   values every View Update Time, until S seconds or Ctrl+C.\n"
+    "  scan --bus BUS [--interface ADDR] [--listen MS] [--ports A-B --nodes A-B\n"
+    "       --serial \"9600, 8, NOPARITY, 1\"] [--save FILE.kpj [--overwrite]]\n"
+    "                   Scan the bus for stations (network: from the PC address\n"
+    "                   ADDR, listening MS ms, at most 5000; serial: the COM ports\n"
+    "                   and nodes) and print each adapter and its modules; --save\n"
+    "                   writes them as a new project.\n"
     "  xdd FILE.kpj --out FILE.xdd\n"
     "                   Write the POWERLINK device description of a project whose\n"
     "                   only network adapter is a ZR-3165 named ZR-3165.\n"
@@ -316,6 +323,11 @@ int Run(const std::vector<std::string_view>& args) {
     Catalog catalog;
     if (!LoadCatalog(catalog)) return kExitFailure;
     return RunMonitorCommand(std::vector<std::string_view>(args.begin() + 1, args.end()), catalog);
+  }
+  if (args[0] == "scan") {
+    Catalog catalog;
+    return LoadCatalog(catalog) ? RunScanCommand(std::vector<std::string_view>(args.begin() + 1, args.end()), catalog)
+                                : kExitFailure;
   }
   if (args[0] == "show" || args[0] == "new" || args[0] == "check") {
     Catalog catalog;

@@ -189,6 +189,14 @@ class DriverBinder {
   int ClearGettedAddresMap(CNAUsr& adapter, AddrMapRecord* record);
   int SendSpecialCmd(CNAUsr& adapter, int command);
 
+  // --- Libraries and instances (also the scan's own binding) ---
+  // Loads a driver library; null with the -1021 line when it cannot be loaded
+  // or lacks one of kRequiredEntryPoints.
+  std::shared_ptr<const DriverApi> LoadLibrary(const std::filesystem::path& path, const char* func);
+  // Hands the library the log callback and switches and creates an instance;
+  // null when drvInitialize gives none.
+  std::shared_ptr<DriverInstance> CreateInstance(std::shared_ptr<const DriverApi> api);
+
   // The adapter's area buffer (empty when it has none or the adapter is unbound).
   std::span<const uint8_t> Area(const CNAUsr& adapter, int area) const;
   // The size of a node's part of an area.
@@ -199,8 +207,6 @@ class DriverBinder {
  private:
   AdapterLink& EnsureLink(CNAUsr& adapter);
   ProjectLink& EnsureLink(CProjectUsr& project);
-  std::shared_ptr<const DriverApi> LoadLibrary(const std::filesystem::path& path, const char* func);
-  std::shared_ptr<DriverInstance> CreateInstance(std::shared_ptr<const DriverApi> api);
   std::string ChannelProperty(const CNAUsr& adapter, const CommDriverInfo& driver, int code) const;
   std::string DeviceProperty(const CNAUsr& adapter) const;
   const CommDriverInfo* AdapterDriver(const CNAUsr& adapter) const;

@@ -37,6 +37,8 @@ class FakeDriver : public DriverLoader {
   // drvRead fills the destination: (device, module, source, destination,
   // length) -> result. Default: zeros and 1.
   std::function<int(intptr_t, int, int, uint8_t*, size_t)> on_read;
+  // What drvStartAutoScan returns (the test owns it; default: no list).
+  ConfigRecordList* scan_result = nullptr;
 
   // Record.
   std::vector<DriverCall> calls;
