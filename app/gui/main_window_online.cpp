@@ -1,8 +1,10 @@
 // The main window's Online part: monitoring commands, state icons in the
 // project tree and the status bar's communication count.
+#include <QAction>
 #include <QLabel>
 #include <QTabWidget>
 
+#include "auto_scan_dialog.h"
 #include "main_window.h"
 #include "online_commands.h"
 #include "project_commands.h"
@@ -48,6 +50,17 @@ void MainWindow::AttachOnline() {
   online_->SetStateView(
       [this](Wrapper& node, StateImage image) { project_window_->Model()->setNodeState(&node, TreeState(image)); });
   online_->Connect(Command("&Online/Start Monitoring"), Command("&Online/Stop Monitoring"));
+  if (QAction* scan = Command("&Online/Automatic Scan")) {
+    online_->ConnectCommand(scan, &OnlineCommandState::scan);
+    connect(scan, &QAction::triggered, this, [this] {
+      CProjectUsr* project = project_window_->SelectedProject();
+      if (project == nullptr) return;
+      RunAutoScanCommand(*online_, projects_->Workspace(), prompter_, *project,
+                         [this] { main_view_->setCurrentIndex(0); }, this);
+      project_window_->Refresh(projects_->Workspace());
+      UpdateFileCommands();
+    });
+  }
   // The tab views take online values once they exist; until then the routing
   // knows their names and which one is on screen.
   std::vector<ViewRefreshRouter::View> views;

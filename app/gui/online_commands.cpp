@@ -67,6 +67,17 @@ void OnlineCommands::UpdateCommands() {
   const OnlineCommandState state = monitor_.Commands(selected_ ? selected_() : nullptr);
   if (start_) start_->setEnabled(state.start_monitoring);
   if (stop_) stop_->setEnabled(state.stop_monitoring);
+  for (const auto& [action, enabled] : more_commands_) action->setEnabled(state.*enabled);
+}
+
+void OnlineCommands::ConnectCommand(QAction* action, bool OnlineCommandState::*enabled) {
+  if (action == nullptr) return;
+  more_commands_.emplace_back(action, enabled);
+  UpdateCommands();
+}
+
+void OnlineCommands::SyncSettings() {
+  if (settings_) binder_.SetSettings(settings_());
 }
 
 QString OnlineCommands::StatusText() const {

@@ -40,6 +40,10 @@ class OnlineCommands : public QObject, public MonitorHost {
   void StartMonitoring();
   void StopMonitoring();
   void UpdateCommands();
+  // A further Online command: UpdateCommands enables it by the flag.
+  void ConnectCommand(QAction* action, bool OnlineCommandState::*enabled);
+  // Takes the current program folder and log switches into the binder.
+  void SyncSettings();
 
   ProjectMonitor& Monitor() { return monitor_; }
   DriverBinder& Binder() { return binder_; }
@@ -77,6 +81,7 @@ class OnlineCommands : public QObject, public MonitorHost {
   QTimer* status_timer_ = nullptr;
   QAction* start_ = nullptr;
   QAction* stop_ = nullptr;
+  std::vector<std::pair<QAction*, bool OnlineCommandState::*>> more_commands_;
 };
 
 }  // namespace kestrion
