@@ -22,6 +22,7 @@
 #include "core/prompter.h"
 #include "core/text.h"
 #include "online/messages.h"
+#include "online/transfers.h"
 #include "online_commands.h"
 #include "project/workspace.h"
 #include "ui_text.h"
@@ -139,11 +140,6 @@ AutoScanDialog::AutoScanDialog(ScanSession& session, const CProjectUsr& project,
   add_ = new QRadioButton(UiText("Add to selected project"), step3);
   copy_parameters_ = new QCheckBox(UiText("Copy parameters"), step3);
   copy_outputs_ = new QCheckBox(UiText("Copy output values"), step3);
-  // Copying station values into the new nodes waits for the transfers.
-  for (QCheckBox* box : {copy_parameters_, copy_outputs_}) {
-    box->setEnabled(false);
-    box->setToolTip(UiText("Not available yet."));
-  }
   auto* step3_layout = new QVBoxLayout(step3);
   for (QWidget* w : std::initializer_list<QWidget*>{overwrite_, add_, copy_parameters_, copy_outputs_}) {
     step3_layout->addWidget(w);
@@ -202,6 +198,8 @@ ScanSettings AutoScanDialog::Settings() const {
 }
 
 bool AutoScanDialog::Overwrite() const { return overwrite_->isChecked(); }
+bool AutoScanDialog::CopyParametersChecked() const { return copy_parameters_->isChecked(); }
+bool AutoScanDialog::CopyOutputsChecked() const { return copy_outputs_->isChecked(); }
 
 void AutoScanDialog::EditSerialSetting() {
   SerialSettingDialog dialog(setting_->text().toStdString(), this);
@@ -273,7 +271,6 @@ bool RunAutoScanCommand(OnlineCommands& online, ProjectWorkspace& workspace, Pro
     prompter.ShowMessage(StrFormat(onlmsg::kScanBusNoOnlineBox, shown.c_str()), PromptIcon::Error);
     return false;
   }
-  online.SyncSettings();
   ScanSession session(online.Binder());
   AutoScanDialog dialog(session, project, prompter,
                         [&online](const std::string& title, int expected_ms, const std::function<int()>& work) {
@@ -290,8 +287,21 @@ bool RunAutoScanCommand(OnlineCommands& online, ProjectWorkspace& workspace, Pro
   }
   if (!accepted) return changed;
   if (show_start_view) show_start_view();
-  ApplyScanResult(workspace, project, session.Results(), dialog.Overwrite(), &online.Binder());
+  const std::vector<CNAUsr*> created =
+      ApplyScanResult(workspace, project, session.Results(), dialog.Overwrite(), &online.Binder());
   session.Release();
+  if (dialog.CopyParametersChecked() || dialog.CopyOutputsChecked()) {
+    // The copy's busy window is the Online commands' one.
+    struct BusyHost : TransferHost {
+      explicit BusyHost(OnlineCommands& o) : online(o) {}
+      int RunBusy(std::string_view title, int expected_ms, const std::function<int()>& work) override {
+        return online.RunBusy(title, expected_ms, work);
+      }
+      OnlineCommands& online;
+    } host(online);
+    OnlineTransfers transfers(online.Binder(), host);
+    transfers.CopyOnlineValToPrj(created, dialog.CopyParametersChecked(), dialog.CopyOutputsChecked());
+  }
   return true;
 }
 

@@ -58,6 +58,8 @@ class AutoScanDialog : public QDialog {
   // "SCAN" / "SELECT LAN CARD".
   void OnScanButton();
   bool Overwrite() const;
+  bool CopyParametersChecked() const;
+  bool CopyOutputsChecked() const;
   // A network scan's listening time (the program's is fixed; tests shorten it).
   void SetListenMs(int ms) { listen_ms_ = ms; }
   // Where the network cards come from (tests give their own).
@@ -102,8 +104,9 @@ class AutoScanDialog : public QDialog {
 };
 
 // OnOnlineAutoScan: the dialog for the project, the scan settings stored back
-// (serial kinds), and on "OK" the result applied (show_start_view first).
-// Returns true when the project was changed.
+// (serial kinds), and on "OK" the result applied (show_start_view first), with
+// the stations' parameters and outputs copied into the new adapters when
+// asked. Returns true when the project was changed.
 bool RunAutoScanCommand(OnlineCommands& online, ProjectWorkspace& workspace, Prompter& prompter, CProjectUsr& project,
                         const std::function<void()>& show_start_view, QWidget* parent);
 

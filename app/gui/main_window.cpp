@@ -473,15 +473,14 @@ void MainWindow::OnViewModeChosen(int index) {
 }
 
 void MainWindow::OnAnalogModeChosen(int index) {
-  if (index == analog_mode_) return;
-  if (main_view_->currentIndex() != kProcessImageTab) {
+  const AnalogModeChange change = ChangeAnalogMode(analog_mode_, index, main_view_->currentIndex() == kProcessImageTab);
+  if (change.mode != index) {
     QSignalBlocker block(analog_box_);
-    analog_box_->setCurrentIndex(analog_mode_);
-    prompter_.ShowMessage(msg::kOnlyOnProcessImage, PromptIcon::Information);
-    return;
+    analog_box_->setCurrentIndex(change.mode);
   }
-  analog_mode_ = index;
-  status_panes_[3]->setText(kAnalogModeNames[index]);
+  if (change.refused) prompter_.ShowMessage(msg::kOnlyOnProcessImage, PromptIcon::Information);
+  analog_mode_ = change.mode;
+  status_panes_[3]->setText(kAnalogModeNames[analog_mode_]);
 }
 
 void MainWindow::OnStartPageLink(const QUrl& url) {

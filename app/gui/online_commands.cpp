@@ -27,6 +27,10 @@ OnlineCommands::OnlineCommands(ProjectWorkspace& workspace, Prompter& prompter, 
       workspace_(workspace),
       binder_(workspace, loader_, prompter, OnlineSettings{}),
       monitor_(binder_, *this) {
+  // Projects are bound when created or opened, adapters when added. The
+  // workspace belongs to the project commands, created before this object
+  // and so destroyed before it: the hooks are never left dangling there.
+  workspace_.SetBindingHooks(&binder_);
   status_timer_ = new QTimer(this);
   connect(status_timer_, &QTimer::timeout, this, [this] {
     monitor_.UpdateCommStatusAllPrj();
@@ -47,7 +51,6 @@ void OnlineCommands::Connect(QAction* start, QAction* stop) {
 void OnlineCommands::StartMonitoring() {
   CProjectUsr* project = ProjectOf(selected_ ? selected_() : nullptr);
   if (project == nullptr) return;
-  if (settings_) binder_.SetSettings(settings_());
   QApplication::setOverrideCursor(Qt::WaitCursor);
   monitor_.Start(*project);
   QApplication::restoreOverrideCursor();
@@ -76,9 +79,6 @@ void OnlineCommands::ConnectCommand(QAction* action, bool OnlineCommandState::*e
   UpdateCommands();
 }
 
-void OnlineCommands::SyncSettings() {
-  if (settings_) binder_.SetSettings(settings_());
-}
 
 QString OnlineCommands::StatusText() const {
   if (!workspace_.AnyMonitoring()) return UiText("Offline");

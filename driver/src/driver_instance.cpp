@@ -28,12 +28,6 @@ constexpr uint16_t kProductCodesRegister = reg::kProductCodes;
 
 }  // namespace
 
-void DeviceEntry::SetState(const std::string& text) {
-  if (EqualsNoCase(state, text)) return;
-  state = text;
-  not_running = !EqualsNoCase(text, msg::kStateRunning);
-}
-
 DriverInstance::DriverInstance(InstanceEnvironment environment)
     : clock_(*environment.clock),
       ping_(std::move(environment.ping)),
@@ -61,17 +55,6 @@ std::string DriverInstance::ErrorText(int code, const ModbusChannel* channel) co
   return mgr_.ErrorText(code, channel);
 }
 
-const DeviceEntry* DriverInstance::device(intptr_t key) const {
-  const auto it = devices_.find(key);
-  return it == devices_.end() ? nullptr : &it->second;
-}
-
-int DriverInstance::CurrentPeriod(intptr_t key) {
-  std::lock_guard poll_lock(poll_mutex_);
-  const DeviceEntry* entry = device(key);
-  return entry ? entry->current_period : 0;
-}
-
 int DriverInstance::RefuseWhileRunning(const char* operation) {
   Log(kLogError, StrFormat(msg::kErrorFunc, text::kRunning, operation));
   return code::kRunning;
@@ -85,10 +68,6 @@ int DriverInstance::NotSupported(const char* operation) {
 int DriverInstance::UnknownDevice(const char* call_name) {
   Log(kLogError, StrFormat(msg::kDeviceNotExist, call_name));
   return code::kInvalidDevice;
-}
-
-void DriverInstance::SetAllStates(const std::string& state) {
-  for (auto& [key, entry] : devices_) entry.SetState(state);
 }
 
 // ---- Configuration ---------------------------------------------------------------
@@ -110,27 +89,23 @@ int DriverInstance::SetDeviceProperties(intptr_t key, const std::string& model,
   const DeviceProperty split =
       SplitDeviceProperty(property, [this](int c, const std::string& l) { Log(c, l); });
   const int ticks = PeriodTicks(split.period_ms);
-  auto it = devices_.find(key);
-  if (it == devices_.end()) {
-    DeviceEntry entry;
-    entry.name = model;
-    entry.key = key;
-    it = devices_.emplace(key, std::move(entry)).first;
-  }
-  it->second.base_period = ticks;
-  it->second.current_period = ticks;
-  return mgr_.SetDeviceImage(key, model, split.remainder);
+  DeviceEntry& entry = devices_.AddEntry(key, model);
+  entry.base_period = ticks;
+  entry.current_period = ticks;
+  const std::optional<DeviceAddressing> addressing = mgr_.ReadDeviceAddressing(split.remainder);
+  if (!addressing) return code::kFailed;
+  mgr_.ApplyDeviceImage(devices_.AddImage(key), model, *addressing);
+  return code::kOk;
 }
 
 int DriverInstance::SetModuleList(intptr_t key, std::vector<ModuleInfo> modules) {
   std::lock_guard lock(call_mutex_);
   if (running_) return RefuseWhileRunning("DASF_SetModuleList");
-  AdapterImage* image = mgr_.Image(key);
-  if (device(key) == nullptr || image == nullptr) return UnknownDevice("SetModuleList");
+  AdapterImage* image = devices_.Image(key);
+  if (image == nullptr) return UnknownDevice("SetModuleList");
   // Every later copy of a module's data finds the module by its ordinal.
   const std::string problem = ModuleListProblem(modules);
   if (!problem.empty()) return RefuseModuleListLocked(*image, problem);
-  std::lock_guard buffer_lock(mgr_.buffer_mutex());
   image->modules = std::move(modules);
   return BuildModuleList(*image, image->modules, mgr_.DeviceLabel(image),
                          [this](int c, const std::string& l) { Log(c, l); });
@@ -139,8 +114,8 @@ int DriverInstance::SetModuleList(intptr_t key, std::vector<ModuleInfo> modules)
 int DriverInstance::RefuseModuleList(intptr_t key, const char* reason) {
   std::lock_guard lock(call_mutex_);
   if (running_) return RefuseWhileRunning("DASF_SetModuleList");
-  const AdapterImage* image = mgr_.Image(key);
-  if (device(key) == nullptr || image == nullptr) return UnknownDevice("SetModuleList");
+  const AdapterImage* image = devices_.Image(key);
+  if (image == nullptr) return UnknownDevice("SetModuleList");
   return RefuseModuleListLocked(*image, reason);
 }
 
@@ -153,11 +128,9 @@ int DriverInstance::RefuseModuleListLocked(const AdapterImage& image, const std:
 int DriverInstance::SetProcessImgMode(intptr_t key, int input_mode, int output_mode) {
   std::lock_guard lock(call_mutex_);
   if (running_) return RefuseWhileRunning("DASF_SetProcessImgMode");
-  AdapterImage* image = mgr_.Image(key);
-  if (device(key) == nullptr || image == nullptr) return UnknownDevice("SetProcessImgMode");
-  std::lock_guard buffer_lock(mgr_.buffer_mutex());
-  image->input_mode = static_cast<int16_t>(input_mode);
-  image->output_mode = static_cast<int16_t>(output_mode);
+  AdapterImage* image = devices_.Image(key);
+  if (image == nullptr) return UnknownDevice("SetProcessImgMode");
+  devices_.SetModes(*image, {static_cast<int16_t>(input_mode), static_cast<int16_t>(output_mode)});
   return code::kOk;
 }
 
@@ -169,22 +142,22 @@ int DriverInstance::RemoveDevice(intptr_t key) {
 }
 
 void DriverInstance::RemoveDeviceLocked(intptr_t key) {
-  const auto it = devices_.find(key);
-  if (it == devices_.end()) {
+  const std::optional<DeviceTable::Device> removed = devices_.Remove(key);
+  if (!removed) {
     Log(kLogError, msg::kCannotSearchDevice);
     return;
   }
-  if (!running_) mgr_.RemoveImage(key);
   mgr_.TakeWrites(key);
-  devices_.erase(it);
+  if (const AdapterImage* image = removed->image.get()) {
+    Log(kLogGeneral, StrFormat(msg::kDeviceRemoved, mgr_.DeviceLabel(image).c_str(),
+                               image->model.c_str()));
+  }
 }
 
 int DriverInstance::Uninitialize() {
   std::unique_lock lock(call_mutex_);
   if (running_ && !stop_requested_) StopLocked(lock);
-  std::vector<intptr_t> keys;
-  for (const auto& [key, entry] : devices_) keys.push_back(key);
-  for (intptr_t key : keys) RemoveDeviceLocked(key);
+  for (intptr_t key : devices_.Keys()) RemoveDeviceLocked(key);
   Log(kLogGeneral, msg::kInstanceRemoved);
   return code::kOk;
 }
@@ -193,18 +166,13 @@ int DriverInstance::Uninitialize() {
 
 std::optional<AddressMap> DriverInstance::GetAddresMap(intptr_t key, int slot) {
   std::lock_guard lock(call_mutex_);
-  const AdapterImage* image = mgr_.Image(key);
-  if (device(key) == nullptr || image == nullptr) {
+  const AdapterImage* image = devices_.Image(key);
+  if (image == nullptr) {
     UnknownDevice("GetAddresMap");
     return std::nullopt;
   }
-  int input_mode, output_mode;
-  {
-    std::lock_guard buffer_lock(mgr_.buffer_mutex());
-    input_mode = image->input_mode;
-    output_mode = image->output_mode;
-  }
-  return BuildAddressMap(*image, slot, input_mode, output_mode, mgr_.DeviceLabel(image),
+  const ImageModes modes = devices_.Modes(*image);
+  return BuildAddressMap(*image, slot, modes.input, modes.output, mgr_.DeviceLabel(image),
                          [this](int c, const std::string& l) { Log(c, l); });
 }
 
@@ -213,24 +181,18 @@ std::optional<AddressMap> DriverInstance::PrepareAddresMap(intptr_t key, int slo
                                                            const int16_t* output_mode,
                                                            int& result) {
   std::lock_guard lock(call_mutex_);
-  AdapterImage* image = mgr_.Image(key);
-  if (device(key) == nullptr || image == nullptr) {
+  AdapterImage* image = devices_.Image(key);
+  if (image == nullptr) {
     result = UnknownDevice("ShowAddresMap");
     return std::nullopt;
   }
   result = code::kFailed;
-  int in, out;
-  {
-    std::lock_guard buffer_lock(mgr_.buffer_mutex());
-    in = input_mode ? *input_mode : image->input_mode;
-    out = output_mode ? *output_mode : image->output_mode;
-    // A running instance keeps its live modes; the map shows the given ones.
-    if (!running_) {
-      image->input_mode = static_cast<int16_t>(in);
-      image->output_mode = static_cast<int16_t>(out);
-    }
-  }
-  return BuildAddressMap(*image, slot, in, out, mgr_.DeviceLabel(image),
+  ImageModes modes = devices_.Modes(*image);
+  if (input_mode) modes.input = *input_mode;
+  if (output_mode) modes.output = *output_mode;
+  // A running instance keeps its live modes; the map shows the given ones.
+  if (!running_) devices_.SetModes(*image, modes);
+  return BuildAddressMap(*image, slot, modes.input, modes.output, mgr_.DeviceLabel(image),
                          [this](int c, const std::string& l) { Log(c, l); });
 }
 
@@ -242,7 +204,7 @@ int DriverInstance::ShowProtocolComm() {
 
 int DriverInstance::ShowSpecialPara(intptr_t key) {
   std::lock_guard lock(call_mutex_);
-  if (device(key) == nullptr) {
+  if (devices_.Entry(key) == nullptr) {
     UnknownDevice("ShowSpecialPara");
     return code::kFailed;
   }
@@ -255,7 +217,7 @@ int DriverInstance::ShowIOMonitor(intptr_t key) {
     Log(kLogError, StrFormat(msg::kErrorFunc, text::kStopped, "DASF_ShowIOMonitor"));
     return code::kStopped;
   }
-  if (device(key) == nullptr) return UnknownDevice("ShowIOMonitor");
+  if (devices_.Entry(key) == nullptr) return UnknownDevice("ShowIOMonitor");
   return code::kOk;
 }
 
@@ -311,8 +273,8 @@ std::optional<IoConfig> DriverInstance::GetIOConfig(intptr_t key) {
     RefuseWhileRunning(kOperation);
     return std::nullopt;
   }
-  AdapterImage* image = mgr_.Image(key);
-  if (device(key) == nullptr || image == nullptr) {
+  AdapterImage* image = devices_.Image(key);
+  if (image == nullptr) {
     Log(kLogError, StrFormat(msg::kErrorFunc, ErrorText(code::kInvalidDevice).c_str(), kOperation));
     return std::nullopt;
   }
@@ -358,8 +320,8 @@ int DriverInstance::SendSpecialCmd(intptr_t key, int command) {
   static constexpr char kOperation[] = "DASF_SendSpecialCmd";
   std::lock_guard lock(call_mutex_);
   if (running_) return RefuseWhileRunning(kOperation);
-  const AdapterImage* image = mgr_.Image(key);
-  if (device(key) == nullptr || image == nullptr) return UnknownDevice("SendSpecialCmd");
+  const AdapterImage* image = devices_.Image(key);
+  if (image == nullptr) return UnknownDevice("SendSpecialCmd");
   const std::string label = mgr_.DeviceLabel(image);
   if (mgr_.bus_type() == BusType::Offline) {
     Log(kLogError, StrFormat(msg::kNoOnlineFunctionsFunc, label.c_str(), kOperation));
@@ -379,8 +341,8 @@ int DriverInstance::Read(intptr_t key, int module, int source, uint8_t* destinat
                          size_t length) {
   static constexpr char kOperation[] = "DASF_Read";
   std::lock_guard lock(call_mutex_);
-  AdapterImage* image = mgr_.Image(key);
-  if (device(key) == nullptr || image == nullptr) {
+  AdapterImage* image = devices_.Image(key);
+  if (image == nullptr) {
     Log(kLogError, StrFormat(msg::kErrorFunc, ErrorText(code::kInvalidDevice).c_str(), kOperation));
     return code::kInvalidDevice;
   }
@@ -419,28 +381,13 @@ int DriverInstance::Read(intptr_t key, int module, int source, uint8_t* destinat
     Log(kLogError, StrFormat(msg::kUnsupportSource, label.c_str(), source, kOperation));
     return code::kFailed;
   }
-  std::lock_guard buffer_lock(mgr_.buffer_mutex());
-  const size_t needed = source == kSourceStatus ? kStatusBytes : image->buffers[source].size();
+  const size_t needed = devices_.CopyOut(*image, source, destination, length);
   if (destination == nullptr || length < needed) {
     Log(kLogError, StrFormat(msg::kBufferTooSmallLine, label.c_str(), source,
                              static_cast<int>(destination ? length : 0), static_cast<int>(needed),
                              kOperation));
     return code::kBufferTooSmall;
   }
-  if (source != kSourceStatus) {
-    if (needed > 0) std::memcpy(destination, image->buffers[source].data(), needed);
-    return code::kOk;
-  }
-  uint8_t status[kStatusBytes] = {static_cast<uint8_t>(image->device_status & 0xFF),
-                                  static_cast<uint8_t>(image->device_status >> 8), 0, 0};
-  const std::vector<uint8_t>& blocks = image->buffers[kBufferCommInit];
-  if (image->bus_status_offset >= 0 &&
-      static_cast<size_t>(image->bus_status_offset) + 2 <= blocks.size()) {
-    status[2] = blocks[image->bus_status_offset];
-    status[3] = blocks[image->bus_status_offset + 1];
-    if (image->field_power_offset < 0) status[2] &= 0x7F;
-  }
-  std::memcpy(destination, status, kStatusBytes);
   return code::kOk;
 }
 
@@ -448,8 +395,8 @@ int DriverInstance::WriteByte(intptr_t key, int module, int target, const uint8_
                               int length) {
   static constexpr char kOperation[] = "DASF_WriteByte";
   std::lock_guard lock(call_mutex_);
-  AdapterImage* image = mgr_.Image(key);
-  if (device(key) == nullptr || image == nullptr) return UnknownDevice("WriteByte");
+  AdapterImage* image = devices_.Image(key);
+  if (image == nullptr) return UnknownDevice("WriteByte");
   const std::string label = mgr_.DeviceLabel(image);
   if (mgr_.bus_type() == BusType::Offline) {
     Log(kLogError, msg::kNoOnlineFunctions);
@@ -479,12 +426,7 @@ int DriverInstance::WriteByte(intptr_t key, int module, int target, const uint8_
     Log(kLogError, msg::kCommInitDuringMonitoring);
     return code::kFailed;
   }
-  uint16_t status;
-  {
-    std::lock_guard buffer_lock(mgr_.buffer_mutex());
-    status = image->device_status;
-  }
-  if (status != kStatusCommunicating) {
+  if (devices_.Status(*image) != kStatusCommunicating) {
     Log(kLogError, StrFormat(msg::kWriteNotRunning, label.c_str()));
     return code::kFailed;
   }
@@ -509,13 +451,7 @@ int DriverInstance::StartComm() {
   if (OnMonitorThread()) return RefuseOnMonitorThread("DASF_Open");
   // A thread stopped from its own log callback has ended (or is ending) by now.
   if (monitor_.joinable()) monitor_.join();
-  {
-    std::lock_guard buffer_lock(mgr_.buffer_mutex());
-    mgr_.ForEachImage([](intptr_t, AdapterImage& image) {
-      image.open_requested = true;
-      image.device_status = kStatusOpenRequested;
-    });
-  }
+  devices_.SetEveryStatus(kStatusOpenRequested, true);
   int result = code::kOk;
   if (mgr_.bus_type() == BusType::Offline) {
     Log(kLogError, StrFormat(msg::kNoOnlineFunctionsFunc, "", "DASF_Open"));
@@ -536,11 +472,11 @@ int DriverInstance::StartComm() {
   if (result != code::kOk) {
     Log(kLogError, StrFormat(msg::kChannelOpenFailedLine, msg::kChannelOpenFailed,
                              ErrorText(result).c_str()));
-    SetAllStates(msg::kStateRunFailed);
+    devices_.SetEveryState(msg::kStateRunFailed);
     return code::kFailed;
   }
   Log(kLogGeneral, msg::kChannelOpened);
-  SetAllStates(msg::kStateRunning);
+  devices_.SetEveryState(msg::kStateRunning);
   channel_open_ = false;
   stop_requested_ = false;
   running_ = true;
@@ -550,7 +486,7 @@ int DriverInstance::StartComm() {
   } catch (...) {
     running_ = false;
     thread_ended_ = true;
-    SetAllStates(msg::kStateRunFailed);
+    devices_.SetEveryState(msg::kStateRunFailed);
     throw;
   }
   return code::kOk;
@@ -591,16 +527,10 @@ void DriverInstance::StopLocked(std::unique_lock<std::mutex>& lock) {
     monitor_.join();
     lock.lock();
   }
-  {
-    std::lock_guard buffer_lock(mgr_.buffer_mutex());
-    mgr_.ForEachImage([](intptr_t, AdapterImage& image) {
-      image.open_requested = false;
-      image.device_status = kStatusClosed;
-    });
-  }
+  devices_.SetEveryStatus(kStatusClosed, false);
   running_ = false;
   Log(kLogGeneral, msg::kChannelClosed);
-  SetAllStates(msg::kStateStopped);
+  devices_.SetEveryState(msg::kStateStopped);
 }
 
 void DriverInstance::Shutdown() {
@@ -613,37 +543,35 @@ void DriverInstance::ThreadBody() {
   // plus the time of the pass); after a pass longer than a tick there is no burst
   // of catch-up passes.
   auto next_tick = clock_.Now();
+  // Ticks since each device's last poll; the devices do not change while the
+  // instance monitors.
+  const std::vector<intptr_t> keys = devices_.Keys();
+  std::vector<int> ticks(keys.size(), 0);
   while (!stop_requested_) {
     {
-      // Lines of the pass reach the host after the poll lock is released.
+      // Lines of the pass reach the host once the pass is done.
       DeferredLines defer;
-      std::vector<intptr_t> due;
-      {
-        std::lock_guard poll_lock(poll_mutex_);
-        for (auto& [key, entry] : devices_) {
-          if (due.size() >= kMaxDuePerPass) break;
-          if (++entry.ticks >= entry.current_period) {
-            entry.ticks = 0;
-            due.push_back(key);
-          }
+      std::vector<DeviceTable::Device*> due;
+      for (size_t i = 0; i < keys.size() && due.size() < kMaxDuePerPass; ++i) {
+        if (++ticks[i] >= devices_.CurrentPeriod(keys[i])) {
+          ticks[i] = 0;
+          // Entries without an image are skipped.
+          if (DeviceTable::Device* device = devices_.Find(keys[i])) due.push_back(device);
         }
       }
-      for (intptr_t key : due) {
+      for (DeviceTable::Device* device : due) {
         if (stop_requested_) break;
-        PollDevice(key);
+        PollDevice(*device);
       }
     }
     // Passes in which no device becomes due are skipped: the thread sleeps
     // through them (their ticks are counted all the same).
     int idle = kMaxIdleTicks;
-    {
-      std::lock_guard poll_lock(poll_mutex_);
-      for (const auto& [key, entry] : devices_) {
-        idle = std::min(idle, entry.current_period - entry.ticks - 1);
-      }
-      idle = std::max(idle, 0);
-      for (auto& [key, entry] : devices_) entry.ticks += idle;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      idle = std::min(idle, devices_.CurrentPeriod(keys[i]) - ticks[i] - 1);
     }
+    idle = std::max(idle, 0);
+    for (int& t : ticks) t += idle;
     next_tick += kTick * (idle + 1);
     const auto now = clock_.Now();
     if (next_tick < now - kTick) next_tick = now;
@@ -654,28 +582,19 @@ void DriverInstance::ThreadBody() {
   thread_ended_ = true;
 }
 
-void DriverInstance::PollDevice(intptr_t key) {
-  std::lock_guard poll_lock(poll_mutex_);
-  const auto it = devices_.find(key);
-  AdapterImage* image = mgr_.Image(key);
-  if (it == devices_.end() || image == nullptr) return;  // entries without an image are skipped
-  const int result = MonitorDevice(key);
+void DriverInstance::PollDevice(DeviceTable::Device& device) {
+  AdapterImage& image = *device.image;
+  const int result = MonitorDevice(device);
   if (result == code::kDeviceNotResponding) {
-    {
-      std::lock_guard buffer_lock(mgr_.buffer_mutex());
-      image->device_status = kStatusNoResponse;
-    }
-    it->second.current_period = TripledPeriod(it->second.base_period);
-    const std::string label = mgr_.DeviceLabel(image);
+    devices_.SetStatus(image, kStatusNoResponse);
+    devices_.SetCurrentPeriod(device.entry, TripledPeriod(device.entry.base_period));
+    const std::string label = mgr_.DeviceLabel(&image);
     Log(kLogError, StrFormat(msg::kDeviceNotResponseLine, label.c_str(), text::kDeviceNotResponding));
     Log(kLogGeneral, StrFormat(msg::kTryReconnectingDevice, label.c_str()));
   } else if (result == code::kOk) {
-    {
-      std::lock_guard buffer_lock(mgr_.buffer_mutex());
-      image->device_status = kStatusCommunicating;
-    }
-    it->second.current_period = it->second.base_period;
-    it->second.SetState(msg::kStateRunning);
+    devices_.SetStatus(image, kStatusCommunicating);
+    devices_.SetCurrentPeriod(device.entry, device.entry.base_period);
+    devices_.SetState(device.entry, msg::kStateRunning);
   }
 }
 
@@ -716,10 +635,7 @@ int DriverInstance::OpenChannel() {
     Log(kLogGeneral, msg::kChannelConnected);
     return code::kOk;
   }
-  {
-    std::lock_guard buffer_lock(mgr_.buffer_mutex());
-    mgr_.ForEachImage([](intptr_t, AdapterImage& image) { image.device_status = kStatusNoResponse; });
-  }
+  devices_.SetEveryStatus(kStatusNoResponse);
   Log(kLogError, msg::kChannelCannotCommunicate);
   if (network) {
     const std::string host = mgr_.tcp().device_address;
@@ -729,21 +645,14 @@ int DriverInstance::OpenChannel() {
   return code::kDeviceNotResponding;
 }
 
-int DriverInstance::MonitorDevice(intptr_t key) {
-  AdapterImage* image = mgr_.Image(key);
-  if (image == nullptr) {
-    Log(kLogError, StrFormat(msg::kErrorFunc, ErrorText(code::kInvalidDevice).c_str(),
-                             "DASF_MonitoringDevice"));
-    return code::kInvalidDevice;
-  }
+int DriverInstance::MonitorDevice(DeviceTable::Device& device) {
+  const intptr_t key = device.entry.key;
+  AdapterImage* image = device.image.get();
   if (stop_requested_) return kCycleIdle;
   if (OpenChannel() == code::kDeviceNotResponding) return code::kDeviceNotResponding;
   ModbusChannel* channel = mgr_.channel();
   if (channel == nullptr) return kCycleIdle;
-  auto set_status = [&](uint16_t status) {
-    std::lock_guard buffer_lock(mgr_.buffer_mutex());
-    image->device_status = status;
-  };
+  auto set_status = [&](uint16_t status) { devices_.SetStatus(*image, status); };
   if (!channel->IsConnected()) set_status(kStatusNoResponse);
 
   switch (const ReconnectOutcome reconnect = channel->Reconnect(); reconnect.kind) {
@@ -783,8 +692,7 @@ int DriverInstance::MonitorDevice(intptr_t key) {
     }
     std::vector<uint8_t> paras;
     if (ops.ReadParas(kAllModules, paras) == code::kOk) {
-      std::lock_guard buffer_lock(mgr_.buffer_mutex());
-      image->buffers[kBufferPara] = std::move(paras);
+      devices_.StoreBuffer(*image, kBufferPara, std::move(paras));
     }
     image->open_requested = false;
   }
@@ -794,27 +702,19 @@ int DriverInstance::MonitorDevice(intptr_t key) {
   const bool any_monitored = std::any_of(image->selected.begin(), image->selected.end(),
                                          [](const CommBlockDef& b) { return b.monitored; });
   if (any_monitored) {
-    std::vector<uint8_t> blocks;
-    {
-      std::lock_guard buffer_lock(mgr_.buffer_mutex());
-      blocks = image->buffers[kBufferCommInit];
-    }
+    std::vector<uint8_t> blocks = devices_.Buffer(*image, kBufferCommInit);
     if (ops.ReadCommInit(0, blocks, true) != code::kOk) {
       OnDeviceLost(key, *image);
     } else {
-      std::lock_guard buffer_lock(mgr_.buffer_mutex());
-      image->buffers[kBufferCommInit] = std::move(blocks);
+      devices_.StoreBuffer(*image, kBufferCommInit, std::move(blocks));
     }
   }
 
   std::vector<uint8_t> inputs, outputs;
   bool input_read = false, output_read = false;
   const int result = ops.ReadImages(inputs, outputs, input_read, output_read);
-  {
-    std::lock_guard buffer_lock(mgr_.buffer_mutex());
-    if (input_read) image->buffers[kBufferInput] = std::move(inputs);
-    if (output_read) image->buffers[kBufferOutput] = std::move(outputs);
-  }
+  if (input_read) devices_.StoreBuffer(*image, kBufferInput, std::move(inputs));
+  if (output_read) devices_.StoreBuffer(*image, kBufferOutput, std::move(outputs));
   if (result != code::kOk) OnDeviceLost(key, *image);
   return result;
 }
@@ -865,18 +765,19 @@ void DriverInstance::AdoptModes(AdapterImage& image, const std::vector<uint8_t>&
   };
   const int in = value("InputMode");
   const int out = value("OutputMode");
-  std::lock_guard buffer_lock(mgr_.buffer_mutex());
-  image.buffers[kBufferCommInit] = blocks;
+  devices_.StoreBuffer(image, kBufferCommInit, blocks);
+  ImageModes modes = devices_.Modes(image);
   if (in > 3) {
     Log(kLogError, StrFormat(msg::kBadInputMode, label.c_str(), in, "DASF_MonitoringDevice"));
   } else if (in >= 0) {
-    image.input_mode = static_cast<int16_t>(in);
+    modes.input = static_cast<int16_t>(in);
   }
   if (out > 1) {
     Log(kLogError, StrFormat(msg::kBadOutputMode, label.c_str(), out, "DASF_MonitoringDevice"));
   } else if (out >= 0) {
-    image.output_mode = static_cast<int16_t>(out);
+    modes.output = static_cast<int16_t>(out);
   }
+  devices_.SetModes(image, modes);
 }
 
 void DriverInstance::StoreParameters(AdapterImage& image, int module,
@@ -892,11 +793,8 @@ void DriverInstance::StoreParameters(AdapterImage& image, int module,
       }
     }
   }
-  std::lock_guard buffer_lock(mgr_.buffer_mutex());
-  std::vector<uint8_t>& paras = image.buffers[kBufferPara];
   const size_t bytes = std::min(data.size(), size);
-  if (bytes == 0 || offset + bytes > paras.size()) return;
-  std::memcpy(paras.data() + offset, data.data(), bytes);
+  devices_.StoreBytes(image, kBufferPara, offset, std::span<const uint8_t>(data.data(), bytes));
 }
 
 }  // namespace tidewire

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <functional>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,25 +16,12 @@
 #include "adapter_map.h"
 #include "auto_scan.h"
 #include "device_ops.h"
+#include "device_table.h"
 #include "ping.h"
 #include "driver_mgr.h"
 #include "messages.h"
 
 namespace tidewire {
-
-struct DeviceEntry {
-  std::string name;
-  intptr_t key = 0;
-  int ticks = 0;           // monitoring ticks since the last poll
-  int base_period = 1;     // in ticks of 10 ms
-  int current_period = 1;  // tripled while the device does not answer
-  std::string state = msg::kStateStopped;
-  bool not_running = true;
-
-  // Sets the state text ("Stopped", "Running", "RunFailed"); the not-running flag
-  // is clear exactly when the state is "Running".
-  void SetState(const std::string& text);
-};
 
 // What drvGetIOConfig reads: the adapter's product code and the modules' codes.
 struct IoConfig {
@@ -105,10 +91,7 @@ class DriverInstance {
 
   // State for tests and diagnostics (take no lock; read while nothing runs).
   bool running() const { return running_; }
-  const DeviceEntry* device(intptr_t key) const;
-  // The device's polling period in ticks now (tripled while it does not answer);
-  // safe while monitoring runs. 0 for an unknown key.
-  int CurrentPeriod(intptr_t key);
+  DeviceTable& devices() { return devices_; }
   DriverMgr& mgr() { return mgr_; }
 
  private:
@@ -116,7 +99,6 @@ class DriverInstance {
   int NotSupported(const char* operation);
   int UnknownDevice(const char* call_name);
   int RefuseModuleListLocked(const AdapterImage& image, const std::string& reason);
-  void SetAllStates(const std::string& state);
   int RefuseOnMonitorThread(const char* operation);
   void RequestThreadEnd();
   void StopLocked(std::unique_lock<std::mutex>& lock);
@@ -133,9 +115,9 @@ class DriverInstance {
   void StoreParameters(AdapterImage& image, int module, const std::vector<uint8_t>& data);
 
   void ThreadBody();
-  void PollDevice(intptr_t key);
+  void PollDevice(DeviceTable::Device& device);
   int OpenChannel();
-  int MonitorDevice(intptr_t key);
+  int MonitorDevice(DeviceTable::Device& device);
   // Every failure of a monitored device ends here: writes never wait across a
   // failure, so its queued writes are discarded (each with its line).
   void OnDeviceLost(intptr_t key, const AdapterImage& image);
@@ -143,10 +125,9 @@ class DriverInstance {
   int RunQueuedWrites(intptr_t key, AdapterImage& image, DeviceOps& ops);
 
   std::mutex call_mutex_;  // the instance lock
-  std::mutex poll_mutex_;
   std::mutex log_mutex_;
   std::string channel_name_;  // guarded by log_mutex_
-  std::map<intptr_t, DeviceEntry> devices_;
+  DeviceTable devices_;
   std::atomic<bool> running_{false};
   std::atomic<bool> stop_requested_{false};  // the monitoring thread ends its loop
   std::atomic<bool> thread_ended_{true};

@@ -14,36 +14,23 @@ int DriverMgr::SetChannelProperty(std::string_view property) {
   return ParseChannelProperty(property, bus_type_, tcp_, serial_, log_);
 }
 
-int DriverMgr::SetDeviceImage(intptr_t key, const std::string& model, const std::string& remainder) {
+std::optional<DeviceAddressing> DriverMgr::ReadDeviceAddressing(const std::string& remainder) {
   DeviceAddressing addressing;
-  if (ParseDeviceAddressing(remainder, addressing, log_) != code::kOk) return code::kFailed;
-  std::unique_ptr<AdapterImage>& image = images_[key];
-  if (!image) image = std::make_unique<AdapterImage>();
-  std::lock_guard lock(buffer_mutex_);
-  image->model = model;
-  ApplyModel(*image, model);
-  image->comm_id = addressing.comm_id;
-  image->node = addressing.node;
+  if (ParseDeviceAddressing(remainder, addressing, log_) != code::kOk) return std::nullopt;
+  return addressing;
+}
+
+void DriverMgr::ApplyDeviceImage(AdapterImage& image, const std::string& model,
+                                 const DeviceAddressing& addressing) {
+  image.model = model;
+  ApplyModel(image, model);
+  image.comm_id = addressing.comm_id;
+  image.node = addressing.node;
   if (IsNetworkBus(bus_type_)) {
     tcp_.unit_id = addressing.node;
   } else if (IsSerialBus(bus_type_)) {
     serial_.unit_id = addressing.node;
   }
-  return code::kOk;
-}
-
-AdapterImage* DriverMgr::Image(intptr_t key) {
-  const auto it = images_.find(key);
-  return it == images_.end() ? nullptr : it->second.get();
-}
-
-void DriverMgr::RemoveImage(intptr_t key) {
-  const auto it = images_.find(key);
-  if (it == images_.end()) return;
-  const std::string label = DeviceLabel(it->second.get());
-  const std::string model = it->second->model;
-  images_.erase(it);
-  log_(kLogGeneral, StrFormat(msg::kDeviceRemoved, label.c_str(), model.c_str()));
 }
 
 std::string DriverMgr::DeviceLabel(const AdapterImage* image) const {

@@ -1,13 +1,13 @@
 // The manager of one instance: bus type and settings, the adapter images, the
-// current channel, the write queue and the buffer lock.
+// current channel and the write queue.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,17 +52,13 @@ class DriverMgr {
   // Parses a channel property (drvSetChannelProperty).
   int SetChannelProperty(std::string_view property);
 
-  // The device part of drvSetDeviceProperty: builds or updates the image from
-  // "<communication id>,<node>". An image is created whenever the text is valid,
-  // also for a device whose earlier property was refused. 1, or 0 with a log line.
-  int SetDeviceImage(intptr_t key, const std::string& model, const std::string& remainder);
-  AdapterImage* Image(intptr_t key);
-  // Removes the image with its log line; nothing when there is none.
-  void RemoveImage(intptr_t key);
-  template <typename F>
-  void ForEachImage(F&& f) {
-    for (auto& [key, image] : images_) f(key, *image);
-  }
+  // The device part of drvSetDeviceProperty, "<communication id>,<node>":
+  // nothing, with a log line, for a text it cannot read.
+  std::optional<DeviceAddressing> ReadDeviceAddressing(const std::string& remainder);
+  // Builds or updates a device's image from its model and addressing; the node
+  // becomes the channel's unit.
+  void ApplyDeviceImage(AdapterImage& image, const std::string& model,
+                        const DeviceAddressing& addressing);
 
   // "" on network buses and Offline, "[Port:%d, Node:%d]" on serial buses.
   std::string DeviceLabel(const AdapterImage* image) const;
@@ -81,10 +77,6 @@ class DriverMgr {
   // type's) texts; "Undefined Error happens." when there is none.
   std::string ErrorText(int code, const ModbusChannel* channel = nullptr) const;
 
-  // The buffer lock guards every image buffer and status word the monitoring
-  // thread writes.
-  std::mutex& buffer_mutex() { return buffer_mutex_; }
-
   void QueueWrite(WriteRequest request);
   // Takes out the queued writes of key.
   std::vector<WriteRequest> TakeWrites(intptr_t key);
@@ -96,9 +88,7 @@ class DriverMgr {
   BusType bus_type_ = BusType::Offline;
   TcpSetting tcp_;
   SerialSetting serial_;
-  std::map<intptr_t, std::unique_ptr<AdapterImage>> images_;
   std::unique_ptr<ModbusChannel> channel_;
-  std::mutex buffer_mutex_;
   std::mutex queue_mutex_;
   std::deque<WriteRequest> queue_;
 };

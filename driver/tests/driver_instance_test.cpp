@@ -57,31 +57,31 @@ class InstanceTest : public ::testing::Test {
 TEST_F(InstanceTest, DevicePropertyCreatesAndUpdatesTheDevice) {
   ASSERT_EQ(instance_.SetChannelProperty("Station", "TCP\t10.0.0.5,,,,,,"), 1);
   ASSERT_EQ(instance_.SetDeviceProperties(7, "ZX-3172", "1000\t0x3540,3"), 1);
-  const AdapterImage* image = instance_.mgr().Image(7);
+  const AdapterImage* image = instance_.devices().Image(7);
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(instance_.device(7)->base_period, 100);
-  EXPECT_EQ(instance_.device(7)->state, "Stopped");
+  EXPECT_EQ(instance_.devices().Entry(7)->base_period, 100);
+  EXPECT_EQ(instance_.devices().Entry(7)->state, "Stopped");
   EXPECT_EQ(image->comm_id, 13632);
   EXPECT_EQ(image->node, 3);
   EXPECT_EQ(instance_.mgr().tcp().unit_id, 3);
 
   // Again with another period: only the periods change, the image stays.
   ASSERT_EQ(instance_.SetDeviceProperties(7, "ZX-3172", "500\t0x3540,3"), 1);
-  EXPECT_EQ(instance_.device(7)->base_period, 50);
-  EXPECT_EQ(instance_.device(7)->current_period, 50);
-  EXPECT_EQ(instance_.mgr().Image(7), image);
+  EXPECT_EQ(instance_.devices().Entry(7)->base_period, 50);
+  EXPECT_EQ(instance_.devices().Entry(7)->current_period, 50);
+  EXPECT_EQ(instance_.devices().Image(7), image);
 }
 
 TEST_F(InstanceTest, RefusedDevicePropertyIsRepairedByALaterOne) {
   ASSERT_EQ(instance_.SetChannelProperty("Station", "TCP\t10.0.0.5,,,,,,"), 1);
   EXPECT_EQ(instance_.SetDeviceProperties(9, "M", "1000\t,1"), 0);
-  ASSERT_NE(instance_.device(9), nullptr);
-  EXPECT_EQ(instance_.mgr().Image(9), nullptr);
+  ASSERT_NE(instance_.devices().Entry(9), nullptr);
+  EXPECT_EQ(instance_.devices().Image(9), nullptr);
   EXPECT_EQ(instance_.SetProcessImgMode(9, 1, 1), code::kInvalidDevice);
 
   EXPECT_EQ(instance_.SetDeviceProperties(9, "M", "1000\t3540,1"), 1);
   EXPECT_EQ(instance_.SetProcessImgMode(9, 0x10001, 1), 1);
-  EXPECT_EQ(instance_.mgr().Image(9)->input_mode, 1);  // the low 16 bits
+  EXPECT_EQ(instance_.devices().Image(9)->input_mode, 1);  // the low 16 bits
   EXPECT_EQ(Messages(), (std::vector<std::string>{
                             std::string("0:[Station]") + msg::kEmptyCommId,
                             "0:[Station] The device does not exist. Call function: SetProcessImgMode."}));
@@ -93,10 +93,10 @@ TEST_F(InstanceTest, RemovingDevicesAndTheInstance) {
   instance_.SetDeviceProperties(2, "ZX-3173", "500\t3540,2");
   Clear();
   EXPECT_EQ(instance_.RemoveDevice(1), 1);
-  EXPECT_EQ(instance_.device(1), nullptr);
+  EXPECT_EQ(instance_.devices().Entry(1), nullptr);
   EXPECT_EQ(instance_.RemoveDevice(1), 1);
   EXPECT_EQ(instance_.Uninitialize(), 1);
-  EXPECT_EQ(instance_.device(2), nullptr);
+  EXPECT_EQ(instance_.devices().Entry(2), nullptr);
   EXPECT_EQ(Messages(), (std::vector<std::string>{
                             "1:[Station] Device instance is removed. Name: ZX-3172.",
                             "0:[Station] Cannot search device instance in DASF_RemovedDevice.",
@@ -110,19 +110,19 @@ TEST_F(InstanceTest, StartAndStopMoveTheStates) {
   Clear();
   ASSERT_EQ(instance_.StartComm(), 1);
   EXPECT_TRUE(instance_.running());
-  EXPECT_EQ(instance_.device(1)->state, "Running");
-  EXPECT_FALSE(instance_.device(1)->not_running);
-  EXPECT_TRUE(instance_.mgr().Image(1)->open_requested);
+  EXPECT_EQ(instance_.devices().Entry(1)->state, "Running");
+  EXPECT_FALSE(instance_.devices().Entry(1)->not_running);
+  EXPECT_TRUE(instance_.devices().Image(1)->open_requested);
   EXPECT_EQ(instance_.StartComm(), code::kRunning);
   EXPECT_EQ(instance_.SetDeviceProperties(1, "ZX-3172", "100\t3540,1"), code::kRunning);
-  EXPECT_EQ(instance_.device(1)->base_period, 50);
+  EXPECT_EQ(instance_.devices().Entry(1)->base_period, 50);
 
   ASSERT_EQ(instance_.StopComm(), 1);
   EXPECT_FALSE(instance_.running());
-  EXPECT_EQ(instance_.device(1)->state, "Stopped");
-  EXPECT_TRUE(instance_.device(1)->not_running);
-  EXPECT_EQ(instance_.mgr().Image(1)->device_status, kStatusClosed);
-  EXPECT_FALSE(instance_.mgr().Image(1)->open_requested);
+  EXPECT_EQ(instance_.devices().Entry(1)->state, "Stopped");
+  EXPECT_TRUE(instance_.devices().Entry(1)->not_running);
+  EXPECT_EQ(instance_.devices().Image(1)->device_status, kStatusClosed);
+  EXPECT_FALSE(instance_.devices().Image(1)->open_requested);
   EXPECT_EQ(instance_.StopComm(), code::kStopped);
   EXPECT_EQ(Messages(),
             (std::vector<std::string>{
@@ -138,7 +138,7 @@ TEST_F(InstanceTest, OfflineChannelDoesNotStart) {
   instance_.SetDeviceProperties(1, "ZX-3172", "500\t3540,1");
   EXPECT_EQ(instance_.StartComm(), 0);
   EXPECT_FALSE(instance_.running());
-  EXPECT_EQ(instance_.device(1)->state, "RunFailed");
+  EXPECT_EQ(instance_.devices().Entry(1)->state, "RunFailed");
   EXPECT_EQ(Messages(), (std::vector<std::string>{
                             "0: Communication drive does not supprt online functions. Func: DASF_Open",
                             // "[%s] %s %s" around a text that begins with a blank.
@@ -149,7 +149,7 @@ TEST_F(InstanceTest, ReadWhileRunningCopiesNoMoreThanTheSource) {
   instance_.SetChannelProperty("Station", "TCP\t10.0.0.5,,,,,,");
   instance_.SetDeviceProperties(1, "ZX-3172", "500\t3540,1");
   {
-    AdapterImage& image = *instance_.mgr().Image(1);
+    AdapterImage& image = *instance_.devices().Image(1);
     image.buffers[kBufferInput] = {1, 2, 3};
     image.buffers[kBufferCommInit] = {0xAA, 0xBB, 0xFF, 0x01};
     image.bus_status_offset = 2;  // no field power block selected

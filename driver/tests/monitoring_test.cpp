@@ -123,7 +123,7 @@ TEST_F(MonitoringTest, SilentStationIsReportedOncePolledSlowerAndReadAgainWhenBa
   Start();
   Run(100ms);
   ASSERT_EQ(Status(), kStatusCommunicating);
-  EXPECT_EQ(instance_->CurrentPeriod(kKey), 5);
+  EXPECT_EQ(instance_->devices().CurrentPeriod(kKey), 5);
   Frames();
 
   stationsim::FaultSwitches faults;
@@ -131,7 +131,7 @@ TEST_F(MonitoringTest, SilentStationIsReportedOncePolledSlowerAndReadAgainWhenBa
   station_->SetFaults(faults);
   Run(60ms);
   ASSERT_EQ(Status(), kStatusNoResponse);
-  EXPECT_EQ(instance_->CurrentPeriod(kKey), 15);
+  EXPECT_EQ(instance_->devices().CurrentPeriod(kKey), 15);
   Run(1500ms);  // more polls, waiting for the reconnect period
   EXPECT_EQ(CountLines("[Station] Device is not response."), 1);
   EXPECT_EQ(CountLines("[Station] Try reconnecting..."), 1);
@@ -141,7 +141,7 @@ TEST_F(MonitoringTest, SilentStationIsReportedOncePolledSlowerAndReadAgainWhenBa
   station_->SetFaults({});
   Run(5s);  // the timed-out connection is made again after the reconnect period
   ASSERT_EQ(Status(), kStatusCommunicating);
-  EXPECT_EQ(instance_->CurrentPeriod(kKey), 5);
+  EXPECT_EQ(instance_->devices().CurrentPeriod(kKey), 5);
   // The initial data are read again (the input mode block is read only then).
   EXPECT_TRUE(Has(Frames(), 4, 0x1114));
   ASSERT_EQ(instance_->StopComm(), 1);
@@ -242,7 +242,7 @@ TEST_F(MonitoringTest, ChannelThatCannotOpenIsRetriedByTheReconnectStep) {
   Start();
   Run(60ms);
   ASSERT_EQ(Status(), kStatusNoResponse);
-  EXPECT_EQ(instance_->CurrentPeriod(kKey), 15);
+  EXPECT_EQ(instance_->devices().CurrentPeriod(kKey), 15);
   EXPECT_EQ(CountLines(msg::kChannelCannotCommunicate), 1);
   EXPECT_EQ(CountLines(" Ping test: Success. host: 127.0.0.1"), 1);  // the diagnostic, logged
   link_->Restore();

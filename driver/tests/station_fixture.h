@@ -168,7 +168,7 @@ class StationTest : public ::testing::Test {
   int Write(int module, int target, std::vector<uint8_t> data) {
     return instance_->WriteByte(kKey, module, target, data.data(), static_cast<int>(data.size()));
   }
-  const AdapterImage& Image() { return *instance_->mgr().Image(kKey); }
+  const AdapterImage& Image() { return *instance_->devices().Image(kKey); }
 
   static void Record(int category, const char*, const char* message) {
     std::lock_guard lock(mutex_);

@@ -21,6 +21,7 @@
 #include "core/text.h"
 #include "online/binding.h"
 #include "online/messages.h"
+#include "online/transfers.h"
 #include "project/workspace.h"
 #include "stationsim/catalog_station.h"
 #include "stationsim/discovery.h"
@@ -91,7 +92,8 @@ TEST_F(ScanDialog, NetworkScanListsStationsWithModulesAndApplies) {
   dialog.SetListenMs(400);
   EXPECT_EQ(dialog.ScanButton()->text(), "SELECT LAN CARD");
   EXPECT_TRUE(dialog.TcpButton()->isChecked());
-  EXPECT_FALSE(dialog.CopyParameters()->isEnabled());
+  EXPECT_TRUE(dialog.CopyParameters()->isEnabled());
+  EXPECT_FALSE(dialog.CopyParameters()->isChecked());
 
   dialog.DoScan("127.0.0.1");
   QTreeWidget* grid = dialog.Grid();
@@ -125,12 +127,21 @@ TEST_F(ScanDialog, NetworkScanListsStationsWithModulesAndApplies) {
   EXPECT_TRUE(dialog.Overwrite());
   CNAUsr* kept = workspace_.CreateNA(*project, "NA_ZX-3140", "Kept");
   ASSERT_NE(kept, nullptr);
-  const std::vector<CNAUsr*> created = ApplyScanResult(workspace_, *project, session_.Results(), false, nullptr);
+  const std::vector<CNAUsr*> created = ApplyScanResult(workspace_, *project, session_.Results(), false, &binder_);
   ASSERT_EQ(created.size(), 3u);
   ASSERT_EQ(project->Adapters().size(), 4u);
   EXPECT_EQ(project->Adapters()[0].get(), kept);
   EXPECT_EQ(project->Adapters()[3]->IpAddress(), "127.0.0.4");
   EXPECT_EQ(project->Adapters()[3]->Modules().size(), 2u);
+  // "Copy parameters" and "Copy output values": every new adapter takes its
+  // station's values (here the stations' Modbus port is not 502: the test
+  // names it, as a user does for forwarded stations).
+  for (CNAUsr* adapter : created) {
+    binder_.SetCommProperties(*adapter, adapter->IpAddress() + ":" + std::to_string(server_.Port(0)), "", "", "");
+  }
+  TransferHost host;
+  OnlineTransfers transfers(binder_, host);
+  EXPECT_EQ(transfers.CopyOnlineValToPrj(created, true, true), 3);
 }
 
 TEST_F(ScanDialog, SerialFormRefusesBadRangesAndAnEmptyList) {
