@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "add_adapter_dialog.h"
 #include "catalog_dock.h"
@@ -246,6 +247,13 @@ void AutoScanDialog::FillGrid() {
     item->setExpanded(true);
   }
   if (grid_->topLevelItemCount() > 0) grid_->setCurrentItem(grid_->topLevelItem(0));
+  // The columns' widths are the least they get: a MAC address is not cut.
+  const std::vector<ScanColumn> columns = ScanColumns(kind_);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const int column = static_cast<int>(i);
+    grid_->resizeColumnToContents(column);
+    grid_->setColumnWidth(column, std::max(columns[i].width, grid_->columnWidth(column)));
+  }
 }
 
 void AutoScanDialog::accept() {

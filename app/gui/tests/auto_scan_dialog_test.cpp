@@ -32,6 +32,7 @@ namespace kestrion {
 namespace {
 
 constexpr const char* kDist = KESTRION_TEST_DIST;
+constexpr int kStations = 50;
 
 int RunNow(const std::string&, int, const std::function<int()>& work) { return work(); }
 
@@ -86,7 +87,7 @@ class ScanDialog : public ::testing::Test {
 };
 
 TEST_F(ScanDialog, NetworkScanListsStationsWithModulesAndApplies) {
-  ServeStations(3);
+  ServeStations(kStations);
   CProjectUsr* project = workspace_.CreateProject("Plant", folder_.path(), "IDB_ModbusTCP");
   AutoScanDialog dialog(session_, *project, prompter_, RunNow);
   dialog.SetListenMs(400);
@@ -100,8 +101,8 @@ TEST_F(ScanDialog, NetworkScanListsStationsWithModulesAndApplies) {
   EXPECT_EQ(grid->objectName(), "AutoScan");
   EXPECT_EQ(grid->headerItem()->text(1), "IP Address");
   EXPECT_EQ(grid->headerItem()->text(5), "IO No.");
-  ASSERT_EQ(grid->topLevelItemCount(), 3) << ::testing::PrintToString(prompter_.Texts());
-  for (int i = 0; i < 3; ++i) {
+  ASSERT_EQ(grid->topLevelItemCount(), kStations) << ::testing::PrintToString(prompter_.Texts());
+  for (int i = 0; i < kStations; ++i) {
     const QTreeWidgetItem* row = grid->topLevelItem(i);
     EXPECT_EQ(row->text(0), "ZX-3140");
     EXPECT_EQ(row->text(1), QString("127.0.0.%1").arg(i + 2));
@@ -128,11 +129,11 @@ TEST_F(ScanDialog, NetworkScanListsStationsWithModulesAndApplies) {
   CNAUsr* kept = workspace_.CreateNA(*project, "NA_ZX-3140", "Kept");
   ASSERT_NE(kept, nullptr);
   const std::vector<CNAUsr*> created = ApplyScanResult(workspace_, *project, session_.Results(), false, &binder_);
-  ASSERT_EQ(created.size(), 3u);
-  ASSERT_EQ(project->Adapters().size(), 4u);
+  ASSERT_EQ(created.size(), static_cast<size_t>(kStations));
+  ASSERT_EQ(project->Adapters().size(), static_cast<size_t>(kStations) + 1);
   EXPECT_EQ(project->Adapters()[0].get(), kept);
-  EXPECT_EQ(project->Adapters()[3]->IpAddress(), "127.0.0.4");
-  EXPECT_EQ(project->Adapters()[3]->Modules().size(), 2u);
+  EXPECT_EQ(project->Adapters()[kStations]->IpAddress(), StrFormat("127.0.0.%d", kStations + 1));
+  EXPECT_EQ(project->Adapters()[kStations]->Modules().size(), 2u);
   // "Copy parameters" and "Copy output values": every new adapter takes its
   // station's values (here the stations' Modbus port is not 502: the test
   // names it, as a user does for forwarded stations).
@@ -141,7 +142,7 @@ TEST_F(ScanDialog, NetworkScanListsStationsWithModulesAndApplies) {
   }
   TransferHost host;
   OnlineTransfers transfers(binder_, host);
-  EXPECT_EQ(transfers.CopyOnlineValToPrj(created, true, true), 3);
+  EXPECT_EQ(transfers.CopyOnlineValToPrj(created, true, true), kStations);
 }
 
 TEST_F(ScanDialog, SerialFormRefusesBadRangesAndAnEmptyList) {
