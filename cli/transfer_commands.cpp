@@ -33,8 +33,8 @@ constexpr const char* kUsage =
 struct Options {
   std::string command;
   std::string file;
-  int adapter = 0;     // 1-based; 0 every adapter
-  int module = 0;      // slot; 0 the adapter (with its modules)
+  int adapter = 0;  // 1-based; 0 every adapter
+  int module = 0;   // slot; 0 the adapter (with its modules)
   bool parameters = false;
   bool outputs = false;
   bool factory = false;
@@ -73,7 +73,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string_view>& args) {
     }
   }
   if (o.file.empty()) return std::nullopt;
-  if (!compare && o.parameters == o.outputs) return std::nullopt;   // exactly one of them
+  if (!compare && o.parameters == o.outputs) return std::nullopt;  // exactly one of them
   if (o.factory && !o.parameters) return std::nullopt;             // factory values are parameters
   return o;
 }
@@ -81,9 +81,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string_view>& args) {
 // One difference per line: kind, item, offline, online, result.
 const char* KindText(const CompareEntry& entry) {
   switch (entry.kind) {
-    case kCompareConfiguration: return "configuration";
-    case kCompareParameter: return entry.head ? "node" : "parameter";
-    default: return "adapter";
+    case kCompareConfiguration:
+      return "configuration";
+    case kCompareParameter:
+      return entry.head ? "node" : "parameter";
+    default:
+      return "adapter";
   }
 }
 

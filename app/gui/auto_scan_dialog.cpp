@@ -92,7 +92,7 @@ std::string LanCardDialog::Address() const {
   return index >= 0 && index < static_cast<int>(shown_.size()) ? shown_[index].address : std::string();
 }
 
-AutoScanDialog::AutoScanDialog(ScanSession& session, const CProjectUsr& project, Prompter& prompter, BusyRunner busy,
+AutoScanDialog::AutoScanDialog(ScanSession& session, const CProjectUsr& project, Prompter& prompter, ScanBusyRunner busy,
                                QWidget* parent)
     : QDialog(parent),
       session_(session),
@@ -299,16 +299,7 @@ bool RunAutoScanCommand(OnlineCommands& online, ProjectWorkspace& workspace, Pro
       ApplyScanResult(workspace, project, session.Results(), dialog.Overwrite(), &online.Binder());
   session.Release();
   if (dialog.CopyParametersChecked() || dialog.CopyOutputsChecked()) {
-    // The copy's busy window is the Online commands' one.
-    struct BusyHost : TransferHost {
-      explicit BusyHost(OnlineCommands& o) : online(o) {}
-      int RunBusy(std::string_view title, int expected_ms, const std::function<int()>& work) override {
-        return online.RunBusy(title, expected_ms, work);
-      }
-      OnlineCommands& online;
-    } host(online);
-    OnlineTransfers transfers(online.Binder(), host);
-    transfers.CopyOnlineValToPrj(created, dialog.CopyParametersChecked(), dialog.CopyOutputsChecked());
+    online.Transfers().CopyOnlineValToPrj(created, dialog.CopyParametersChecked(), dialog.CopyOutputsChecked());
   }
   return true;
 }

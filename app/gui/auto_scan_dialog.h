@@ -25,7 +25,7 @@ class Prompter;
 class ProjectWorkspace;
 
 // Runs work while a busy window shows title; returns work's result.
-using BusyRunner = std::function<int(const std::string& title, int expected_ms, const std::function<int()>& work)>;
+using ScanBusyRunner = std::function<int(const std::string& title, int expected_ms, const std::function<int()>& work)>;
 
 // The PC's network cards with their first IPv4 address (loopback included).
 std::vector<LanCard> SystemLanCards();
@@ -48,7 +48,7 @@ class LanCardDialog : public QDialog {
 class AutoScanDialog : public QDialog {
   Q_OBJECT
  public:
-  AutoScanDialog(ScanSession& session, const CProjectUsr& project, Prompter& prompter, BusyRunner busy,
+  AutoScanDialog(ScanSession& session, const CProjectUsr& project, Prompter& prompter, ScanBusyRunner busy,
                  QWidget* parent = nullptr);
 
   // The range and setting fields as typed (a field that is not a number reads as 0).
@@ -82,7 +82,7 @@ class AutoScanDialog : public QDialog {
   ScanSession& session_;
   const CProjectUsr& project_;
   Prompter& prompter_;
-  BusyRunner busy_;
+  ScanBusyRunner busy_;
   int kind_;
   int listen_ms_ = kNetworkListenMs;
   std::function<std::vector<LanCard>()> lan_cards_ = SystemLanCards;

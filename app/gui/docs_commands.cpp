@@ -9,6 +9,9 @@
 #include "docs/documentation.h"
 #include "docs/xdd.h"
 #include "online/binding.h"
+#include "online/monitoring.h"
+#include "online/view_router.h"
+#include "online_commands.h"
 #include "edit_commands.h"
 #include "image_view.h"
 #include "inquiry_dialog.h"
@@ -30,13 +33,14 @@ constexpr const char* kGenerateXdd = "&Edit/Generate XDD File";
 }  // namespace
 
 GuiDocsCommands::GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tree, EditCommands& edits,
-                                 Prompter& prompter, ShellSession& session, QTabWidget& main_view, int image_tab,
-                                 QWidget* parent)
+                                 OnlineCommands& online, Prompter& prompter, ShellSession& session,
+                                 QTabWidget& main_view, int image_tab, QWidget* parent)
     : QObject(parent),
       launcher(std::make_unique<ProcessLauncher>()),
       projects_(projects),
       tree_(tree),
       edits_(edits),
+      binder_(online.Binder()),
       prompter_(prompter),
       session_(session),
       main_view_(main_view),
@@ -46,7 +50,7 @@ GuiDocsCommands::GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tr
                          parent_);
     dialog.exec();
   };
-  image_view_ = new ImageView(&main_view);
+  image_view_ = new ImageView([](const CNAUsr& adapter) { return CommunicationLost(adapter); }, &main_view);
   const QString caption = main_view.tabText(image_tab);
   QWidget* placeholder = main_view.widget(image_tab);
   main_view.removeTab(image_tab);
@@ -75,6 +79,11 @@ GuiDocsCommands::GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tr
     });
   }
   connect(&projects_, &GuiProjectCommands::ProjectsChanged, this, rebuild);
+  // A changed communication state rebuilds the tab (its pictures and title
+  // follow the adapter's state); other online updates leave it as it is.
+  online.Views().Attach(
+      kViewNames[0], [this](int flag) { if (flag == 1) RefreshImage(true); },
+      [this](int flag) { RefreshImage(flag == 1); });
 }
 
 GuiDocsCommands::~GuiDocsCommands() = default;
@@ -150,9 +159,7 @@ DocSettings SettingsOf(const ShellSession& session) {
 void GuiDocsCommands::Document(bool project) {
   SystemClock clock;
   const DocSettings settings = SettingsOf(session_);
-  DlopenDriverLoader loader;
-  DriverBinder binder(projects_.Workspace(), loader, prompter_, OnlineSettings{settings.program_folder, {}, settings.language});
-  BinderAddressMapSource driver_maps(binder);
+  BinderAddressMapSource driver_maps(binder_);
   AddressMapSource& maps = address_maps ? *address_maps : driver_maps;
   DocumentationWriter writer(projects_.Workspace().GetCatalog().Texts(), maps, prompter_, settings, clock);
   DocumentationCommands commands(writer, prompter_, *launcher, settings);

@@ -19,8 +19,10 @@ class QWidget;
 
 namespace kestrion {
 
+class DriverBinder;
 class EditCommands;
 class GuiProjectCommands;
+class OnlineCommands;
 class ImageView;
 class Prompter;
 class ProjectWindow;
@@ -29,9 +31,11 @@ class ShellSession;
 class GuiDocsCommands : public QObject {
   Q_OBJECT
  public:
-  // The Image tab replaces the placeholder at image_tab of main_view.
-  GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tree, EditCommands& edits, Prompter& prompter,
-                  ShellSession& session, QTabWidget& main_view, int image_tab, QWidget* parent);
+  // The Image tab replaces the placeholder at image_tab of main_view and
+  // takes the online refreshes of its tab; the documentation reads address
+  // maps through the online layer's bindings.
+  GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tree, EditCommands& edits, OnlineCommands& online,
+                  Prompter& prompter, ShellSession& session, QTabWidget& main_view, int image_tab, QWidget* parent);
   ~GuiDocsCommands() override;
 
   void Connect(const std::function<QAction*(const QString&)>& command);
@@ -58,6 +62,7 @@ class GuiDocsCommands : public QObject {
   GuiProjectCommands& projects_;
   ProjectWindow& tree_;
   EditCommands& edits_;
+  DriverBinder& binder_;
   Prompter& prompter_;
   ShellSession& session_;
   QTabWidget& main_view_;

@@ -415,7 +415,8 @@ void MainWindow::AttachCatalog(const Catalog& catalog) {
   connect(qApp, &QApplication::focusChanged, edits_, &EditCommands::UpdateCommands);
   connect(project_window_, &ProjectWindow::CatalogEntryDropped, edits_, &EditCommands::DropCatalogEntry);
   AttachOnline();
-  auto* docs = new GuiDocsCommands(*projects_, *project_window_, *edits_, prompter_, session_, *main_view_, 1, this);
+  auto* docs =
+      new GuiDocsCommands(*projects_, *project_window_, *edits_, *online_, prompter_, session_, *main_view_, 1, this);
   docs->Connect([this](const QString& path) { return Command(path); });
   connect(project_window_, &ProjectWindow::ContextMenuRequested, this, [this](const QPoint& at) {
     std::unique_ptr<QMenu> menu(ProjectContextMenu());

@@ -5,6 +5,8 @@
 #include <QTabWidget>
 
 #include "auto_scan_dialog.h"
+#include "edit_commands.h"
+#include "gui_texts.h"
 #include "main_window.h"
 #include "online_commands.h"
 #include "project_commands.h"
@@ -61,13 +63,26 @@ void MainWindow::AttachOnline() {
       UpdateFileCommands();
     });
   }
+  online_->ConnectTransfers({Command("&Online/Compare with Offline (NA)"), Command("&Online/Download"),
+                             Command("&Online/Upload"), Command("&Online/Reset Parameter"),
+                             Command("&Online/Copy to Project")});
+  online_->SetValidationView([this](const ValidationReport& report) {
+    edits_->show_validation(report, session_.Folders().help / guitext::kValidationHelpPage);
+  });
+  connect(online_, &OnlineCommands::ProjectValuesChanged, this, [this](Wrapper* node) {
+    project_window_->Model()->RefreshNode(node);
+    UpdateTitle();
+  });
   // The tab views take online values once they exist; until then the routing
   // knows their names and which one is on screen.
   std::vector<ViewRefreshRouter::View> views;
   for (const char* name : kViewNames) views.push_back({name, {}, {}});
   online_->Views().SetViews(std::move(views));
   online_->Views().SetCurrentTab(main_view_->currentIndex());
-  connect(main_view_, &QTabWidget::currentChanged, this, [this](int tab) { online_->Views().SetCurrentTab(tab); });
+  connect(main_view_, &QTabWidget::currentChanged, this, [this](int tab) {
+    online_->Views().SetCurrentTab(tab);
+    online_->UpdateCommands();   // the tab decides which transfers it accepts
+  });
   connect(online_, &OnlineCommands::StateChanged, this, [this] {
     status_panes_[1]->setText(online_->StatusText());
     // Edit and File commands depend on whether a project monitors.

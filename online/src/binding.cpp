@@ -255,6 +255,13 @@ void DriverBinder::BindAdapter(CNAUsr& adapter) {
   SetCommProperties(adapter, adapter.IpAddress(), adapter.ComPort(), adapter.SerialCommSet(), adapter.NodeAddr());
 }
 
+void DriverBinder::EnsureBound(CNAUsr& adapter) {
+  CProjectUsr* project = adapter.Project();
+  if (IsBound(adapter) || project == nullptr) return;
+  if (!HasSharedInstance(*project)) AssignCommTypeLoadMultiDropDriver(*project);
+  BindAdapter(adapter);
+}
+
 void DriverBinder::ProjectOpened(CProjectUsr& project) {
   if (settings_source_) settings_ = settings_source_();
   BindProject(project);

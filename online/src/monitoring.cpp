@@ -33,6 +33,11 @@ bool IsNonCommunicatingAdapter(const NADef& def) {
   return std::any_of(std::begin(kIds), std::end(kIds), [&](uint16_t blocked) { return id == blocked; });
 }
 
+bool CommunicationLost(const CNAUsr& adapter) {
+  const AdapterLink* link = DriverBinder::Link(adapter);
+  return adapter.monitoring == 1 && link != nullptr && link->last_status.device == 2;
+}
+
 CProjectUsr* ProjectOf(const Wrapper* node) {
   if (auto* project = dynamic_cast<const CProjectUsr*>(node)) return const_cast<CProjectUsr*>(project);
   if (auto* adapter = dynamic_cast<const CNAUsr*>(node)) return adapter->Project();

@@ -137,6 +137,24 @@ TEST_F(Binding, ProjectsBindWhenOpenedOrCreatedAndAdaptersWhenAdded) {
   EXPECT_EQ(driver.live_instances, 0);
 }
 
+TEST_F(Binding, EnsureBoundBindsOnlyWhatIsMissing) {
+  CProjectUsr& project = NewProject(kTcpBus);
+  CNAUsr& running = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
+  ASSERT_EQ(binder->StartMonitoring(running, false), 1);
+  CNAUsr& placed = PlaceAdapter(project, "ZX-3140", {}, "10.0.0.6");
+  driver.ClearCalls();
+
+  binder->EnsureBound(running);
+  EXPECT_TRUE(driver.calls.empty());
+  binder->EnsureBound(placed);
+  EXPECT_TRUE(binder->IsBound(placed));
+  EXPECT_EQ(driver.CallsOf("drvInitialize").size(), 1u);
+  // The monitoring instance was neither stopped nor released.
+  EXPECT_TRUE(driver.CallsOf("drvStopComm").empty());
+  EXPECT_TRUE(driver.CallsOf("drvUninitialize").empty());
+  EXPECT_EQ(driver.live_instances, 2);
+}
+
 TEST_F(Binding, NodeAddressEditSendsChannelDeviceAndListOnceInThatOrder) {
   CProjectUsr& project = NewProject(kRs232Bus);
   CNAUsr& na = AddAdapter(project, "ZX-3172", {"ZX-1204"}, "", "1", "1");

@@ -95,10 +95,13 @@ TEST_F(Monitoring, StartSendsTheListThenStartsEveryAdapterAndTheTimers) {
   EXPECT_EQ(host.refreshes, (std::vector<int>{1, 1}));
 
   // One lost: its image only; all lost: the project's too; back again.
+  EXPECT_FALSE(CommunicationLost(a));
   SetStatus(a, {2, 0, 0, 0});
   monitor.UpdateCommStatusAllPrj();
   EXPECT_EQ(monitor.ImageOf(a), StateImage::AdapterFailed);
   EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectMonitoring);
+  EXPECT_TRUE(CommunicationLost(a));   // the Image tab's "-OFF" pictures
+  EXPECT_FALSE(CommunicationLost(b));
   SetStatus(b, {2, 0, 0, 0});
   monitor.UpdateCommStatusAllPrj();
   EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectAllFailed);
@@ -118,6 +121,7 @@ TEST_F(Monitoring, StartSendsTheListThenStartsEveryAdapterAndTheTimers) {
   EXPECT_EQ(driver.Names(), (Names{"drvStopComm", "drvStopComm"}));
   EXPECT_EQ(project.monitoring, 0);
   EXPECT_EQ(a.monitoring, 0);
+  EXPECT_FALSE(CommunicationLost(b));
   EXPECT_TRUE(host.refresh.empty());
   EXPECT_EQ(host.status_period, 0);
   EXPECT_EQ(monitor.ImageOf(a), StateImage::Adapter);

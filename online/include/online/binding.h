@@ -167,6 +167,10 @@ class DriverBinder : public DriverBindingHooks {
   // Binds one adapter with its stored settings; it polls at the project's
   // Communication Interval.
   void BindAdapter(CNAUsr& adapter);
+  // Binds an adapter that has no binding yet (with its line's shared instance
+  // when that is missing too); bound adapters, and the instances that may be
+  // monitoring, are left as they are.
+  void EnsureBound(CNAUsr& adapter);
 
   // --- Adapter ---
   // Stores the (trimmed) settings and binds the driver.

@@ -100,6 +100,10 @@ class ProjectMonitor {
   StationCompare compare_;
 };
 
+// Whether a monitored adapter has lost its station: monitoring and its last
+// device state is 2 (the Image view then shows the "-OFF" pictures).
+bool CommunicationLost(const CNAUsr& adapter);
+
 // The project a node belongs to, or null.
 CProjectUsr* ProjectOf(const Wrapper* node);
 
