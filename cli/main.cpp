@@ -19,6 +19,7 @@
 #include "monitor_command.h"
 #include "send_command.h"
 #include "special_command.h"
+#include "scan_command.h"
 #include "transfer_commands.h"
 #include "project_commands.h"
 #include "stderr_log.h"
@@ -103,6 +104,12 @@ constexpr const char* kUsage =
     "                   communication window shows it. NAME: wordhex, wordunsigned,\n"
     "                   wordsigned, ascii, bytehex, bytebit, bytedec, or int32, uint32,\n"
     "                   float32 with -abcd, -cdab, -badc, -dcba.\n"
+    "  scan --bus BUS [--interface ADDR] [--listen MS] [--ports A-B --nodes A-B\n"
+    "       --serial \"9600, 8, NOPARITY, 1\"] [--save FILE.kpj [--overwrite]]\n"
+    "                   Scan the bus for stations (network: from the PC address\n"
+    "                   ADDR, listening MS ms, at most 5000; serial: the COM ports\n"
+    "                   and nodes) and print each adapter and its modules; --save\n"
+    "                   writes them as a new project.\n"
     "  xdd FILE.kpj --out FILE.xdd\n"
     "                   Write the POWERLINK device description of a project whose\n"
     "                   only network adapter is a ZR-3165 named ZR-3165.\n"
@@ -354,6 +361,11 @@ int Run(const std::vector<std::string_view>& args) {
     Catalog catalog;
     if (!LoadCatalog(catalog)) return kExitFailure;
     return RunSpecialCommand(std::vector<std::string_view>(args.begin() + 1, args.end()), catalog);
+  }
+  if (args[0] == "scan") {
+    Catalog catalog;
+    return LoadCatalog(catalog) ? RunScanCommand(std::vector<std::string_view>(args.begin() + 1, args.end()), catalog)
+                                : kExitFailure;
   }
   if (args[0] == "show" || args[0] == "new" || args[0] == "check") {
     Catalog catalog;

@@ -1,8 +1,10 @@
 // The main window's Online part: monitoring commands, state icons in the
 // project tree and the status bar's communication count.
+#include <QAction>
 #include <QLabel>
 #include <QTabWidget>
 
+#include "auto_scan_dialog.h"
 #include "edit_commands.h"
 #include "gui_texts.h"
 #include "main_window.h"
@@ -50,6 +52,17 @@ void MainWindow::AttachOnline() {
   online_->SetStateView(
       [this](Wrapper& node, StateImage image) { project_window_->Model()->setNodeState(&node, TreeState(image)); });
   online_->Connect(Command("&Online/Start Monitoring"), Command("&Online/Stop Monitoring"));
+  if (QAction* scan = Command("&Online/Automatic Scan")) {
+    online_->ConnectCommand(scan, &OnlineCommandState::scan);
+    connect(scan, &QAction::triggered, this, [this] {
+      CProjectUsr* project = project_window_->SelectedProject();
+      if (project == nullptr) return;
+      RunAutoScanCommand(*online_, projects_->Workspace(), prompter_, *project,
+                         [this] { main_view_->setCurrentIndex(0); }, this);
+      project_window_->Refresh(projects_->Workspace());
+      UpdateFileCommands();
+    });
+  }
   online_->ConnectTransfers({Command("&Online/Compare with Offline (NA)"), Command("&Online/Download"),
                              Command("&Online/Upload"), Command("&Online/Reset Parameter"),
                              Command("&Online/Copy to Project")});

@@ -137,6 +137,7 @@ void OnlineCommands::UpdateCommands() {
   ApplyTabRule(state, views_.CurrentTab());
   if (start_) start_->setEnabled(state.start_monitoring);
   if (stop_) stop_->setEnabled(state.stop_monitoring);
+  for (const auto& [action, enabled] : more_commands_) action->setEnabled(state.*enabled);
   const std::pair<QAction*, bool> rules[] = {
       {transfer_actions_.compare, state.compare},   {transfer_actions_.download, state.download},
       {transfer_actions_.upload, state.upload},     {transfer_actions_.reset, state.reset_parameter},
@@ -146,6 +147,13 @@ void OnlineCommands::UpdateCommands() {
     if (action) action->setEnabled(enabled);
   }
 }
+
+void OnlineCommands::ConnectCommand(QAction* action, bool OnlineCommandState::*enabled) {
+  if (action == nullptr) return;
+  more_commands_.emplace_back(action, enabled);
+  UpdateCommands();
+}
+
 
 QString OnlineCommands::StatusText() const {
   if (!workspace_.AnyMonitoring()) return UiText("Offline");

@@ -54,6 +54,8 @@ class OnlineCommands : public QObject, public TransferHost {
   void StopMonitoring();
   void CompareWithOffline();
   void UpdateCommands();
+  // A further Online command: UpdateCommands enables it by the flag.
+  void ConnectCommand(QAction* action, bool OnlineCommandState::*enabled);
 
   ProjectMonitor& Monitor() { return monitor_; }
   OnlineTransfers& Transfers() { return transfers_; }
@@ -98,6 +100,7 @@ class OnlineCommands : public QObject, public TransferHost {
   QTimer* status_timer_ = nullptr;
   QAction* start_ = nullptr;
   QAction* stop_ = nullptr;
+  std::vector<std::pair<QAction*, bool OnlineCommandState::*>> more_commands_;
   TransferActions transfer_actions_;
   std::function<void(const ValidationReport&)> show_validation_;
 

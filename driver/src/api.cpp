@@ -251,9 +251,9 @@ TIDEWIRE_API ConfigRecordList* drvStartAutoScan(TidewireHandle handle, int /*unu
                                                 const char* host_address) {
   return Call<ConfigRecordList*>(handle, "DASF_StartAutoScan", nullptr, nullptr,
                                  [&](DriverInstance& i) -> ConfigRecordList* {
-                                   i.StartAutoScan(channel_type, listen_time, Text(parameters),
-                                                   Text(host_address));
-                                   return nullptr;
+                                   const auto records = i.StartAutoScan(
+                                       channel_type, listen_time, Text(parameters), Text(host_address));
+                                   return records ? tidewire::NewConfigRecordList(*records) : nullptr;
                                  });
 }
 

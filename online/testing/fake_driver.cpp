@@ -133,12 +133,12 @@ int RemoveDevice(TidewireHandle h, intptr_t device) {
   Record("drvRemoveDevice", {H(h), Num(device)});
   return g_active->running(h) ? -7007 : 1;
 }
-ConfigRecordList* StartAutoScan(TidewireHandle h, int, int, int, const char*, const char*) {
-  Record("drvStartAutoScan", {H(h)});
-  return nullptr;
+ConfigRecordList* StartAutoScan(TidewireHandle h, int, int kind, int time, const char* parameters, const char* host) {
+  Record("drvStartAutoScan", {H(h), Num(kind), Num(time), parameters ? parameters : "", host ? host : ""});
+  return g_active->scan_result;
 }
-int FreeAutoScan(TidewireHandle h, ConfigRecordList*) {
-  Record("drvFreeAutoScan", {H(h)});
+int FreeAutoScan(TidewireHandle h, ConfigRecordList* list) {
+  Record("drvFreeAutoScan", {H(h), list == g_active->scan_result ? "result" : "other"});
   return 1;
 }
 

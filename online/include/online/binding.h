@@ -221,6 +221,13 @@ class DriverBinder : public DriverBindingHooks {
   // ("Tidewire"/"dll"), bound for the time its window is open. The driver's
   // result, or 0 after logging why the window could not open.
   int OpenModbusMessenger();
+  // --- Libraries and instances (also the scan's own binding) ---
+  // Loads a driver library; null with the -1021 line when it cannot be loaded
+  // or lacks one of kRequiredEntryPoints.
+  std::shared_ptr<const DriverApi> LoadLibrary(const std::filesystem::path& path, const char* func);
+  // Hands the library the log callback and switches and creates an instance;
+  // null when drvInitialize gives none.
+  std::shared_ptr<DriverInstance> CreateInstance(std::shared_ptr<const DriverApi> api);
 
   // The adapter's area buffer (empty when it has none or the adapter is unbound).
   std::span<const uint8_t> Area(const CNAUsr& adapter, int area) const;
@@ -232,8 +239,6 @@ class DriverBinder : public DriverBindingHooks {
  private:
   AdapterLink& EnsureLink(CNAUsr& adapter);
   ProjectLink& EnsureLink(CProjectUsr& project);
-  std::shared_ptr<const DriverApi> LoadLibrary(const std::filesystem::path& path, const char* func);
-  std::shared_ptr<DriverInstance> CreateInstance(std::shared_ptr<const DriverApi> api);
   std::string ChannelProperty(const CNAUsr& adapter, const CommDriverInfo& driver, int code) const;
   std::string DeviceProperty(const CNAUsr& adapter) const;
   const CommDriverInfo* AdapterDriver(const CNAUsr& adapter) const;

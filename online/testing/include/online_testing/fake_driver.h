@@ -42,6 +42,8 @@ class FakeDriver : public DriverLoader {
   // hands back to on_free_address_map. Default: no record.
   std::function<AddrMapRecord*(intptr_t, int)> on_address_map;
   std::function<void(AddrMapRecord*)> on_free_address_map;
+  // What drvStartAutoScan returns (the test owns it; default: no list).
+  ConfigRecordList* scan_result = nullptr;
   // drvGetIOConfig answers with this station (adapter product number, then
   // the modules' in slot order); without one it fails.
   struct Station {
