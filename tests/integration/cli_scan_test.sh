@@ -3,16 +3,7 @@
 # finds each one once with its modules, writes them as a project that passes
 # the check, and says so when nothing answers.
 # Usage: cli_scan_test.sh DIST_FOLDER
-set -u
-dist="$1"
-work=$(mktemp -d)
-sim_pid=""
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/cli_test_lib.sh" "$1"
 
 # 48 plain stations, one that answers every search three times, one whose
 # answers carry a wrong prefix (not an adapter), one that refuses Modbus TCP:

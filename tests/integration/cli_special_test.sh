@@ -3,23 +3,9 @@
 # diagnostics sub-function 0x0001 and reset-counters 0x000A, both with data
 # 0x0000, as the station's request log shows; without a station both fail.
 # kestrion-cli send reads the station's slot count.
-set -u
-dist="$1"
-work=$(mktemp -d)
-sim_pid=""
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/cli_test_lib.sh" "$1"
 
-"$dist/stationsim" --adapter ZX-3140 --io ZX-1204 --listen 127.0.0.1:0 --log "$work/requests.log" \
-  > "$work/sim.out" 2>&1 &
-sim_pid=$!
-for _ in $(seq 50); do grep -q "listening on" "$work/sim.out" && break; sleep 0.1; done
-port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/sim.out")
-[ -n "$port" ] || fail "stationsim did not start: $(cat "$work/sim.out")"
+start_station --adapter ZX-3140 --io ZX-1204 --log "$work/requests.log"
 
 "$dist/kestrion-cli" new "$work/plant.kpj" --bus tcp --na "ZX-3140:Station@127.0.0.1:$port" --io ZX-1204 \
   > /dev/null 2>&1 || fail "new"
