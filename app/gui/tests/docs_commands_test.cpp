@@ -19,6 +19,7 @@
 #include "image_view.h"
 #include "inquiry_dialog.h"
 #include "main_window.h"
+#include "main_window_harness.h"
 #include "project_commands.h"
 #include "project_window.h"
 #include "testing/test_support.h"
@@ -26,32 +27,11 @@
 namespace kestrion {
 namespace {
 
-// Keeps a window on screen for a look under a real display (KESTRION_SHOW_MS).
-void ShowForALook(QWidget& widget) {
-  if (!qEnvironmentVariableIsSet("KESTRION_SHOW_MS")) return;
-  widget.show();
-  QEventLoop loop;
-  QTimer::singleShot(qEnvironmentVariableIntValue("KESTRION_SHOW_MS"), &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
 // A main window over the shipped catalog in a language, started on the
 // program folder of the build, with one project of one station.
-class DocsCommandsTest : public ::testing::TestWithParam<const char*> {
+class DocsCommandsTest : public ::testing::TestWithParam<const char*>, protected MainWindowHarness {
  protected:
-  DocsCommandsTest() : hub_(clock_), log_file_(clock_), router_(panel_, log_file_), session_(prompter_, hub_, log_file_) {
-    InstallLogWriter(&hub_);
-    window_ = std::make_unique<MainWindow>(session_, hub_, panel_, router_, log_file_, prompter_);
-    session_.InitializeFramework(KESTRION_TEST_DIST, *window_);
-    session_.Config().language = GetParam();
-    catalog_.LoadAll(KESTRION_TEST_DIST, GetParam());
-    window_->AttachCatalog(catalog_);
-    docs_ = window_->findChild<GuiDocsCommands*>();
-  }
-  ~DocsCommandsTest() override {
-    window_.reset();
-    InstallLogWriter(nullptr);
-  }
+  DocsCommandsTest() : MainWindowHarness(GetParam()) { docs_ = window_->findChild<GuiDocsCommands*>(); }
 
   CNAUsr& Station(const char* bus, const char* na_id, const std::string& name, const std::vector<std::string>& ios) {
     ProjectWorkspace& workspace = window_->Projects()->Workspace();
@@ -63,19 +43,7 @@ class DocsCommandsTest : public ::testing::TestWithParam<const char*> {
     window_->ProjectTree()->Refresh(workspace);
     return *na;
   }
-  void Select(const Wrapper* node) { window_->ProjectTree()->Select(node); }
-  bool Enabled(const char* path) { return window_->Command(path)->isEnabled(); }
 
-  test::TempFolder folder_;
-  SystemClock clock_;
-  ScriptedPrompter prompter_;
-  LogHub hub_;
-  LogFile log_file_;
-  LogPanel panel_;
-  LogRouter router_;
-  ShellSession session_;
-  Catalog catalog_;
-  std::unique_ptr<MainWindow> window_;
   GuiDocsCommands* docs_ = nullptr;
 };
 

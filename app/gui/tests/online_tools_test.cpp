@@ -17,6 +17,7 @@
 #include "catalog/catalog.h"
 #include "core/log.h"
 #include "main_window.h"
+#include "main_window_harness.h"
 #include "online_commands.h"
 #include "online/special_commands.h"
 #include "online_tools.h"
@@ -28,29 +29,9 @@
 namespace kestrion {
 namespace {
 
-// Keeps a window on screen for a look under a real display (KESTRION_SHOW_MS).
-void ShowForALook(QWidget& widget) {
-  if (!qEnvironmentVariableIsSet("KESTRION_SHOW_MS")) return;
-  widget.show();
-  QEventLoop loop;
-  QTimer::singleShot(qEnvironmentVariableIntValue("KESTRION_SHOW_MS"), &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-class OnlineToolsTest : public ::testing::Test {
+class OnlineToolsTest : public ::testing::Test, protected MainWindowHarness {
  protected:
-  OnlineToolsTest() : hub_(clock_), log_file_(clock_), router_(panel_, log_file_), session_(prompter_, hub_, log_file_) {
-    InstallLogWriter(&hub_);
-    window_ = std::make_unique<MainWindow>(session_, hub_, panel_, router_, log_file_, prompter_);
-    session_.InitializeFramework(KESTRION_TEST_DIST, *window_);
-    catalog_.LoadAll(KESTRION_TEST_DIST, "Eng");
-    window_->AttachCatalog(catalog_);
-    tools_ = window_->findChild<GuiOnlineTools*>();
-  }
-  ~OnlineToolsTest() override {
-    window_.reset();
-    InstallLogWriter(nullptr);
-  }
+  OnlineToolsTest() { tools_ = window_->findChild<GuiOnlineTools*>(); }
 
   CNAUsr& Station(const std::string& name, const std::vector<std::string>& models) {
     ProjectWorkspace& workspace = window_->Projects()->Workspace();
@@ -63,19 +44,7 @@ class OnlineToolsTest : public ::testing::Test {
     window_->ProjectTree()->Refresh(workspace);
     return *na;
   }
-  void Select(const Wrapper* node) { window_->ProjectTree()->Select(node); }
-  bool Enabled(const char* path) { return window_->Command(path)->isEnabled(); }
 
-  test::TempFolder folder_;
-  SystemClock clock_;
-  ScriptedPrompter prompter_;
-  LogHub hub_;
-  LogFile log_file_;
-  LogPanel panel_;
-  LogRouter router_;
-  ShellSession session_;
-  Catalog catalog_;
-  std::unique_ptr<MainWindow> window_;
   GuiOnlineTools* tools_ = nullptr;
 };
 
