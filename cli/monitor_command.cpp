@@ -18,6 +18,7 @@
 #include "core/csv.h"
 #include "core/text.h"
 #include "online/binding.h"
+#include "online_cli.h"
 #include "online/monitoring.h"
 #include "project/display_text.h"
 #include "project/project_file.h"
@@ -170,17 +171,12 @@ int RunMonitorCommand(const std::vector<std::string_view>& args, const Catalog& 
   }
   ProjectWorkspace workspace(catalog);
   StreamPrompter prompter;
-  DlopenDriverLoader loader;
-  DriverBinder binder(workspace, loader, prompter, OnlineSettings{ProgramFolder(), {}, "Eng"});
-  // Bound as the program binds: while the project is opened.
-  workspace.SetBindingHooks(&binder);
+  CliDriverBinding driver(workspace, prompter);
+  DriverBinder& binder = driver.Binder();
   OpenReport report;
   if (OpenProject(workspace, options->file, prompter, &report) != 1) return kExitFailure;
   CProjectUsr& project = *report.project;
-  if (options->adapter > static_cast<int>(project.Adapters().size())) {
-    std::cerr << "kestrion-cli: the project has " << project.Adapters().size() << " network adapters\n";
-    return kExitUsage;
-  }
+  if (!AdapterNumberFits(project, options->adapter)) return kExitUsage;
 
   MonitorHost host;
   ProjectMonitor monitor(binder, host);

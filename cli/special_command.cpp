@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "core/prompter.h"
 #include "online/binding.h"
+#include "online_cli.h"
 #include "online/special_commands.h"
 #include "project/project_file.h"
 #include "project/workspace.h"
@@ -58,16 +59,12 @@ int RunSpecialCommand(const std::vector<std::string_view>& args, const Catalog& 
   }
   ProjectWorkspace workspace(catalog);
   StreamPrompter prompter;
+  CliDriverBinding driver(workspace, prompter);
   OpenReport report;
   if (OpenProject(workspace, options->file, prompter, &report) != 1) return kExitFailure;
   CProjectUsr& project = *report.project;
-  if (options->adapter > static_cast<int>(project.Adapters().size())) {
-    std::cerr << "kestrion-cli: the project has " << project.Adapters().size() << " network adapter(s)\n";
-    return kExitUsage;
-  }
-  DlopenDriverLoader loader;
-  DriverBinder binder(workspace, loader, prompter, OnlineSettings{ProgramFolder(), {}, "Eng"});
-  binder.BindProject(project);
+  if (!AdapterNumberFits(project, options->adapter)) return kExitUsage;
+  DriverBinder& binder = driver.Binder();
   CNAUsr& adapter = *project.Adapters()[static_cast<size_t>(options->adapter - 1)];
   // The command line names the command, so the restart question is not asked.
   const int result = SendSpecialCommand(binder, &adapter, *options->command,

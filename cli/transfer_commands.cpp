@@ -12,6 +12,7 @@
 #include "core/prompter.h"
 #include "core/text.h"
 #include "online/binding.h"
+#include "online_cli.h"
 #include "online/transfers.h"
 #include "project/display_text.h"
 #include "project/project_file.h"
@@ -190,14 +191,12 @@ int RunTransferCommand(const std::vector<std::string_view>& args, const Catalog&
   ProjectWorkspace workspace(catalog);
   // The command line is the user's confirmation (a reset asks before it writes).
   StreamPrompter prompter(PromptAnswer::Yes);
+  CliDriverBinding driver(workspace, prompter);
   OpenReport report;
   if (OpenProject(workspace, options->file, prompter, &report) != 1) return kExitFailure;
   CProjectUsr& project = *report.project;
   const auto& all = project.Adapters();
-  if (options->adapter > static_cast<int>(all.size())) {
-    std::cerr << "kestrion-cli: the project has " << all.size() << " network adapters\n";
-    return kExitUsage;
-  }
+  if (!AdapterNumberFits(project, options->adapter)) return kExitUsage;
   if (options->module > 0 && options->adapter == 0 && all.size() != 1) {
     std::cerr << "kestrion-cli: --module needs --adapter in a project of " << all.size() << " network adapters\n";
     return kExitUsage;
@@ -212,9 +211,7 @@ int RunTransferCommand(const std::vector<std::string_view>& args, const Catalog&
     if (options->adapter == 0 || static_cast<int>(i) + 1 == options->adapter) adapters.push_back(all[i].get());
   }
 
-  DlopenDriverLoader loader;
-  DriverBinder binder(workspace, loader, prompter, OnlineSettings{ProgramFolder(), {}, "Eng"});
-  binder.BindProject(project);
+  DriverBinder& binder = driver.Binder();
   CliTransferHost host;
   OnlineTransfers transfers(binder, host);
   if (options->command == "compare") return Compare(transfers, adapters, options->parameters, workspace.ViewMode());
