@@ -33,16 +33,13 @@ void GridItemModel::Rebuild() {
 void GridItemModel::CellsChanged(std::vector<int> rows, int first, int last) {
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  size_t i = 0;
-  while (i < rows.size()) {
-    size_t j = i;
-    const int parent = access_.parent(rows[i]);
-    while (j + 1 < rows.size() && access_.parent(rows[j + 1]) == parent &&
-           position_[static_cast<size_t>(rows[j + 1])] == position_[static_cast<size_t>(rows[j])] + 1) {
-      ++j;
+  // One notice per cell: a view repaints just that cell's rectangle (a range
+  // would repaint the whole grid), and only cells on screen cost any drawing.
+  for (int row : rows) {
+    for (int column = first; column <= last; ++column) {
+      const QModelIndex cell = IndexOf(row, column);
+      emit dataChanged(cell, cell, {Qt::DisplayRole});
     }
-    emit dataChanged(IndexOf(rows[i], first), IndexOf(rows[j], last), {Qt::DisplayRole});
-    i = j + 1;
   }
 }
 

@@ -40,8 +40,7 @@ class GridItemModel : public QAbstractItemModel {
 
   // The row model was rebuilt.
   void Rebuild();
-  // Cells of these rows changed in columns first..last: one dataChanged per
-  // run of neighbouring rows.
+  // Cells of these rows changed in columns first..last.
   void CellsChanged(std::vector<int> rows, int first, int last);
   int RowOf(const QModelIndex& index) const;
   QModelIndex IndexOf(int row, int column) const;

@@ -64,14 +64,14 @@ bool NodeInWorkspace(const ProjectWorkspace& workspace, const Wrapper* node) {
 
 }  // namespace
 
-int ApplyOnlineUpdate(QTreeView& tree, GridItemModel& grid, const std::function<void(std::vector<int>*)>& update,
+int ApplyOnlineUpdate(GridItemModel& grid, const std::function<void(std::vector<int>*)>& update,
                       int first, int last) {
+  // Nothing is drawn before the event loop runs again, so the grid paints
+  // the changed cells once, after every row has its new text.
   std::vector<int> changed;
-  tree.setUpdatesEnabled(false);
   update(&changed);
   const int count = static_cast<int>(changed.size());
   grid.CellsChanged(std::move(changed), first, last);
-  tree.setUpdatesEnabled(true);
   return count;
 }
 
@@ -239,7 +239,7 @@ void GuiValueViews::RefreshProcessImage(int flag) {
 
 void GuiValueViews::UpdateProcessImage(int flag) {
   if (!Current(process_tab_)) return;
-  ApplyOnlineUpdate(*process_tab_->Tree(), *process_grid_,
+  ApplyOnlineUpdate(*process_grid_,
                     [this, flag](std::vector<int>* changed) { process_image_.UpdateOnlineVals(flag, changed); },
                     kPiOnline, kPiUnit);
   for (TrendDock* trend : trends_) trend->Sample(source_);
@@ -257,7 +257,7 @@ void GuiValueViews::RefreshParameters(int flag) {
 
 void GuiValueViews::UpdateParameters(int flag) {
   if (!Current(parameters_tab_)) return;
-  ApplyOnlineUpdate(*parameters_tab_->Tree(), *parameters_grid_,
+  ApplyOnlineUpdate(*parameters_grid_,
                     [this, flag](std::vector<int>* changed) { parameters_.UpdateOnlineVals(flag, changed); },
                     kPaOnline, kPaOnline);
 }

@@ -34,9 +34,9 @@ class ProjectWindow;
 class TrendDock;
 
 // One online refresh of a grid: the row model's update (given the list to
-// fill with the rows it changed) runs with drawing held, then the grid is
-// told of the changed cells in columns first..last. The number of rows changed.
-int ApplyOnlineUpdate(QTreeView& tree, GridItemModel& grid, const std::function<void(std::vector<int>*)>& update,
+// fill with the rows it changed), then the grid is told of the changed cells
+// in columns first..last. The number of rows changed.
+int ApplyOnlineUpdate(GridItemModel& grid, const std::function<void(std::vector<int>*)>& update,
                       int first, int last);
 
 // One tab: the grid and the hint line.

@@ -272,10 +272,15 @@ int ProcessImageModel::UpdateOnlineVals(int flag, std::vector<int>* changed) {
 
 bool ProcessImageModel::UpdateSection(const Section& section, bool log, std::vector<int>* changed) {
   Wrapper& node = *section.node;
-  const auto inputs = source_.Read(node, kAreaInput, kUpdateFunc, log);
-  if (!inputs) return false;
-  const auto outputs = source_.Read(node, kAreaOutput, kUpdateFunc, log);
-  if (!outputs) return false;
+  // Only the directions the rows show are read: a station without outputs
+  // has no output area at all, and its inputs must still show.
+  bool has_inputs = false, has_outputs = false;
+  for (int index : section.channel_rows) {
+    (rows_[static_cast<size_t>(index)].input ? has_inputs : has_outputs) = true;
+  }
+  std::optional<std::span<const uint8_t>> inputs, outputs;
+  if (has_inputs && !(inputs = source_.Read(node, kAreaInput, kUpdateFunc, log))) return false;
+  if (has_outputs && !(outputs = source_.Read(node, kAreaOutput, kUpdateFunc, log))) return false;
   std::optional<std::optional<std::span<const uint8_t>>> station_para;   // read once, when a unit needs it
   for (int index : section.channel_rows) {
     ProcessImgRow& row = rows_[static_cast<size_t>(index)];

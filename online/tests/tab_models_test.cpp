@@ -149,8 +149,8 @@ TEST_F(TabModelsTest, DigitalInputShowsOneRowPerElementReadFromItsBit) {
     EXPECT_EQ(row.type, "DI");
   }
   // Second byte 0b10: only element 9 is set.
+  // An input-only station has no output area: the inputs show all the same.
   areas.bytes[{&Module(0), kAreaInput}] = {0x00, 0x02};
-  areas.bytes[{&Module(0), kAreaOutput}] = {};
   std::vector<int> changed;
   ASSERT_EQ(model.UpdateOnlineVals(0, &changed), 1);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(rows[static_cast<size_t>(i) + 1].online, i == 9 ? "1" : "0") << i;

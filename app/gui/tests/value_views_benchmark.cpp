@@ -6,19 +6,22 @@
 //
 //   build/tests/value_views_benchmark [SECONDS]      (default 20 s)
 //
-// Measured per refresh, on the GUI thread: the thread's CPU time and the wall
-// time of one refresh (the copy of the station's areas from the driver, the
-// rows' update, the grid's change notices and the repaint of the visible part
-// of the grid, forced at once). Reports the count, median, 99th percentile
-// and maximum of both. Left out: the first 2 s (connection, first poll), the
-// driver's and the simulator's own threads, and the project tree and status
-// timer (the tab alone is measured).
+// Measured per refresh, on the GUI thread: the thread's CPU time of the
+// refresh (the copy of the station's areas from the driver, the rows' update,
+// the grid's change notices) plus every paint of the grid that follows it
+// before the next refresh; and the wall time of the refresh itself (without
+// the painting). Reports the count, median, 99th percentile and maximum. Left
+// out: the first 2 s (connection, first poll), the last refresh (its painting
+// is not waited for), the driver's and the simulator's own threads, and the
+// project tree and status timer (the tab alone is measured).
 #include <time.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -57,17 +60,38 @@ double Percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
+// Counts the CPU time of every paint of one widget (the grid's viewport).
+class MeteredApp : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (receiver != metered || event->type() != QEvent::Paint) return QApplication::notify(receiver, event);
+    const double c0 = ThreadCpuMs();
+    const bool done = QApplication::notify(receiver, event);
+    paint_ms += ThreadCpuMs() - c0;
+    return done;
+  }
+  QObject* metered = nullptr;
+  double paint_ms = 0.0;
+};
+
 // Log lines are dropped: the refresh is measured, not the log.
 class NullLog : public LogWriter {
  public:
-  int WriteLog(int, std::string_view, std::string_view) override { return 0; }
+  int WriteLog(int, std::string_view, std::string_view message) override {
+    if (++count_ <= 400 && message.find("rror") != std::string_view::npos) std::fprintf(stderr, "log: %.*s\n", static_cast<int>(message.size()), message.data());
+    return 0;
+  }
+
+ private:
+  std::atomic<int> count_{0};
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-  QApplication app(argc, argv);
+  MeteredApp app(argc, argv);
   NullLog log;
   InstallLogWriter(&log);
   Catalog catalog;
@@ -128,17 +152,29 @@ int main(int argc, char** argv) {
   view.ShowRebuilt();
   std::this_thread::sleep_for(std::chrono::seconds(2));
 
-  std::vector<double> cpu_ms, wall_ms;
+  std::vector<double> cpu_ms, wall_ms, rows_ms, paint_ms;
+  app.metered = view.Tree()->viewport();
   int64_t cells = 0;
   QTimer timer;
   timer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer, &QTimer::timeout, [&] {
+    // The painting the previous refresh caused belongs to it.
+    if (!cpu_ms.empty()) {
+      paint_ms.push_back(app.paint_ms);
+      cpu_ms.back() += app.paint_ms;
+    }
+    app.paint_ms = 0.0;
     const double cpu0 = ThreadCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
-    cells += ApplyOnlineUpdate(*view.Tree(), *grid,
-                               [&](std::vector<int>* changed) { model.UpdateOnlineVals(0, changed); }, kPiOnline,
-                               kPiUnit);
-    view.Tree()->viewport()->repaint();
+    double rows_cpu = 0.0;
+    cells += ApplyOnlineUpdate(*grid,
+                               [&](std::vector<int>* changed) {
+                                 const double c0 = ThreadCpuMs();
+                                 model.UpdateOnlineVals(0, changed);
+                                 rows_cpu = ThreadCpuMs() - c0;
+                               },
+                               kPiOnline, kPiUnit);
+    rows_ms.push_back(rows_cpu);
     wall_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     cpu_ms.push_back(ThreadCpuMs() - cpu0);
   });
@@ -146,14 +182,24 @@ int main(int argc, char** argv) {
   QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
   app.exec();
   timer.stop();
+  if (cpu_ms.size() > paint_ms.size()) cpu_ms.pop_back();   // its painting was not waited for
+  wall_ms.resize(cpu_ms.size());
 
-  size_t rows = model.Rows().size();
+  const size_t rows = model.Rows().size();
+  int shown = 0;
+  for (const ProcessImgRow& r : model.Rows()) shown += r.online.empty() ? 0 : 1;
+  std::printf("cells with an online value: %d; module 1 row: \"%s\"\n", shown,
+              rows > 1 ? model.Rows()[1].online.c_str() : "");
   std::printf("rows in the grid: %zu (%d modules x 16 channels + module rows + header)\n", rows, kModules);
   std::printf("refreshes: %zu in %d s (scheduled %d), rows changed per refresh: %.1f\n", cpu_ms.size(), seconds,
               seconds * 1000 / kUpdateMs, cpu_ms.empty() ? 0.0 : static_cast<double>(cells) / cpu_ms.size());
-  std::printf("GUI thread CPU per refresh: median %.3f ms, p99 %.3f ms, max %.3f ms\n", Percentile(cpu_ms, 0.5),
+  std::printf("GUI thread CPU per refresh, painting included: median %.3f ms, p99 %.3f ms, max %.3f ms\n", Percentile(cpu_ms, 0.5),
               Percentile(cpu_ms, 0.99), Percentile(cpu_ms, 1.0));
-  std::printf("wall time per refresh:      median %.3f ms, p99 %.3f ms, max %.3f ms\n", Percentile(wall_ms, 0.5),
+  std::printf("  of it the rows' update (driver copy, reading, texts): median %.3f ms, p99 %.3f ms\n",
+              Percentile(rows_ms, 0.5), Percentile(rows_ms, 0.99));
+  std::printf("  of it painting the changed cells on screen: median %.3f ms, p99 %.3f ms\n",
+              Percentile(paint_ms, 0.5), Percentile(paint_ms, 0.99));
+  std::printf("wall time of the refresh (without painting): median %.3f ms, p99 %.3f ms, max %.3f ms\n", Percentile(wall_ms, 0.5),
               Percentile(wall_ms, 0.99), Percentile(wall_ms, 1.0));
   binder.StopMonitoring(*na, false);
   na->monitoring = 0;
