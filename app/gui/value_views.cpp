@@ -209,6 +209,21 @@ GuiValueViews::GuiValueViews(GuiProjectCommands& projects, ProjectWindow& tree, 
     if (Current(process_tab_)) RefreshProcessImage(1);
     if (Current(parameters_tab_)) RefreshParameters(1);
   });
+  // A new tree view mode renames the header and module rows only.
+  if (auto* view_modes = window->findChild<QComboBox*>("ViewModeBox")) {
+    connect(view_modes, &QComboBox::currentIndexChanged, this, [this] {
+      const int mode = projects_.Workspace().ViewMode();
+      process_image_.Relabel(mode);
+      parameters_.Relabel(mode);
+      std::vector<int> process_rows, parameter_rows;
+      for (size_t i = 0; i < process_image_.Rows().size(); ++i) {
+        if (!process_image_.Rows()[i].IsChannel()) process_rows.push_back(static_cast<int>(i));
+      }
+      if (!parameters_.Rows().empty()) parameter_rows.push_back(0);
+      process_grid_->CellsChanged(std::move(process_rows), kPiName, kPiName);
+      parameters_grid_->CellsChanged(std::move(parameter_rows), kPaName, kPaName);
+    });
+  }
   if (auto* analog = window->findChild<QComboBox*>("AnalogDisplayBox")) {
     analog_mode_ = analog->currentIndex();
     // Connected after the window's own handler, which refuses a change off

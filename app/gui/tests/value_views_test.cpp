@@ -109,6 +109,14 @@ TEST_F(ValueViewsTest, ParametersOfferValueListsAndLockMonInitWhileMonitoring) {
   EXPECT_TRUE(firmware.data().toString().isEmpty());
   EXPECT_FALSE(grid.flags(firmware) & Qt::ItemIsEditable);
 
+  // Another tree view mode renames the header row, nothing else.
+  const QString label = grid.index(0, 0).data().toString();
+  window_->ViewModeBox()->setCurrentIndex(kViewProduct);
+  EXPECT_NE(grid.index(0, 0).data().toString(), label);
+  EXPECT_EQ(grid.index(0, 0).data().toString().toStdString(), na.GetTreeUniqueName(kViewProduct));
+  EXPECT_TRUE(Row(grid, "Firmware version", 0).isValid());
+  window_->ViewModeBox()->setCurrentIndex(kViewUser);
+
   Select(na.Modules()[0].get());
   const QModelIndex filter = grid.index(0, kPaProject, grid.index(0, 0));
   ASSERT_TRUE(filter.isValid());
