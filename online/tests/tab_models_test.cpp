@@ -332,5 +332,26 @@ TEST_F(TabModelsTest, ParametersOnlineValuesAndMonitoringLock) {
   EXPECT_EQ(module_model.UpdateOnlineVals(0), 2);   // DO16 has no parameters
 }
 
+TEST_F(TabModelsTest, StoredValuesMarkWhatDependsOnThem) {
+  ParaDef input_mode = Item("InputMode", DataTypeCode::Unsigned16, 2, 1, true, "1,0,3");
+  input_mode.memory = kMemoryMonInit;
+  EXPECT_EQ(ChagnedValueByUsr(*adapter, input_mode, "1"), 1);
+  EXPECT_EQ(adapter->img_mode_changed, 1);
+  EXPECT_EQ((*adapter->Memory(kMemoryMonInit))[2], 1);
+  EXPECT_TRUE(project->Modified());
+
+  ParaDef selector = Item("T_Range", DataTypeCode::Unsigned8, 1, 1, true, "1,0,9");
+  selector.conversion_selector = true;
+  EXPECT_EQ(adapter->view_refresh, 0);
+  EXPECT_EQ(ChagnedValueByUsr(*adapter, selector, "4"), 1);
+  EXPECT_EQ(adapter->view_refresh, 1);
+
+  // A choice outside the list stores nothing.
+  const std::vector<uint8_t> before = *adapter->Memory(kMemoryPara);
+  EXPECT_EQ(ChagnedValueByUsr(*adapter, adapter_def.parameters[0], "5"), 0);
+  EXPECT_EQ(*adapter->Memory(kMemoryPara), before);
+  EXPECT_EQ(log.Matching(LogCategory::Error, "Cannot find combobox's sel").size(), 1u);
+}
+
 }  // namespace
 }  // namespace kestrion

@@ -25,9 +25,9 @@ std::string ItemLocation(const Wrapper& node, const ParaDef& item) {
 }  // namespace
 
 int ChagnedValueByUsr(Wrapper& node, const ParaDef& item, std::string_view value) {
-  std::string stored(Trim(value));
+  std::string stored(value);
   if (!item.value_item_target.empty()) {
-    stored = node.GetListData(item.value_item_target, stored);
+    stored = node.GetListData(item.value_item_target, Trim(value));
     if (stored == prjmsg::kListDataInvalid) {
       LogKestrion(LogCategory::Error,
                   StrFormat(prjmsg::kComboSelNotInList, ItemLocation(node, item).c_str(), kFunc));
