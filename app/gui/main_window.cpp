@@ -359,7 +359,8 @@ void MainWindow::AttachCatalog(const Catalog& catalog) {
   connect(project_window_, &ProjectWindow::CatalogEntryDropped, edits_, &EditCommands::DropCatalogEntry);
   AttachOnline();
   auto* docs =
-      new GuiDocsCommands(*projects_, *project_window_, *edits_, *online_, prompter_, session_, *main_view_, 1, this);
+      new GuiDocsCommands(*projects_, *project_window_, *edits_, *online_, prompter_, session_, *main_view_,
+                          main_tab::kImage, this);
   docs->Connect(wire);
   auto* tools = new GuiOnlineTools(*projects_, *project_window_, *edits_, *online_, prompter_, session_, *main_view_,
                                    kAddressMapTab, this);

@@ -19,7 +19,7 @@ class QWidget;
 namespace kestrion {
 
 // The main view's Address Map tab.
-inline constexpr int kAddressMapTab = 4;
+inline constexpr int kAddressMapTab = main_tab::kAddressMap;
 
 class AddressMapView;
 class EditCommands;
