@@ -23,15 +23,13 @@
 #include "online_commands.h"
 #include "project_commands.h"
 #include "project_window.h"
+#include "shell/command_table.h"
 #include "trend_dock.h"
 #include "ui_text.h"
 #include "value_grid.h"
 
 namespace kestrion {
 namespace {
-
-constexpr int kProcessImgTab = 2;
-constexpr int kParametersTab = 3;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -174,8 +172,8 @@ GuiValueViews::GuiValueViews(GuiProjectCommands& projects, ProjectWindow& tree, 
   process_tab_->setObjectName("ProcessImgView");
   parameters_tab_ = new ValueTabView(parameters_grid_, kParametersColumnWidths, 4, &main_view);
   parameters_tab_->setObjectName("ParametersView");
-  ReplaceTab(main_view, kProcessImgTab, process_tab_);
-  ReplaceTab(main_view, kParametersTab, parameters_tab_);
+  ReplaceTab(main_view, main_tab::kProcessImage, process_tab_);
+  ReplaceTab(main_view, main_tab::kParameter, parameters_tab_);
 
   // The trend: a button beside the hint line and the grid's context menu.
   auto* trend = new QAction(UiText("Trend"), process_tab_);

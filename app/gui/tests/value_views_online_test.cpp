@@ -113,7 +113,7 @@ TEST_F(ValueViewsOnline, MonitoringShowsMovingInputsAndADownloadedOutputReachesT
   CIOUsr& analog_in = *adapter.Modules()[2];
   window.MainView()->setCurrentIndex(kProcessImageTab);
   window.ProjectTree()->Select(&analog_in);
-  window.Command("&Online/Start Monitoring")->trigger();
+  window.Action(CommandId::StartMonitoring)->trigger();
   ASSERT_EQ(project->monitoring, 1) << ::testing::PrintToString(prompter_.Texts());
 
   // The analog input ramps: its cell takes several values.
@@ -153,7 +153,7 @@ TEST_F(ValueViewsOnline, MonitoringShowsMovingInputsAndADownloadedOutputReachesT
   EXPECT_TRUE(WaitFor([&] { return di0.data().toString() == "0" || di0.data().toString() == "1"; }, 5000));
 
   prompter_.answers.push_back(PromptAnswer::Yes);
-  window.Command("&Online/Stop Monitoring")->trigger();
+  window.Action(CommandId::StopMonitoring)->trigger();
   ASSERT_EQ(project->monitoring, 0);
 
   // An output element set in the project goes to the station's coils with the download.

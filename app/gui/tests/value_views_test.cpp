@@ -150,7 +150,7 @@ TEST_F(ValueViewsTest, TrendOpensOnlyForChannelRows) {
   // Deleting the plotted module closes its trend.
   Select(na.Modules()[0].get());
   prompter_.answers.push_back(PromptAnswer::Yes);
-  window_->Command("&Edit/&Delete")->trigger();
+  window_->Action(CommandId::Delete)->trigger();
   ASSERT_TRUE(na.Modules().empty()) << ::testing::PrintToString(prompter_.Texts());
   QApplication::processEvents();
   EXPECT_TRUE(views_->Trends().empty());
