@@ -228,6 +228,8 @@ GuiValueViews::GuiValueViews(GuiProjectCommands& projects, ProjectWindow& tree, 
     // this tab and puts the selector back.
     connect(analog, &QComboBox::currentIndexChanged, this, &GuiValueViews::OnAnalogMode);
   }
+  trend_timer_ = new QTimer(this);
+  connect(trend_timer_, &QTimer::timeout, this, &GuiValueViews::SampleTrendsOffTab);
   online.Views().Attach(
       kProcessImgViewName, [this](int flag) { UpdateProcessImage(flag); }, [this](int flag) { RefreshProcessImage(flag); });
   online.Views().Attach(
@@ -324,6 +326,16 @@ void GuiValueViews::ValueStored() {
   QTimer::singleShot(0, this, [this] { emit tree_.SelectionChanged(); });
 }
 
+void GuiValueViews::SampleTrendsOffTab() {
+  // On the Process Image tab its own refresh feeds them.
+  if (Current(process_tab_)) return;
+  source_.BeginRefresh();
+  for (TrendDock* trend : trends_) {
+    const CProjectUsr* project = ProjectOfNode(trend->Channels().front().node);
+    if (project != nullptr && project->monitoring == 1) trend->Sample(source_);
+  }
+}
+
 TrendDock* GuiValueViews::OpenTrend() {
   std::vector<TrendDock::Channel> channels;
   QModelIndexList selected = process_tab_->Tree()->selectionModel()->selectedRows(0);
@@ -350,8 +362,13 @@ TrendDock* GuiValueViews::OpenTrend() {
   dock->setFloating(false);
   connect(dock, &QObject::destroyed, this, [this, dock] {
     trends_.erase(std::remove(trends_.begin(), trends_.end(), dock), trends_.end());
+    if (trends_.empty()) trend_timer_->stop();
   });
   trends_.push_back(dock);
+  // Off the tab, at the View Update Time of the project plotted.
+  if (const CProjectUsr* project = ProjectOfNode(dock->Channels().front().node)) {
+    trend_timer_->start(project->mon_update_time);
+  }
   dock->show();
   return dock;
 }

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QMainWindow;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class QTreeView;
 
@@ -87,6 +88,8 @@ class GuiValueViews : public QObject {
   void OnAnalogMode();
   void OnEdited();
   void CloseTrendsOfMissingNodes();
+  // Trends keep sampling while another tab is on screen.
+  void SampleTrendsOffTab();
   void ValueStored();
   bool Current(QWidget* tab) const;
   int AnalogMode() const;
@@ -105,6 +108,7 @@ class GuiValueViews : public QObject {
   ValueTabView* parameters_tab_ = nullptr;
   QToolButton* trend_button_ = nullptr;
   std::vector<TrendDock*> trends_;
+  QTimer* trend_timer_ = nullptr;
   SystemClock system_clock_;
   const Clock* clock_ = &system_clock_;
   int analog_mode_ = 0;

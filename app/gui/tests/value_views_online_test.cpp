@@ -146,6 +146,12 @@ TEST_F(ValueViewsOnline, MonitoringShowsMovingInputsAndADownloadedOutputReachesT
     window.grab().save(QString::fromStdString((std::filesystem::path(dir) / "trend_ai.png").string()));
   }
 
+  // Another tab on screen: the trend goes on sampling.
+  window.MainView()->setCurrentIndex(kTabParameters);
+  const size_t before = trend->Recorder().Size();
+  EXPECT_TRUE(WaitFor([&] { return trend->Recorder().Size() >= before + 3; }, 5000));
+  window.MainView()->setCurrentIndex(kProcessImageTab);
+
   // The digital inputs show the station's bits.
   window.ProjectTree()->Select(&digital_in);
   const QModelIndex di0 = Row(grid, "Digital Input, channels 0 ~ 7 #00", kPiOnline);
