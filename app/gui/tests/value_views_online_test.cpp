@@ -146,10 +146,20 @@ TEST_F(ValueViewsOnline, MonitoringShowsMovingInputsAndADownloadedOutputReachesT
     window.grab().save(QString::fromStdString((std::filesystem::path(dir) / "trend_ai.png").string()));
   }
 
-  // Another tab on screen: the trend goes on sampling.
+  // Another tab on screen: the trend goes on sampling. The Parameter tab
+  // shows the adapter's status items as texts, its MON_INIT rows locked.
   window.MainView()->setCurrentIndex(kTabParameters);
+  window.ProjectTree()->Select(&adapter);
   const size_t before = trend->Recorder().Size();
   EXPECT_TRUE(WaitFor([&] { return trend->Recorder().Size() >= before + 3; }, 5000));
+  GridItemModel& parameters = *views->ParametersGrid();
+  const QModelIndex firmware = Row(parameters, "Firmware version", kPaOnline);
+  ASSERT_TRUE(firmware.isValid());
+  EXPECT_TRUE(WaitFor([&] { return firmware.data().toString().contains('.'); }, 5000)) << firmware.data().toString().toStdString();
+  EXPECT_FALSE(parameters.flags(Row(parameters, "TCP connection timeout (s)", kPaProject)) & Qt::ItemIsEditable);
+  if (const char* dir = std::getenv("KESTRION_SHOT_DIR")) {
+    window.grab().save(QString::fromStdString((std::filesystem::path(dir) / "parameters_monitoring.png").string()));
+  }
   window.MainView()->setCurrentIndex(kProcessImageTab);
 
   // The digital inputs show the station's bits.
