@@ -50,29 +50,6 @@ constexpr const char* kWindowPlacementKey = "Kestrion WindowPlacement";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// A menu's English title, kept beside the shown (translated) one: command
-// paths are built from it, so lookups do not depend on the language.
-constexpr const char* kMenuKeyProperty = "kestrionMenuKey";
-
-template <typename Parent>
-QMenu* AddMenu(Parent* parent, const char* title) {
-  QMenu* menu = parent->addMenu(UiText(title));
-  menu->setProperty(kMenuKeyProperty, QString(title));
-  return menu;
-}
-
-// "&File/Project File" as its menu titles.
-std::vector<std::string> SplitPath(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', start)) {
-    parts.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  parts.push_back(path.substr(start));
-  return parts;
-}
-
 }  // namespace
 
 MainWindow::MainWindow(ShellSession& session, LogHub& hub, LogPanel& panel, LogRouter& router,
@@ -133,10 +110,14 @@ void MainWindow::CreateMenus() {
   auto menu_for = [&](const std::string& path) {
     QMenu* parent = nullptr;
     std::string sofar;
-    for (const std::string& title : SplitPath(path)) {
+    // The English titles ("&File/Project File") are the keys of the shown ones.
+    for (const std::string& title : SplitFields(path, '/')) {
       sofar += (sofar.empty() ? "" : "/") + title;
       QMenu*& menu = menus[sofar];
-      if (menu == nullptr) menu = parent ? AddMenu(parent, title.c_str()) : AddMenu(menuBar(), title.c_str());
+      if (menu == nullptr) {
+        const QString shown = UiText(title.c_str());
+        menu = parent ? parent->addMenu(shown) : menuBar()->addMenu(shown);
+      }
       parent = menu;
     }
     return parent;
