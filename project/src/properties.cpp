@@ -74,17 +74,9 @@ std::string PropertyValueRefusal(const PropertyRow& row, std::string_view value)
   if (row.rule.empty()) return {};
   const std::vector<std::string> fields = SplitFields(row.rule, ',');
   if (fields.size() < 3) return {};
-  const std::string_view text = Trim(value);
-  bool accepted = true;
-  if (Trim(fields[0]) == "1") {
-    const int64_t min = Trim(fields[1]).empty() ? INT64_MIN : ParseInt(fields[1]).value_or(INT64_MIN);
-    const int64_t max = Trim(fields[2]).empty() ? INT64_MAX : ParseInt(fields[2]).value_or(INT64_MAX);
-    // Digits beyond the 64-bit range do not parse: refused like any other out-of-range value.
-    const int64_t number = IsDecimalInteger(text) ? ParseInt(text).value_or(INT64_MIN) : INT64_MIN;
-    accepted = number != INT64_MIN && number >= min && number <= max;
-  } else if (Trim(fields[0]) == "3") {
-    accepted = IsValidIpv4Text(text);
-  }
+  // Whole numbers and addresses are checked; other rules take any text here.
+  const std::string_view type = Trim(fields[0]);
+  const bool accepted = (type != "1" && type != "3") || ValueRuleAccepts(row.rule, value);
   return accepted ? std::string() : row.item + ":" + ValueRuleHint(row.rule);
 }
 
