@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeView>
@@ -147,6 +149,20 @@ TEST_F(ValueViewsTest, TrendOpensOnlyForChannelRows) {
   ASSERT_EQ(trend->Channels().size(), 2u);
   EXPECT_EQ(trend->Channels()[1].series.name, "Analog Output 1");
   EXPECT_EQ(trend->Channels()[1].series.unit, "V");
+  // The dock's controls reach the samples: pause, the time span, the export.
+  trend->PauseButton()->setChecked(true);
+  trend->Recorder().Add(1.0, {2.5, 3.0});
+  EXPECT_EQ(trend->Recorder().Size(), 0u);
+  trend->PauseButton()->setChecked(false);
+  trend->Recorder().Add(1.0, {2.5, 3.0});
+  trend->WindowBox()->setValue(600);
+  EXPECT_EQ(trend->Recorder().Window(), 600);
+  ASSERT_TRUE(trend->ExportCsv(QString::fromStdString((folder_.path() / "trend.csv").string())));
+  EXPECT_EQ(folder_.Read("trend.csv"), trend->Recorder().CsvText());
+  EXPECT_NE(folder_.Read("trend.csv").find("Analog Output 1 [V]"), std::string::npos);
+  EXPECT_FALSE(trend->ExportCsv(QString::fromStdString((folder_.path() / "missing" / "trend.csv").string())));
+  EXPECT_NE(prompter_.Texts().back().find("The samples cannot be saved in"), std::string::npos);
+
   // Deleting the plotted module closes its trend.
   Select(na.Modules()[0].get());
   prompter_.answers.push_back(PromptAnswer::Yes);
