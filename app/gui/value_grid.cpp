@@ -78,6 +78,7 @@ QVariant GridItemModel::data(const QModelIndex& index, int role) const {
   const int row = RowOf(index);
   if (role == Qt::DisplayRole || role == Qt::EditRole) return access_.text(row, index.column());
   if (role == Qt::ToolTipRole && index.column() == 0) return access_.text(row, 0);
+  if (role == Qt::DecorationRole && index.column() == 0 && access_.icon) return access_.icon(row);
   return {};
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QValidator>
@@ -35,6 +36,7 @@ class GridItemModel : public QAbstractItemModel {
     std::function<QString(int row)> rule;
     std::function<QStringList(int row)> choices;       // empty: typed
     std::function<bool(int row, const QString& text)> commit;
+    std::function<QIcon(int row)> icon;                // in front of the label; may be empty
   };
   GridItemModel(QStringList headers, int edit_column, Access access, QObject* parent);
 

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "catalog_dock.h"
 #include "core/prompter.h"
 #include "edit_commands.h"
 #include "online/view_router.h"
@@ -137,6 +138,10 @@ GuiValueViews::GuiValueViews(GuiProjectCommands& projects, ProjectWindow& tree, 
     if (result == 1) ValueStored();
     return result == 1;
   };
+  process.icon = [this](int row) {
+    const ProcessImgRow& r = process_image_.Rows()[static_cast<size_t>(row)];
+    return r.IsChannel() ? QIcon() : NodeIcon(r.image);
+  };
   process_grid_ = new GridItemModel(Headers(kProcessImgColumns, 6), kPiProject, process, this);
 
   GridItemModel::Access params;
@@ -165,6 +170,10 @@ GuiValueViews::GuiValueViews(GuiProjectCommands& projects, ProjectWindow& tree, 
     const int result = parameters_.CommitEdit(row, text.toStdString());
     if (result == 1) ValueStored();
     return result == 1;
+  };
+  params.icon = [this](int row) {
+    const ParameterRow& r = parameters_.Rows()[static_cast<size_t>(row)];
+    return r.item != nullptr ? QIcon() : NodeIcon(r.image);
   };
   parameters_grid_ = new GridItemModel(Headers(kParametersColumns, 4), kPaProject, params, this);
 
@@ -241,6 +250,12 @@ GuiValueViews::~GuiValueViews() = default;
 bool GuiValueViews::Current(QWidget* tab) const { return main_view_.currentWidget() == tab; }
 
 int GuiValueViews::AnalogMode() const { return analog_mode_; }
+
+QIcon GuiValueViews::NodeIcon(int icon_index) {
+  auto cached = icons_.find(icon_index);
+  if (cached == icons_.end()) cached = icons_.emplace(icon_index, CatalogDock::IconForIndex(icon_index)).first;
+  return cached->second;
+}
 
 void GuiValueViews::RefreshProcessImage(int flag) {
   if (!Current(process_tab_) && flag != 1) return;

@@ -7,7 +7,9 @@
 
 #include <QObject>
 #include <QWidget>
+#include <QIcon>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -93,6 +95,8 @@ class GuiValueViews : public QObject {
   void ValueStored();
   bool Current(QWidget* tab) const;
   int AnalogMode() const;
+  // The picture of a header or module row.
+  QIcon NodeIcon(int icon_index);
 
   GuiProjectCommands& projects_;
   ProjectWindow& tree_;
@@ -112,6 +116,7 @@ class GuiValueViews : public QObject {
   SystemClock system_clock_;
   const Clock* clock_ = &system_clock_;
   int analog_mode_ = 0;
+  std::map<int, QIcon> icons_;   // header and module rows, drawn once per catalog icon number
 };
 
 }  // namespace kestrion

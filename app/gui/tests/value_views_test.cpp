@@ -58,6 +58,9 @@ TEST_F(ValueViewsTest, ProcessImageEditsOutputsUnderTheirRulesAndShowsTheHint) {
   const QModelIndex element = Row(grid, "Digital Output, channels 8 ~ 15 #02", kPiProject);
   ASSERT_TRUE(element.isValid()) << grid.index(0, 0).data().toString().toStdString();
   EXPECT_TRUE(grid.flags(element) & Qt::ItemIsEditable);
+  // The module's picture in front of its header row; channel rows have none.
+  EXPECT_FALSE(grid.index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+  EXPECT_TRUE(element.siblingAtColumn(0).data(Qt::DecorationRole).value<QIcon>().isNull());
   EXPECT_FALSE(grid.flags(element.siblingAtColumn(kPiOnline)) & Qt::ItemIsEditable);
 
   // The hint of the row the cursor is on.
