@@ -47,6 +47,10 @@ struct CommandLine {
   int idle_timeout_s = 60;   // TCP connections idle this long are closed; 0 never
   std::optional<uint16_t> discovery_port;  // answer network scans on this UDP port (0: a free one)
   std::vector<StationPlan> stations;
+  // --project FILE: the project's adapters are the stations (stations is then
+  // empty) and every one of them takes the settings of plant_options.
+  std::string project;
+  StationPlan plant_options;
 };
 
 // Parses the arguments after the program name. On failure returns nullopt
