@@ -21,7 +21,7 @@ if [ "$demo" = 0 ]; then
   exec "$dist/kestrion" "$@"
 fi
 
-project="$dist/Samples/Demo Plant.kpj"
+project="$PWD/$dist/Samples/Demo Plant.kpj"
 sim_out=$(mktemp)
 sim_pid=""
 stop_simulator() {
