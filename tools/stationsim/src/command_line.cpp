@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 #include "core/hex.h"
 #include "core/numbers.h"
 #include "core/text.h"
@@ -361,6 +363,20 @@ void ApplyPlan(const StationPlan& plan, StationConfig& config) {
   if (plan.output_mode) config.output_mode = *plan.output_mode;
   if (plan.live) config.live_inputs = *plan.live;
   if (plan.step_ms) config.live_step_ms = *plan.step_ms;
+}
+
+void ReportListenAddress(const StationPlan& plan, Station& station, const std::string& host) {
+  constexpr std::string_view kBlock = "IPaddress";
+  const bool given = std::any_of(plan.blocks.begin(), plan.blocks.end(),
+                                 [&](const auto& b) { return kestrion::EqualsNoCase(b.first, kBlock); });
+  std::vector<uint8_t> bytes;
+  for (const std::string& octet : kestrion::SplitFields(host, '.')) {
+    const std::optional<int64_t> n = Int(octet, 0, 255);
+    if (!n) return;
+    bytes.push_back(static_cast<uint8_t>(*n));
+  }
+  // Only the models that have the block take it.
+  if (!given && bytes.size() == 4) station.SetBlock(kBlock, bytes);
 }
 
 std::optional<std::string> ApplyPlan(const StationPlan& plan, Station& station) {

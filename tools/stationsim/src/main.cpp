@@ -140,11 +140,7 @@ int main(int argc, char** argv) {
       if (cl->rtu) config->unit = nodes[copy];
       std::shared_ptr<Station> station = Station::Create(*config, &error);
       if (!station) return Fail(kestrion::StrFormat("station %zu: %s", i + 1, error.c_str()), 1);
-      // The serial-family adapters report their address in a register.
-      if (!cl->rtu && std::count_if(plan.blocks.begin(), plan.blocks.end(),
-                        [](const auto& b) { return kestrion::EqualsNoCase(b.first, "IPaddress"); }) == 0) {
-        station->SetBlock("IPaddress", AddressBlockBytes(host));  // only the models that have the block take it
-      }
+      if (!cl->rtu) ReportListenAddress(plan, *station, host);
       if (std::optional<std::string> e = ApplyPlan(plan, *station)) return Fail(*e, 1);
       ConnectRequestLog(*station, log);
       std::optional<std::string> added =

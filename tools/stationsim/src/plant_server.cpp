@@ -1,6 +1,4 @@
 // PlantServer: the stations of a plant on TCP listeners and RTU lines.
-#include <algorithm>
-
 #include "core/text.h"
 #include "stationsim/project_plant.h"
 
@@ -9,11 +7,6 @@ namespace stationsim {
 using kestrion::StrFormat;
 
 namespace {
-
-bool NamesBlock(const StationPlan& options, std::string_view block) {
-  return std::any_of(options.blocks.begin(), options.blocks.end(),
-                     [&](const auto& b) { return kestrion::EqualsNoCase(b.first, block); });
-}
 
 std::string StationTitle(const PlantStation& s) {
   return StrFormat("station %d %s \"%s\"", s.adapter_no, s.config.adapter_model.c_str(), s.name.c_str());
@@ -34,10 +27,7 @@ std::optional<std::string> PlantServer::Open(const Plant& plant, const StationPl
     std::string error;
     std::shared_ptr<Station> station = Station::Create(config, &error);
     if (!station) return fail(error);
-    // Adapters that report their address in a register report the one they serve.
-    if (plant_.link == PlantLink::Tcp && !NamesBlock(options, "IPaddress")) {
-      station->SetBlock("IPaddress", AddressBlockBytes(s.host));  // only the models that have the block take it
-    }
+    if (plant_.link == PlantLink::Tcp) ReportListenAddress(options, *station, s.host);
     if (std::optional<std::string> e = ApplyPlan(options, *station)) return fail(*e);
     if (plant_.link == PlantLink::Tcp) {
       if (std::optional<std::string> e = tcp_.AddStation(station, s.host, s.port)) return fail(*e);

@@ -157,16 +157,4 @@ std::optional<Plant> ReadPlant(const kestrion::Catalog& catalog, const std::file
   return PlantFromProject(*report.project, error);
 }
 
-std::vector<uint8_t> AddressBlockBytes(const std::string& host) {
-  const std::vector<std::string> octets = kestrion::SplitFields(host, '.');
-  if (octets.size() != 4) return {};
-  std::vector<uint8_t> bytes;
-  for (const std::string& o : octets) {
-    const std::optional<int64_t> n = kestrion::ParseInt(o);
-    if (!n || *n < 0 || *n > 255) return {};
-    bytes.push_back(static_cast<uint8_t>(*n));
-  }
-  return bytes;
-}
-
 }  // namespace stationsim

@@ -117,6 +117,30 @@ TEST(CommandLine, ProjectTakesTheStationOptionsForEveryStation) {
   }
 }
 
+// A station that reports its address in a register reports the one it listens
+// on, unless the command line gives the block.
+TEST(CommandLine, StationsReportTheAddressTheyListenOn) {
+  StationConfig config = StandardConfig();
+  config.adapter_model = "ZX-3171";  // a model with the IPaddress block
+  StationPlan given;
+  given.blocks.emplace_back("ipaddress", Bytes{10, 0, 0, 9});
+  struct Case {
+    const StationPlan plan;
+    const char* host;
+    Bytes reported;
+  };
+  const std::vector<Case> cases = {
+      {StationPlan{}, "127.0.0.21", {127, 0, 0, 21}},
+      {given, "127.0.0.21", {127, 0, 0, 1}},  // the block is the plan's to fill
+      {StationPlan{}, "127.0.0.300", {127, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    auto station = MakeStation(config);
+    ReportListenAddress(c.plan, *station, c.host);
+    EXPECT_EQ(station->Block("IPaddress"), c.reported) << c.host;
+  }
+}
+
 TEST(CommandLine, HelpNamesEveryOption) {
   const std::string usage = UsageText();
   for (const char* option : {"--products",       "--log",         "--control",     "--help",        "--station",

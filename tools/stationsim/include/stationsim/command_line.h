@@ -70,6 +70,9 @@ std::vector<uint8_t> RtuNodes(const StationPlan& plan, std::string* error);
 void ApplyPlan(const StationPlan& plan, StationConfig& config);
 // Settings of a plan that a built station takes (fixed inputs, blocks, faults).
 std::optional<std::string> ApplyPlan(const StationPlan& plan, Station& station);
+// Adapters that report their address in a register ("IPaddress") report the
+// dotted quad they listen on, unless the plan gives the block's contents.
+void ReportListenAddress(const StationPlan& plan, Station& station, const std::string& host);
 
 // One control command for the stations (1-based @N selects one, else all):
 //   [@N] <fault setting> [VALUE]     as on the command line, plus "clear"

@@ -61,10 +61,6 @@ std::optional<Plant> PlantFromProject(const kestrion::CProjectUsr& project, std:
 std::optional<Plant> ReadPlant(const kestrion::Catalog& catalog, const std::filesystem::path& file,
                                std::vector<std::string>* warnings, std::string* error);
 
-// The bytes of the "IPaddress" register block for a dotted quad (empty for
-// anything else).
-std::vector<uint8_t> AddressBlockBytes(const std::string& host);
-
 // Serves a plant: one TCP listener per network station, one pseudo-terminal
 // per COM port with its stations at their nodes.
 class PlantServer {
