@@ -2,7 +2,8 @@
 # The shipped demo plant: it is what scripts/make-demo-plant.sh writes and it
 # passes the check; stationsim --project serves it so that a network scan finds
 # its three stations with their modules, the scanned project compares equal
-# with them, and monitoring the demo project sees all three.
+# with them, monitoring the demo project sees all three and its parameters and
+# outputs download.
 # Usage: demo_plant_test.sh DIST_FOLDER
 . "$(dirname "$0")/cli_test_lib.sh" "$1"
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -54,6 +55,12 @@ code=$?
 [ "$code" -eq 0 ] || fail "monitor: exit $code: $(tail -5 "$work/monitor.err")"
 for n in 1 2 3; do
   grep -q "^[0-9.]*,$n,0,status,OK," "$work/monitor.csv" || fail "station $n not OK: $(grep ",$n,0,status," "$work/monitor.csv" | tail -2)"
+done
+
+# Parameters of every station, the outputs of the first one's output module.
+for what in "--parameters" "--adapter 1 --module 2 --outputs"; do
+  "$cli" download "$work/Demo Plant.kpj" $what > "$work/download.txt" 2>&1 \
+    || fail "download $what: $(cat "$work/download.txt")"
 done
 
 # The simulator says what to do when the plant's addresses are taken.

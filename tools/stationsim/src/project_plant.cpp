@@ -1,7 +1,5 @@
 #include "stationsim/project_plant.h"
 
-#include <algorithm>
-
 #include "core/numbers.h"
 #include "core/prompter.h"
 #include "core/property_text.h"
@@ -95,6 +93,7 @@ std::optional<Plant> PlantFromProject(const kestrion::CProjectUsr& project, std:
   const int comm_type = project.CommType();
   Plant plant;
   plant.project_name = project.GetName();
+  // Code 1 has no text of its own and is handled like TCP wherever it turns up.
   if (comm_type == kestrion::kCommTcp || comm_type == 1) {
     plant.link = PlantLink::Tcp;
   } else if (comm_type == kestrion::kCommRs232 || comm_type == kestrion::kCommRs422 ||
@@ -137,7 +136,8 @@ std::optional<Plant> ReadPlant(const kestrion::Catalog& catalog, const std::file
   };
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) {
-    return fail(StrFormat("cannot read the project %s: no such file", file.string().c_str()));
+    return fail(StrFormat("cannot read the project %s: %s", file.string().c_str(),
+                          std::filesystem::exists(file, ec) ? "not a file" : "no such file"));
   }
   kestrion::ProjectWorkspace workspace(catalog);
   kestrion::ScriptedPrompter prompter;

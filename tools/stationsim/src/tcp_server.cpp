@@ -163,7 +163,8 @@ std::string ListenAdvice(int error_number, const std::string& host, uint16_t por
   switch (error_number) {
     case EACCES:
       if (port != 0 && port < 1024) {
-        return "ports below 1024 need root; give the station a port of 1024 or above (e.g. " + host + ":1502)";
+        return "ports below 1024 need root; run as root or use a port of 1024 or above (e.g. " + host +
+               ":1502 as the adapter's IP Address or --listen)";
       }
       return {};
     case EADDRNOTAVAIL:

@@ -248,7 +248,7 @@ TEST(ListenAdviceTest, SaysWhatToDoForTheCommonRefusals) {
     const char* advice;  // empty: nothing to add
   };
   const std::vector<Case> cases = {
-      {EACCES, 502, "ports below 1024 need root; give the station a port of 1024 or above (e.g. 127.0.0.11:1502)"},
+      {EACCES, 502, "ports below 1024 need root; run as root or use a port of 1024 or above (e.g. 127.0.0.11:1502"},
       {EACCES, 1502, ""},
       {EADDRNOTAVAIL, 1502, "ip address add 127.0.0.11/8 dev lo"},
       {EADDRINUSE, 1502, "another program (or another stationsim) listens there"},
