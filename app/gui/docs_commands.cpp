@@ -22,16 +22,6 @@
 #include "shell/shell_session.h"
 
 namespace kestrion {
-namespace {
-
-constexpr const char* kInquiryProject = "&File/Inquiry/Project";
-constexpr const char* kInquiryAdapter = "&File/Inquiry/Selected Network Adapter";
-constexpr const char* kDocumentProject = "&File/Documentation/Project";
-constexpr const char* kDocumentAdapter = "&File/Documentation/Network Adapter";
-constexpr const char* kGenerateXdd = "&Edit/Generate XDD File";
-
-}  // namespace
-
 GuiDocsCommands::GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tree, EditCommands& edits,
                                  OnlineCommands& online, Prompter& prompter, ShellSession& session,
                                  QTabWidget& main_view, int image_tab, QWidget* parent)
@@ -60,16 +50,12 @@ GuiDocsCommands::GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tr
     edits_.PropertiesOf(node);
     RefreshImage(true);
   };
-  connect(&tree_, &ProjectWindow::SelectionChanged, this, [this] {
-    UpdateCommands();
-    RefreshImage(false);
-  });
+  connect(&tree_, &ProjectWindow::SelectionChanged, this, [this] { RefreshImage(false); });
   connect(&main_view_, &QTabWidget::currentChanged, this, [this] { RefreshImage(false); });
   // Edits may change or delete what the tab shows.
   auto rebuild = [this] {
     image_view_->Reset();
     RefreshImage(true);
-    UpdateCommands();
   };
   connect(&edits_, &EditCommands::Edited, this, rebuild);
   // A new tree view mode changes the title only.
@@ -88,34 +74,15 @@ GuiDocsCommands::GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tr
 
 GuiDocsCommands::~GuiDocsCommands() = default;
 
-void GuiDocsCommands::Connect(const std::function<QAction*(const QString&)>& command) {
-  const std::pair<const char*, void (GuiDocsCommands::*)()> table[] = {
-      {kInquiryProject, &GuiDocsCommands::InquiryProject},   {kInquiryAdapter, &GuiDocsCommands::InquiryAdapter},
-      {kDocumentProject, &GuiDocsCommands::DocumentProject}, {kDocumentAdapter, &GuiDocsCommands::DocumentAdapter},
-      {kGenerateXdd, &GuiDocsCommands::GenerateXdd},
+void GuiDocsCommands::Connect(const std::function<QAction*(CommandId)>& command) {
+  const std::pair<CommandId, void (GuiDocsCommands::*)()> table[] = {
+      {CommandId::InquiryProject, &GuiDocsCommands::InquiryProject},
+      {CommandId::InquiryAdapter, &GuiDocsCommands::InquiryAdapter},
+      {CommandId::DocumentProject, &GuiDocsCommands::DocumentProject},
+      {CommandId::DocumentAdapter, &GuiDocsCommands::DocumentAdapter},
+      {CommandId::GenerateXdd, &GuiDocsCommands::GenerateXdd},
   };
-  for (const auto& [path, slot] : table) {
-    QAction* action = command(path);
-    if (action == nullptr) continue;
-    actions_[path] = action;
-    connect(action, &QAction::triggered, this, slot);
-  }
-  UpdateCommands();
-}
-
-void GuiDocsCommands::UpdateCommands() {
-  const Wrapper* selection = tree_.SelectedNode();
-  const bool project = ProjectOfNode(selection) != nullptr;
-  const bool adapter = AdapterOfNode(selection) != nullptr;
-  const std::pair<const char*, bool> rules[] = {
-      {kInquiryProject, project},   {kInquiryAdapter, adapter},
-      {kDocumentProject, project},  {kDocumentAdapter, adapter},
-      {kGenerateXdd, XddCommandEnabled(selection)},
-  };
-  for (const auto& [path, enabled] : rules) {
-    auto it = actions_.find(path);
-    if (it != actions_.end()) it->second->setEnabled(enabled);
-  }
+  for (const auto& [id, slot] : table) connect(command(id), &QAction::triggered, this, slot);
 }
 
 void GuiDocsCommands::RefreshImage(bool force) {

@@ -43,11 +43,8 @@ OnlineCommands::OnlineCommands(ProjectWorkspace& workspace, Prompter& prompter, 
 OnlineCommands::~OnlineCommands() { jobs_.Wait(); }
 
 void OnlineCommands::Connect(QAction* start, QAction* stop) {
-  start_ = start;
-  stop_ = stop;
-  if (start_) connect(start_, &QAction::triggered, this, &OnlineCommands::StartMonitoring);
-  if (stop_) connect(stop_, &QAction::triggered, this, &OnlineCommands::StopMonitoring);
-  UpdateCommands();
+  connect(start, &QAction::triggered, this, &OnlineCommands::StartMonitoring);
+  connect(stop, &QAction::triggered, this, &OnlineCommands::StopMonitoring);
 }
 
 void OnlineCommands::StartMonitoring() {
@@ -56,7 +53,6 @@ void OnlineCommands::StartMonitoring() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   monitor_.Start(*project);
   QApplication::restoreOverrideCursor();
-  UpdateCommands();
   emit StateChanged();
 }
 
@@ -64,12 +60,10 @@ void OnlineCommands::StopMonitoring() {
   CProjectUsr* project = ProjectOf(selected_ ? selected_() : nullptr);
   if (project == nullptr) return;
   monitor_.Stop(*project);
-  UpdateCommands();
   emit StateChanged();
 }
 
 void OnlineCommands::ConnectTransfers(const TransferActions& actions) {
-  transfer_actions_ = actions;
   auto hook = [this](QAction* action, auto slot) {
     if (action) connect(action, &QAction::triggered, this, slot);
   };
@@ -78,7 +72,6 @@ void OnlineCommands::ConnectTransfers(const TransferActions& actions) {
   hook(actions.upload, [this] { RunTransfer(&OnlineTransfers::OnOnlineUp); });
   hook(actions.reset, [this] { RunTransfer(&OnlineTransfers::OnOnlineResetPara); });
   hook(actions.copy, [this] { RunTransfer(&OnlineTransfers::OnOnlineCopyToOffline); });
-  UpdateCommands();
 }
 
 void OnlineCommands::RunTransfer(int (OnlineTransfers::*command)(Wrapper*, int)) {
@@ -88,7 +81,6 @@ void OnlineCommands::RunTransfer(int (OnlineTransfers::*command)(Wrapper*, int))
   const bool was_modified = project && project->Modified();
   (transfers_.*command)(selected, views_.CurrentTab());
   if (project && project->Modified() != was_modified) emit ProjectValuesChanged(project);
-  UpdateCommands();
   emit StateChanged();
 }
 
@@ -130,30 +122,6 @@ TargetChoice OnlineCommands::ChooseTarget(const TargetChoiceRequest& request) {
   dialog.exec();
   return dialog.Choice();
 }
-
-void OnlineCommands::UpdateCommands() {
-  Wrapper* selected = selected_ ? selected_() : nullptr;
-  OnlineCommandState state = monitor_.Commands(selected);
-  ApplyTabRule(state, views_.CurrentTab());
-  if (start_) start_->setEnabled(state.start_monitoring);
-  if (stop_) stop_->setEnabled(state.stop_monitoring);
-  for (const auto& [action, enabled] : more_commands_) action->setEnabled(state.*enabled);
-  const std::pair<QAction*, bool> rules[] = {
-      {transfer_actions_.compare, state.compare},   {transfer_actions_.download, state.download},
-      {transfer_actions_.upload, state.upload},     {transfer_actions_.reset, state.reset_parameter},
-      {transfer_actions_.copy, state.copy_to_project},
-  };
-  for (const auto& [action, enabled] : rules) {
-    if (action) action->setEnabled(enabled);
-  }
-}
-
-void OnlineCommands::ConnectCommand(QAction* action, bool OnlineCommandState::*enabled) {
-  if (action == nullptr) return;
-  more_commands_.emplace_back(action, enabled);
-  UpdateCommands();
-}
-
 
 QString OnlineCommands::StatusText() const {
   if (!workspace_.AnyMonitoring()) return UiText("Offline");

@@ -1,5 +1,5 @@
-// The Online menu's commands in the main window: Start and Stop Monitoring
-// with their enabling, the per-project refresh timers and the one-second
+// The Online menu's commands in the main window: Start and Stop Monitoring,
+// the per-project refresh timers and the one-second
 // status timer, the busy dialog of long online operations, and Compare,
 // Download, Upload, Reset Parameter and Copy to Project with their dialogs.
 // The rules are the online library's; this class owns the timers and dialogs.
@@ -53,9 +53,6 @@ class OnlineCommands : public QObject, public TransferHost {
   void StartMonitoring();
   void StopMonitoring();
   void CompareWithOffline();
-  void UpdateCommands();
-  // A further Online command: UpdateCommands enables it by the flag.
-  void ConnectCommand(QAction* action, bool OnlineCommandState::*enabled);
 
   ProjectMonitor& Monitor() { return monitor_; }
   OnlineTransfers& Transfers() { return transfers_; }
@@ -98,10 +95,6 @@ class OnlineCommands : public QObject, public TransferHost {
   std::function<void(Wrapper&, StateImage)> show_state_;
   std::map<CProjectUsr*, QTimer*> refresh_timers_;
   QTimer* status_timer_ = nullptr;
-  QAction* start_ = nullptr;
-  QAction* stop_ = nullptr;
-  std::vector<std::pair<QAction*, bool OnlineCommandState::*>> more_commands_;
-  TransferActions transfer_actions_;
   std::function<void(const ValidationReport&)> show_validation_;
 
   QWidget* DialogParent() const;

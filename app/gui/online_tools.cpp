@@ -21,15 +21,6 @@
 #include "special_command_dialog.h"
 
 namespace kestrion {
-namespace {
-
-constexpr const char* kViewAddressMap = "&View/View Address Map";
-constexpr const char* kExportAddressMap = "&File/Export Address Map...";
-constexpr const char* kSpecialCommands = "&Online/Special Commands (NA)";
-constexpr const char* kModbusMessenger = "&Tools/Protocol Messenger/Modbus";
-
-}  // namespace
-
 GuiOnlineTools::GuiOnlineTools(GuiProjectCommands& projects, ProjectWindow& tree, EditCommands& edits,
                                OnlineCommands& online, Prompter& prompter, ShellSession& session,
                                QTabWidget& main_view, int map_tab, QWidget* parent)
@@ -52,20 +43,15 @@ GuiOnlineTools::GuiOnlineTools(GuiProjectCommands& projects, ProjectWindow& tree
   main_view.removeTab(map_tab);
   delete placeholder;
   main_view.insertTab(map_tab, view_, caption);
-  connect(&tree_, &ProjectWindow::SelectionChanged, this, [this] {
-    UpdateCommands();
-    RefreshAddressMap(false);
-  });
+  connect(&tree_, &ProjectWindow::SelectionChanged, this, [this] { RefreshAddressMap(false); });
   connect(&main_view_, &QTabWidget::currentChanged, this, [this] { RefreshAddressMap(false); });
   // An edit may change the modules, the image modes or what is selected.
   auto rebuild = [this] {
     model_.Clear();
     RefreshAddressMap(true);
-    UpdateCommands();
   };
   connect(&edits, &EditCommands::Edited, this, rebuild);
   connect(&projects_, &GuiProjectCommands::ProjectsChanged, this, rebuild);
-  connect(&online_, &OnlineCommands::StateChanged, this, [this] { UpdateCommands(); });
   // A new tree view mode renames the first row.
   if (auto* view_modes = parent ? parent->findChild<QComboBox*>("ViewModeBox") : nullptr) {
     connect(view_modes, &QComboBox::currentIndexChanged, this, [this] {
@@ -77,35 +63,14 @@ GuiOnlineTools::GuiOnlineTools(GuiProjectCommands& projects, ProjectWindow& tree
   }
 }
 
-void GuiOnlineTools::Connect(const std::function<QAction*(const QString&)>& command) {
-  const std::pair<const char*, void (GuiOnlineTools::*)()> table[] = {
-      {kViewAddressMap, &GuiOnlineTools::ViewAddressMap},
-      {kExportAddressMap, &GuiOnlineTools::ExportAddressMap},
-      {kSpecialCommands, &GuiOnlineTools::SpecialCommands},
-      {kModbusMessenger, &GuiOnlineTools::ModbusMessenger},
+void GuiOnlineTools::Connect(const std::function<QAction*(CommandId)>& command) {
+  const std::pair<CommandId, void (GuiOnlineTools::*)()> table[] = {
+      {CommandId::ViewAddressMap, &GuiOnlineTools::ViewAddressMap},
+      {CommandId::ExportAddressMap, &GuiOnlineTools::ExportAddressMap},
+      {CommandId::SpecialCommands, &GuiOnlineTools::SpecialCommands},
+      {CommandId::ModbusMessenger, &GuiOnlineTools::ModbusMessenger},
   };
-  for (const auto& [path, slot] : table) {
-    QAction* action = command(path);
-    if (action == nullptr) continue;
-    actions_[path] = action;
-    connect(action, &QAction::triggered, this, slot);
-  }
-  UpdateCommands();
-}
-
-void GuiOnlineTools::UpdateCommands() {
-  Wrapper* selection = tree_.SelectedNode();
-  int slot = 0;
-  const std::pair<const char*, bool> rules[] = {
-      {kViewAddressMap, AddrMapTarget(selection, slot) != nullptr},
-      {kExportAddressMap, ProjectOfNode(selection) != nullptr},
-      {kSpecialCommands, online_.Monitor().Commands(selection).special_commands},
-      {kModbusMessenger, true},
-  };
-  for (const auto& [path, enabled] : rules) {
-    auto it = actions_.find(path);
-    if (it != actions_.end()) it->second->setEnabled(enabled);
-  }
+  for (const auto& [id, slot] : table) connect(command(id), &QAction::triggered, this, slot);
 }
 
 void GuiOnlineTools::RefreshAddressMap(bool force) {

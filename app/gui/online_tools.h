@@ -1,8 +1,8 @@
 // The main window's address map and maintenance commands: the Address Map tab,
 // "View Address Map", "Export Address Map...", "Special Commands (NA)" and the
 // Tools menu's Modbus messenger. The rules are the online and docs libraries';
-// this class resolves the selection, runs the dialogs and keeps the commands
-// enabled as the selection allows.
+// this class resolves the selection and runs the dialogs; the main window's
+// command table enables the commands.
 #pragma once
 
 #include <QObject>
@@ -10,6 +10,7 @@
 #include <map>
 
 #include "online/address_map_view.h"
+#include "shell/command_table.h"
 
 class QAction;
 class QTabWidget;
@@ -18,7 +19,7 @@ class QWidget;
 namespace kestrion {
 
 // The main view's Address Map tab.
-inline constexpr int kAddressMapTab = 4;
+inline constexpr int kAddressMapTab = main_tab::kAddressMap;
 
 class AddressMapView;
 class EditCommands;
@@ -37,8 +38,7 @@ class GuiOnlineTools : public QObject {
   GuiOnlineTools(GuiProjectCommands& projects, ProjectWindow& tree, EditCommands& edits, OnlineCommands& online,
                  Prompter& prompter, ShellSession& session, QTabWidget& main_view, int map_tab, QWidget* parent);
 
-  void Connect(const std::function<QAction*(const QString&)>& command);
-  void UpdateCommands();
+  void Connect(const std::function<QAction*(CommandId)>& command);
   // The tab follows the selection when it is on screen; force rebuilds.
   void RefreshAddressMap(bool force);
 
@@ -62,7 +62,6 @@ class GuiOnlineTools : public QObject {
   QWidget* parent_;
   AddressMapView* view_ = nullptr;
   AddressMapViewModel model_;
-  std::map<QString, QAction*> actions_;
 };
 
 }  // namespace kestrion

@@ -580,12 +580,4 @@ CNAUsr* OnlineTransfers::PrepareCompare(Wrapper* selected) {
   return ValidOffline(*adapter) ? adapter : nullptr;
 }
 
-void ApplyTabRule(OnlineCommandState& state, int tab) {
-  const bool transfer_tab = tab == kTabProcessImage || tab == kTabParameters;
-  state.download = state.download && transfer_tab;
-  state.upload = state.upload && transfer_tab;
-  state.copy_to_project = state.copy_to_project && transfer_tab;
-  state.reset_parameter = state.reset_parameter && tab == kTabParameters;
-}
-
 }  // namespace kestrion

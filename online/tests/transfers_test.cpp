@@ -294,20 +294,5 @@ TEST_F(Transfers, TheBinderNeverTurnsAnAdapterOrModuleReadIntoAWholeStationOne) 
   const_cast<IODef*>(output.Def())->can_communication = true;
 }
 
-TEST(TransferTabs, TheTabDecidesWhatIsOffered) {
-  OnlineCommandState all;
-  all.download = all.upload = all.copy_to_project = all.reset_parameter = true;
-  struct Case {
-    int tab;
-    bool transfer, reset;
-  };
-  for (const Case& c : {Case{kTabProcessImage, true, false}, Case{kTabParameters, true, true}, Case{1, false, false}}) {
-    OnlineCommandState state = all;
-    ApplyTabRule(state, c.tab);
-    EXPECT_EQ(state.download && state.upload && state.copy_to_project, c.transfer) << c.tab;
-    EXPECT_EQ(state.reset_parameter, c.reset) << c.tab;
-  }
-}
-
 }  // namespace
 }  // namespace kestrion::test

@@ -122,7 +122,7 @@ TEST_P(DocsCommandsTest, TheInquiryDialogEditsQuantitiesAndSavesThemToCsv) {
   // The menu command shows the list of the selection.
   docs_->run_inquiry_dialog = [&](std::vector<InquiryItem> items, const Wrapper&) { shown = std::move(items); };
   Select(na.Modules()[0].get());
-  window_->Command("&File/Inquiry/Selected Network Adapter")->trigger();
+  window_->Action(CommandId::InquiryAdapter)->trigger();
   EXPECT_EQ(shown.size(), 2u);
 }
 
@@ -131,32 +131,32 @@ TEST_P(DocsCommandsTest, DocumentationWritesTheSetAndStartsTheReportGenerator) {
   auto* launcher = new RecordingLauncher;
   docs_->launcher.reset(launcher);
   Select(&na);
-  EXPECT_TRUE(Enabled("&File/Documentation/Project"));
-  EXPECT_TRUE(Enabled("&File/Documentation/Network Adapter"));
-  window_->Command("&File/Documentation/Network Adapter")->trigger();
+  EXPECT_TRUE(Enabled(CommandId::DocumentProject));
+  EXPECT_TRUE(Enabled(CommandId::DocumentAdapter));
+  window_->Action(CommandId::DocumentAdapter)->trigger();
   ASSERT_EQ(launcher->calls.size(), 1u);
   const std::string argument = launcher->calls[0].arguments.at(0);
   ASSERT_TRUE(argument.starts_with("NA*" + session_.Folders().tmp.string() + "/na"));
   EXPECT_TRUE(std::filesystem::exists(argument.substr(3)));
   Select(na.Project());
-  EXPECT_FALSE(Enabled("&File/Documentation/Network Adapter"));
-  EXPECT_TRUE(Enabled("&File/Inquiry/Project"));
+  EXPECT_FALSE(Enabled(CommandId::DocumentAdapter));
+  EXPECT_TRUE(Enabled(CommandId::InquiryProject));
 }
 
 TEST_P(DocsCommandsTest, GenerateXddIsOfferedForTheProjectOfOnePowerlinkAdapter) {
   CNAUsr& na = Station("IDB_Powerlink", "NA_ZR-3165", "ZR-3165", {"IO_ZR-3108"});
   Select(&na);
-  EXPECT_FALSE(Enabled("&Edit/Generate XDD File"));
+  EXPECT_FALSE(Enabled(CommandId::GenerateXdd));
   Select(na.Project());
-  EXPECT_TRUE(Enabled("&Edit/Generate XDD File"));
+  EXPECT_TRUE(Enabled(CommandId::GenerateXdd));
   prompter_.file_choices.push_back((folder_.path() / "station.xdd").string());
-  window_->Command("&Edit/Generate XDD File")->trigger();
+  window_->Action(CommandId::GenerateXdd)->trigger();
   EXPECT_TRUE(folder_.Read("station.xdd").starts_with("<?xml"));
 
   window_->Projects()->Workspace().CreateNA(*na.Project(), "NA_ZR-3165", "ZR-3165");
   window_->ProjectTree()->Refresh(window_->Projects()->Workspace());
   Select(na.Project());
-  EXPECT_FALSE(Enabled("&Edit/Generate XDD File"));
+  EXPECT_FALSE(Enabled(CommandId::GenerateXdd));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DocsCommandsTest, ::testing::Values("Eng", "Kor"));

@@ -35,7 +35,7 @@ class MainWindowHarness {
   }
 
   void Select(const Wrapper* node) { window_->ProjectTree()->Select(node); }
-  bool Enabled(const char* path) { return window_->Command(path)->isEnabled(); }
+  bool Enabled(CommandId id) { return window_->Action(id)->isEnabled(); }
 
   // Keeps a window on screen for a look under a real display (KESTRION_SHOW_MS).
   static void ShowForALook(QWidget& widget) {

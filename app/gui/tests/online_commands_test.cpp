@@ -114,8 +114,8 @@ TEST_F(OnlineWindow, StartShowsCommunicatingAdaptersAndStopGoesOffline) {
   window.resize(1100, 700);
   window.show();
 
-  QAction* start = window.Command("&Online/Start Monitoring");
-  QAction* stop = window.Command("&Online/Stop Monitoring");
+  QAction* start = window.Action(CommandId::StartMonitoring);
+  QAction* stop = window.Action(CommandId::StopMonitoring);
   ASSERT_NE(start, nullptr);
   ASSERT_NE(stop, nullptr);
   EXPECT_FALSE(start->isEnabled());   // nothing selected
@@ -194,11 +194,11 @@ TEST_F(OnlineWindow, TransferCommandsFollowTheTabAndCompareFillsTwoLevels) {
   };
   for (const Case& c : {Case{kTabParameters, true, true}, Case{kTabProcessImage, true, false}, Case{1, false, false}}) {
     window.MainView()->setCurrentIndex(c.tab);
-    EXPECT_EQ(window.Command("&Online/Download")->isEnabled(), c.download) << c.tab;
-    EXPECT_EQ(window.Command("&Online/Upload")->isEnabled(), c.download) << c.tab;
-    EXPECT_EQ(window.Command("&Online/Copy to Project")->isEnabled(), c.download) << c.tab;
-    EXPECT_EQ(window.Command("&Online/Reset Parameter")->isEnabled(), c.reset) << c.tab;
-    EXPECT_TRUE(window.Command("&Online/Compare with Offline (NA)")->isEnabled()) << c.tab;
+    EXPECT_EQ(window.Action(CommandId::Download)->isEnabled(), c.download) << c.tab;
+    EXPECT_EQ(window.Action(CommandId::Upload)->isEnabled(), c.download) << c.tab;
+    EXPECT_EQ(window.Action(CommandId::CopyToProject)->isEnabled(), c.download) << c.tab;
+    EXPECT_EQ(window.Action(CommandId::ResetParameter)->isEnabled(), c.reset) << c.tab;
+    EXPECT_TRUE(window.Action(CommandId::Compare)->isEnabled()) << c.tab;
   }
 
   // The target choice: the request's texts, and the button pressed.

@@ -63,9 +63,9 @@ TEST_F(OnlineToolsTest, TheAddressMapTabFollowsTheSelectionAndTheExportWritesThe
   EXPECT_EQ(grid->topLevelItem(1)->childCount(), 15);
   EXPECT_EQ(grid->topLevelItem(1)->child(14)->text(1), "15");
   EXPECT_FALSE(view->InputMode()->text().isEmpty());
-  EXPECT_TRUE(Enabled("&View/View Address Map"));
-  EXPECT_TRUE(Enabled("&File/Export Address Map..."));
-  EXPECT_TRUE(Enabled("&Online/Special Commands (NA)"));
+  EXPECT_TRUE(Enabled(CommandId::ViewAddressMap));
+  EXPECT_TRUE(Enabled(CommandId::ExportAddressMap));
+  EXPECT_TRUE(Enabled(CommandId::SpecialCommands));
   ShowForALook(*window_);
 
   // A module: its own rows only.
@@ -77,7 +77,7 @@ TEST_F(OnlineToolsTest, TheAddressMapTabFollowsTheSelectionAndTheExportWritesThe
   // The export of the station carries the tab's cells.
   Select(&na);
   prompter_.file_choices.push_back((folder_.path() / "map.csv").string());
-  window_->Command("&File/Export Address Map...")->trigger();
+  window_->Action(CommandId::ExportAddressMap)->trigger();
   const std::string csv = folder_.Read("map.csv");
   ASSERT_FALSE(csv.empty());
   EXPECT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
@@ -90,7 +90,7 @@ TEST_F(OnlineToolsTest, TheAddressMapTabFollowsTheSelectionAndTheExportWritesThe
 TEST_F(OnlineToolsTest, TheSpecialCommandDialogShowsItsTargetAndAnsweringNoSendsNothing) {
   CNAUsr& na = Station("Line 1", {"ZX-1204"});
   Select(&na);
-  ASSERT_TRUE(Enabled("&Online/Special Commands (NA)"));
+  ASSERT_TRUE(Enabled(CommandId::SpecialCommands));
   QString type, name;
   bool buttons_on = false;
   tools_->run_special_dialog = [&](SpecialCommandDialogModel& model) {
@@ -105,7 +105,7 @@ TEST_F(OnlineToolsTest, TheSpecialCommandDialogShowsItsTargetAndAnsweringNoSends
       dialog.grab().save(qEnvironmentVariable("KESTRION_SHOT_DIR") + "/special_command_dialog.png");
     }
   };
-  window_->Command("&Online/Special Commands (NA)")->trigger();
+  window_->Action(CommandId::SpecialCommands)->trigger();
   EXPECT_EQ(type, " NA");
   EXPECT_EQ(name, " Line 1 (10.0.0.9)");
   EXPECT_TRUE(buttons_on);

@@ -132,6 +132,10 @@
         <translation>도구 모음(&amp;T)</translation>
     </message>
     <message>
+        <source>Toolbar</source>
+        <translation>도구 모음</translation>
+    </message>
+    <message>
         <source>&amp;Status Bar</source>
         <translation>상태 표시줄(&amp;S)</translation>
     </message>

@@ -116,9 +116,4 @@ class OnlineTransfers {
   TransferFailure failure_;
 };
 
-// The commands the current tab accepts: Download, Upload and Copy to Project
-// from the process image and parameters tabs, Reset Parameter from the
-// parameters tab only.
-void ApplyTabRule(OnlineCommandState& state, int tab);
-
 }  // namespace kestrion
