@@ -29,6 +29,7 @@
 #include "log_dock.h"
 #include "online_commands.h"
 #include "online_tools.h"
+#include "value_views.h"
 #include "project_commands.h"
 #include "project/editing.h"
 #include "project_tree_model.h"
@@ -347,6 +348,7 @@ void MainWindow::AttachCatalog(const Catalog& catalog) {
   auto* tools = new GuiOnlineTools(*projects_, *project_window_, *edits_, *online_, prompter_, session_, *main_view_,
                                    kAddressMapTab, this);
   tools->Connect(wire);
+  new GuiValueViews(*projects_, *project_window_, *online_, prompter_, *main_view_, this);
   connect(project_window_, &ProjectWindow::ContextMenuRequested, this, [this](const QPoint& at) {
     std::unique_ptr<QMenu> menu(ProjectContextMenu());
     if (!menu->isEmpty()) menu->exec(at);

@@ -201,12 +201,17 @@ inline constexpr const char* kCopyStarting = "Starting!. Copy online values to p
 inline constexpr const char* kNoCommInitOnline = "Cannot get NA's CommInit info from online. NA: %s. Func: %s.";
 inline constexpr const char* kNoParametersOnline = "Cannot get NA's parameters info from online. NA: %s. Func: %s.";
 inline constexpr const char* kNoOutputOnline = "Cannot get NA's output info from online. NA: %s. Func: %s.";
+// The process image and parameters tabs.
+inline constexpr const char* kCannotGetOnline =
+    "[Error Code: %d] Cannot get online value. See below log in detail. Func: %s.";
+
 inline constexpr const char* kNoOnlineSupport = "The network adapter does not support online communication.";
 
 }  // namespace kestrion::onlmsg
 
 namespace kestrion::onlcode {
 inline constexpr int kCannotGetSetting = -1017;
+inline constexpr int kCannotGetOnline = -1048;
 inline constexpr int kNoActiveView = -1012;
 inline constexpr int kCannotFindDriver = -1021;
 inline constexpr int kNoInstance = -1022;
