@@ -50,7 +50,6 @@ constexpr const char* kWindowPlacementKey = "Kestrion WindowPlacement";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-
 }  // namespace
 
 MainWindow::MainWindow(ShellSession& session, LogHub& hub, LogPanel& panel, LogRouter& router,
