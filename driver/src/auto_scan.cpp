@@ -127,6 +127,11 @@ std::optional<std::vector<ScanRecord>> Scan::Network(int listen_time_ms, const s
     return records;
   }
   ReadSlots(records);
+  // Stations reached on a moved Modbus port are reached there again: the
+  // address an adapter takes from its record names that port.
+  if (net.modbus_port != ScanNetwork{}.modbus_port) {
+    for (ScanRecord& record : records) record.address += ':' + std::to_string(net.modbus_port);
+  }
   return records;
 }
 

@@ -218,14 +218,14 @@ TEST_F(ScanFixture, SearchAnswersAndTheirParsing) {
   ASSERT_EQ(records->size(), 2u);
   const ScanRecord& a = (*records)[0];
   EXPECT_EQ(a.product_code, 0x3171);
-  EXPECT_EQ(a.address, "10.0.0.5");
+  EXPECT_EQ(a.address, "10.0.0.5:1502");  // the fixture's moved Modbus port
   EXPECT_EQ(a.mask, "255.255.255.0");
   EXPECT_EQ(a.gateway, "10.0.0.1");
   EXPECT_EQ(a.mac, "00:1A:BC:0D:EF:05");
   EXPECT_EQ(a.text, "");
   EXPECT_EQ(a.modules, (std::vector<uint16_t>{0x1204, 0x2216}));
   const ScanRecord& b = (*records)[1];
-  EXPECT_EQ(b.address, "10.0.0.6");  // the payload's address, not the sender's
+  EXPECT_EQ(b.address, "10.0.0.6:1502");  // the payload's address, not the sender's
   EXPECT_EQ(b.product_code, 0x3140);
   EXPECT_EQ(b.gateway, "10.0.0.1");
   EXPECT_EQ(b.mac, "01:02:03:04:05:06");
@@ -235,6 +235,22 @@ TEST_F(ScanFixture, SearchAnswersAndTheirParsing) {
                      "Func: ScanTCPNA"));
   // The slot reads go to the Modbus port of the answers' addresses.
   EXPECT_EQ(requests_, (std::vector<std::string>{"10.0.0.5:1502", "10.0.0.6:1502"}));
+}
+
+// An adapter made from a record must reach the station where the scan did.
+TEST_F(ScanFixture, AddressesNameTheModbusPortOnlyWhenItIsMoved) {
+  Host("10.0.0.5", StationWithCodes(0x3140, {0x1204}));
+  for (const auto& [port, address] : {std::pair{502, "10.0.0.5"}, std::pair{15020, "10.0.0.5:15020"}}) {
+    auto discovery = std::make_shared<ScriptedDiscovery>(
+        clock_, std::vector<ScriptedDiscovery::Arrival>{{10ms, "10.0.0.5", Answer({10, 0, 0, 5}, {2, 0, 0, 0, 0, 5}, 0x3140)}});
+    ScanEnvironment env = Environment(discovery);
+    env.network.modbus_port = port;
+    const auto records = Run(BusType::Tcp, 100, "", env);
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 1u);
+    EXPECT_EQ(records->front().address, address);
+    EXPECT_EQ(records->front().modules, (std::vector<uint16_t>{0x1204}));
+  }
 }
 
 TEST_F(ScanFixture, SilentListenWarnsAndGivesAnEmptyList) {
@@ -297,7 +313,7 @@ TEST_F(ScanFixture, AtMost256AdaptersAreKept) {
   const auto records = Run(BusType::Tcp, 1000, "", env);
   ASSERT_TRUE(records);
   EXPECT_EQ(records->size(), kMaxScanAnswers);
-  EXPECT_EQ(records->back().address, "10.1.0.255");
+  EXPECT_EQ(records->back().address, "10.1.0.255:1502");
   EXPECT_EQ(std::count(lines_log_.begin(), lines_log_.end(),
                        "1 [Scan] More than 256 adapters answered; the others are not listed. Func: ScanTCPNA"),
             1);

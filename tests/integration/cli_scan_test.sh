@@ -38,12 +38,12 @@ code=$?
 adapters=$(grep -c '^NA ' "$work/out.txt")
 [ "$adapters" -eq 50 ] || fail "scan listed $adapters adapters, not 50: $(head -20 "$work/out.txt")"
 for n in 2 27 49; do
-  grep -q "^NA .*  Name: ZX-3140  IP Address: 127.0.0.$n  MAC Address: 02:00:00:$(printf %02X "$n"):.*  IO No.: 2$" \
+  grep -q "^NA .*  Name: ZX-3140  IP Address: 127.0.0.$n:$port  MAC Address: 02:00:00:$(printf %02X "$n"):.*  IO No.: 2$" \
     "$work/out.txt" || fail "station 127.0.0.$n: $(grep "127.0.0.$n " "$work/out.txt")"
 done
-[ "$(grep -c "IP Address: 127.0.0.50 " "$work/out.txt")" -eq 1 ] || fail "duplicate answers listed more than once"
-grep -q "IP Address: 127.0.0.51 " "$work/out.txt" && fail "an answer with a wrong prefix was listed"
-grep -q "IP Address: 127.0.0.52 .*IO No.: 0$" "$work/out.txt" || fail "the refusing station: $(grep 127.0.0.52 "$work/out.txt")"
+[ "$(grep -c "IP Address: 127.0.0.50:$port " "$work/out.txt")" -eq 1 ] || fail "duplicate answers listed more than once"
+grep -q "IP Address: 127.0.0.51:" "$work/out.txt" && fail "an answer with a wrong prefix was listed"
+grep -q "IP Address: 127.0.0.52:$port .*IO No.: 0$" "$work/out.txt" || fail "the refusing station: $(grep 127.0.0.52 "$work/out.txt")"
 grep -q "Cannot open connection. NA: 127.0.0.52" "$work/err.txt" || fail "no line for the refusing station"
 modules=$(grep -c '^    [0-9][0-9]: ' "$work/out.txt")
 [ "$modules" -eq $((48 * 2 + 1)) ] || fail "$modules module rows"
@@ -52,7 +52,7 @@ grep -q "^Saved .*plant.kpj: 50 adapter(s), 97 module(s)$" "$work/out.txt" || fa
 
 "$cli" check "$work/plant.kpj" > "$work/check.txt" 2>&1 || fail "check: $(cat "$work/check.txt")"
 "$cli" show "$work/plant.kpj" > "$work/show.txt" 2>&1 || fail "show: $(cat "$work/show.txt")"
-grep -q "127.0.0.27" "$work/show.txt" || fail "the project lacks 127.0.0.27: $(head -5 "$work/show.txt")"
+grep -q "IpAddress=127.0.0.27:$port " "$work/show.txt" || fail "the project lacks 127.0.0.27: $(head -5 "$work/show.txt")"
 
 # The file exists now: refused without --overwrite.
 "$cli" scan --bus tcp --interface 127.0.0.1 --listen 200 --save "$work/plant.kpj" > /dev/null 2>&1

@@ -105,7 +105,8 @@ TEST_F(ScanDialog, NetworkScanListsStationsWithModulesAndApplies) {
   for (int i = 0; i < kStations; ++i) {
     const QTreeWidgetItem* row = grid->topLevelItem(i);
     EXPECT_EQ(row->text(0), "ZX-3140");
-    EXPECT_EQ(row->text(1), QString("127.0.0.%1").arg(i + 2));
+    // The stations' Modbus port is not 502: the address names it.
+    EXPECT_EQ(row->text(1), QString("127.0.0.%1:%2").arg(i + 2).arg(server_.Port(0)));
     EXPECT_EQ(row->text(5), "2");
     ASSERT_EQ(row->childCount(), 2);
     EXPECT_EQ(row->child(0)->text(0), "01: ZX-1204");
@@ -132,14 +133,11 @@ TEST_F(ScanDialog, NetworkScanListsStationsWithModulesAndApplies) {
   ASSERT_EQ(created.size(), static_cast<size_t>(kStations));
   ASSERT_EQ(project->Adapters().size(), static_cast<size_t>(kStations) + 1);
   EXPECT_EQ(project->Adapters()[0].get(), kept);
-  EXPECT_EQ(project->Adapters()[kStations]->IpAddress(), StrFormat("127.0.0.%d", kStations + 1));
+  EXPECT_EQ(project->Adapters()[kStations]->IpAddress(),
+            StrFormat("127.0.0.%d:%u", kStations + 1, static_cast<unsigned>(server_.Port(0))));
   EXPECT_EQ(project->Adapters()[kStations]->Modules().size(), 2u);
   // "Copy parameters" and "Copy output values": every new adapter takes its
-  // station's values (here the stations' Modbus port is not 502: the test
-  // names it, as a user does for forwarded stations).
-  for (CNAUsr* adapter : created) {
-    binder_.SetCommProperties(*adapter, adapter->IpAddress() + ":" + std::to_string(server_.Port(0)), "", "", "");
-  }
+  // station's values, reached at the address the scan gave it.
   TransferHost host;
   OnlineTransfers transfers(binder_, host);
   EXPECT_EQ(transfers.CopyOnlineValToPrj(created, true, true), kStations);

@@ -143,8 +143,9 @@ struct TcpServer::Listener : Watched {
     if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(s, 64) != 0 || !SetNonBlocking(s)) {
       int e = errno;
       close(s);
-      return kestrion::StrFormat("cannot listen on %s:%u: %s", host.c_str(), static_cast<unsigned>(port),
-                                 kestrion::SystemErrorText(e).c_str());
+      const std::string advice = ListenAdvice(e, host, port);
+      return kestrion::StrFormat("cannot listen on %s:%u: %s%s%s", host.c_str(), static_cast<unsigned>(port),
+                                 kestrion::SystemErrorText(e).c_str(), advice.empty() ? "" : "; ", advice.c_str());
     }
     socklen_t len = sizeof sa;
     getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len);
@@ -157,6 +158,24 @@ struct TcpServer::Listener : Watched {
     fd = -1;
   }
 };
+
+std::string ListenAdvice(int error_number, const std::string& host, uint16_t port) {
+  switch (error_number) {
+    case EACCES:
+      if (port != 0 && port < 1024) {
+        return "ports below 1024 need root; run as root or use a port of 1024 or above (e.g. " + host +
+               ":1502 as the adapter's IP Address or --listen)";
+      }
+      return {};
+    case EADDRNOTAVAIL:
+      return "the address is not one of this computer's; on systems where loopback is 127.0.0.1 alone, add the "
+             "address first (e.g. 'ip address add " + host + "/8 dev lo' as root) or use 127.0.0.1 with another port";
+    case EADDRINUSE:
+      return "another program (or another stationsim) listens there; stop it or choose another port";
+    default:
+      return {};
+  }
+}
 
 TcpServer::TcpServer() {
   int fds[2];

@@ -19,6 +19,10 @@
 
 namespace stationsim {
 
+// What a user can do when a listening socket cannot be bound, for the error
+// number of bind(): empty when there is nothing to add to the system's text.
+std::string ListenAdvice(int error_number, const std::string& host, uint16_t port);
+
 class TcpServer {
  public:
   TcpServer();
