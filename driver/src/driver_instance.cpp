@@ -468,8 +468,11 @@ int DriverInstance::StartComm() {
   thread_ended_ = false;
   try {
     if (!loop_) loop_ = MonitorLoop::For(clock_);
-    monitor_ = loop_->Start([this] { ThreadBody(); });
-    monitor_task_ = monitor_.get();
+    monitor_task_ = nullptr;
+    monitor_ = loop_->Start([this] {
+      monitor_task_ = MonitorLoop::Current();
+      ThreadBody();
+    });
   } catch (...) {
     running_ = false;
     thread_ended_ = true;
@@ -557,8 +560,8 @@ void DriverInstance::ThreadBody() {
         PollDevice(*device);
       }
     }
-    // Passes in which no device becomes due are skipped: the thread sleeps
-    // through them (their ticks are counted all the same).
+    // Passes in which no device becomes due are skipped: the monitoring
+    // sleeps through them (their ticks are counted all the same).
     int idle = kMaxIdleTicks;
     for (size_t i = 0; i < keys.size(); ++i) {
       idle = std::min(idle, devices_.CurrentPeriod(keys[i]) - ticks[i] - 1);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <system_error>
 #include <map>
 #include <unordered_map>
 
@@ -264,6 +265,7 @@ MonitorLoop::~MonitorLoop() {
 }
 
 std::shared_ptr<MonitorLoop::Task> MonitorLoop::Start(std::function<void()> body) {
+  if (epoll_fd_ < 0 || wake_fd_ < 0) throw std::system_error(errno, std::generic_category());
   auto task = std::make_shared<Task>();
   task->loop = this;
   task->body = std::move(body);
