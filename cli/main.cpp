@@ -17,6 +17,7 @@
 #include "check_command.h"
 #include "docs_commands.h"
 #include "monitor_command.h"
+#include "transfer_commands.h"
 #include "project_commands.h"
 #include "stderr_log.h"
 #include "shell/app_config.h"
@@ -69,8 +70,22 @@ constexpr const char* kUsage =
     "                   N-th adapter) into DIR and print the main file's path; with\n"
     "                   --pdf or --xlsx the report generator writes that report.\n"
     "  monitor FILE.kpj [--adapter N] [--seconds S] [--format table|csv|jsonl]\n"
+    "          [--analog normal|dec|hex]\n"
     "                   Monitor the project's stations: status and input and output\n"
-    "                   values every View Update Time, until S seconds or Ctrl+C.\n"
+    "                   values every View Update Time, until S seconds or Ctrl+C;\n"
+    "                   --analog shows converted channels as raw numbers.\n"
+    "  compare FILE.kpj [--adapter N] [--parameters]\n"
+    "                   Compare the stations with the project (with --parameters also\n"
+    "                   their values); one line per difference: kind, item, offline,\n"
+    "                   online, result (tab-separated). Exit 0 equal, 3 different.\n"
+    "  download FILE.kpj [--adapter N] [--module SLOT] --parameters|--outputs [--factory]\n"
+    "                   Write the project's parameters or outputs into the stations\n"
+    "                   (an adapter with its modules, or the module in SLOT); with\n"
+    "                   --factory the catalog's factory parameters. Exit 3 when a\n"
+    "                   station differs from the project (differences printed).\n"
+    "  upload FILE.kpj [--adapter N] [--module SLOT] --parameters|--outputs [--save]\n"
+    "                   Read the stations' values and print them; with --save copy\n"
+    "                   them into the project file instead (saved atomically).\n"
     "  xdd FILE.kpj --out FILE.xdd\n"
     "                   Write the POWERLINK device description of a project whose\n"
     "                   only network adapter is a ZR-3165 named ZR-3165.\n"
@@ -325,6 +340,10 @@ int Run(const std::vector<std::string_view>& args) {
     return args[0] == "show" ? RunShowCommand(rest, catalog) : RunNewCommand(rest, catalog);
   }
   if (args[0] == "catalog" && args.size() == 3 && args[1] == "show") return CatalogShow(args[2]);
+  if (IsTransferCommand(args[0])) {
+    Catalog catalog;
+    return LoadCatalog(catalog) ? RunTransferCommand(args, catalog) : kExitFailure;
+  }
   if (IsDocsCommand(args[0])) {
     Catalog catalog;
     return LoadCatalog(catalog) ? RunDocsCommand(args, catalog) : kExitFailure;

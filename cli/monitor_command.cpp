@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "online/binding.h"
 #include "online/monitoring.h"
+#include "project/display_text.h"
 #include "project/project_file.h"
 #include "project/workspace.h"
 #include "json_text.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr const char* kUsageLine = "usage: monitor FILE.kpj [--adapter N] [--seconds S] [--format table|csv|jsonl]";
+constexpr const char* kUsageLine = "usage: monitor FILE.kpj [--adapter N] [--seconds S] [--format table|csv|jsonl] [--analog normal|dec|hex]";
 
 std::atomic<bool> g_interrupted{false};
 extern "C" void OnInterrupt(int) { g_interrupted = true; }
@@ -40,6 +41,7 @@ struct Options {
   int adapter = 0;          // 1-based; 0 all
   double seconds = 0;       // 0: until interrupted
   Format format = Format::Table;
+  int analog_mode = kAnalogNormal;
 };
 
 std::optional<Options> ParseOptions(const std::vector<std::string_view>& args) {
@@ -60,6 +62,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string_view>& args) {
       if (f == "table") o.format = Format::Table;
       else if (f == "csv") o.format = Format::Csv;
       else if (f == "jsonl") o.format = Format::Jsonl;
+      else return std::nullopt;
+    } else if (a == "--analog" && has_value) {
+      const std::string_view m = args[++i];
+      if (m == "normal") o.analog_mode = kAnalogNormal;
+      else if (m == "dec") o.analog_mode = kAnalogRawDec;
+      else if (m == "hex") o.analog_mode = kAnalogRawHex;
       else return std::nullopt;
     } else if (!a.empty() && a[0] != '-' && o.file.empty()) {
       o.file = a;
@@ -95,7 +103,7 @@ struct ChannelValue {
 };
 
 // The node's channels of one direction, from its part of the area as last read.
-void ReadChannels(std::span<const uint8_t> area_bytes, Wrapper& node, int slot, int area,
+void ReadChannels(std::span<const uint8_t> area_bytes, Wrapper& node, int slot, int area, int analog_mode,
                   std::vector<ChannelValue>& out) {
   const DeviceDef* def = node.Definition();
   if (def == nullptr) return;
@@ -112,7 +120,7 @@ void ReadChannels(std::span<const uint8_t> area_bytes, Wrapper& node, int slot, 
     v.slot = slot;
     v.direction = area == kAreaInput ? "in" : "out";
     v.name = channel.name;
-    GetUsrValFromOnlineMemory(v.value, bytes, "monitor", ValueForm::Normal, AddressOf(channel), node.GetMemoryOrder(),
+    GetUsrValFromOnlineMemory(v.value, bytes, "monitor", AnalogValueForm(analog_mode, channel.conversion.kind), AddressOf(channel), node.GetMemoryOrder(),
                               &map, channel.name);
     v.unit = UnitText(channel.conversion, channel.unit, ReadSelectorValues(*def, channel, para_bytes, node.GetMemoryOrder()),
                       nullptr);
@@ -166,6 +174,10 @@ int RunMonitorCommand(const std::vector<std::string_view>& args, const Catalog& 
   }
   ProjectWorkspace workspace(catalog);
   StreamPrompter prompter;
+  DlopenDriverLoader loader;
+  DriverBinder binder(workspace, loader, prompter, OnlineSettings{ProgramFolder(), {}, "Eng"});
+  // Bound as the program binds: while the project is opened.
+  workspace.SetBindingHooks(&binder);
   OpenReport report;
   if (OpenProject(workspace, options->file, prompter, &report) != 1) return kExitFailure;
   CProjectUsr& project = *report.project;
@@ -174,11 +186,8 @@ int RunMonitorCommand(const std::vector<std::string_view>& args, const Catalog& 
     return kExitUsage;
   }
 
-  DlopenDriverLoader loader;
-  DriverBinder binder(workspace, loader, prompter, OnlineSettings{ProgramFolder(), {}, "Eng"});
   MonitorHost host;
   ProjectMonitor monitor(binder, host);
-  binder.BindProject(project);
   if (monitor.Start(project) != 1) return kExitNoCommunication;
 
   std::signal(SIGINT, &OnInterrupt);
@@ -203,9 +212,9 @@ int RunMonitorCommand(const std::vector<std::string_view>& args, const Catalog& 
           // One copy of the whole area from the driver, then every node reads its part.
           if (binder.GetOnlineData(adapter, true, area, 0, "monitor", false, false) == nullptr) continue;
           const std::span<const uint8_t> bytes = binder.Area(adapter, area);
-          ReadChannels(bytes, adapter, 0, area, values);
+          ReadChannels(bytes, adapter, 0, area, options->analog_mode, values);
           for (const auto& module : adapter.Modules()) {
-            if (module->comm_seq_no > 0) ReadChannels(bytes, *module, module->PosNo(), area, values);
+            if (module->comm_seq_no > 0) ReadChannels(bytes, *module, module->PosNo(), area, options->analog_mode, values);
           }
         }
       }

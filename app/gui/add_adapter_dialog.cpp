@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "gui_texts.h"
+#include "ui_text.h"
 
 namespace kestrion {
 namespace {
@@ -24,7 +25,7 @@ template <size_t N>
 QComboBox* ChoiceBox(const char* const (&choices)[N], const std::string& current, QWidget* parent,
                      const char* const* names = nullptr) {
   auto* box = new QComboBox(parent);
-  for (size_t i = 0; i < N; ++i) box->addItem(names ? names[i] : choices[i], QString(choices[i]));
+  for (size_t i = 0; i < N; ++i) box->addItem(names ? UiText(names[i]) : QString(choices[i]), QString(choices[i]));
   const int index = box->findData(Q(current), Qt::UserRole, Qt::MatchFixedString);
   box->setCurrentIndex(index < 0 ? 0 : index);
   return box;
@@ -38,7 +39,7 @@ QString Stored(const QComboBox* box) { return box->currentData().toString(); }
 
 SerialSettingDialog::SerialSettingDialog(const std::string& text, QWidget* parent) : QDialog(parent) {
   setObjectName("SerialSettingDialog");
-  setWindowTitle(guitext::kSerialCaption);
+  setWindowTitle(UiText(guitext::kSerialCaption));
   const SerialSetting start = ParseSerialSetting(text).value_or(SerialSetting{});
   boxes_[0] = ChoiceBox(kBaudRates, start.baud_rate, this);
   boxes_[1] = ChoiceBox(kDataBits, start.data_bits, this);
@@ -46,16 +47,16 @@ SerialSettingDialog::SerialSettingDialog(const std::string& text, QWidget* paren
   boxes_[3] = ChoiceBox(kStopBits, start.stop_bits, this);
   auto* form = new QFormLayout(this);
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-  form->addRow(guitext::kBaudRate, boxes_[0]);
-  form->addRow(guitext::kDataBits, boxes_[1]);
-  form->addRow(guitext::kParity, boxes_[2]);
-  form->addRow(guitext::kStopBits, boxes_[3]);
+  form->addRow(UiText(guitext::kBaudRate), boxes_[0]);
+  form->addRow(UiText(guitext::kDataBits), boxes_[1]);
+  form->addRow(UiText(guitext::kParity), boxes_[2]);
+  form->addRow(UiText(guitext::kStopBits), boxes_[3]);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   form->addRow(buttons);
   // Wide enough for the whole caption in the title bar.
-  setMinimumWidth(fontMetrics().horizontalAdvance(guitext::kSerialCaption) + 160);
+  setMinimumWidth(fontMetrics().horizontalAdvance(UiText(guitext::kSerialCaption)) + 160);
 }
 
 std::string SerialSettingDialog::Text() const {
@@ -68,7 +69,7 @@ std::string SerialSettingDialog::Text() const {
 AddAdapterDialog::AddAdapterDialog(ProjectEditor& editor, const CProjectUsr& project, QWidget* parent)
     : QDialog(parent), editor_(editor), project_(project), proposal_(editor.ProposeAdapterComm(project)) {
   setObjectName("AddAdapterDialog");
-  setWindowTitle(guitext::kAddAdapterCaption);
+  setWindowTitle(UiText(guitext::kAddAdapterCaption));
 
   list_ = new QListWidget(this);
   for (const auto& def : editor.Workspace().GetCatalog().Adapters()) {
@@ -87,7 +88,7 @@ AddAdapterDialog::AddAdapterDialog(ProjectEditor& editor, const CProjectUsr& pro
   com_port_ = new QLineEdit(this);
   serial_ = new QLineEdit(this);
   serial_->setReadOnly(true);
-  serial_button_ = new QPushButton(guitext::kDetailButton, this);
+  serial_button_ = new QPushButton(UiText(guitext::kDetailButton), this);
   serial_button_->setFixedWidth(32);
   connect(serial_button_, &QPushButton::clicked, this, &AddAdapterDialog::EditSerial);
   node_addr_ = new QComboBox(this);
@@ -97,17 +98,17 @@ AddAdapterDialog::AddAdapterDialog(ProjectEditor& editor, const CProjectUsr& pro
   serial_row->addWidget(serial_button_);
   auto* comm = new QGroupBox(this);
   auto* form = new QFormLayout(comm);
-  form->addRow(guitext::kTitle, title_);
-  form->addRow(guitext::kIpAddress, ip_);
-  form->addRow(guitext::kComPort, com_port_);
-  form->addRow(guitext::kSerialSetting, serial_row);
-  form->addRow(guitext::kNodeAddress, node_addr_);
+  form->addRow(UiText(guitext::kTitle), title_);
+  form->addRow(UiText(guitext::kIpAddress), ip_);
+  form->addRow(UiText(guitext::kComPort), com_port_);
+  form->addRow(UiText(guitext::kSerialSetting), serial_row);
+  form->addRow(UiText(guitext::kNodeAddress), node_addr_);
 
   auto* left = new QVBoxLayout;
-  left->addWidget(new QLabel(guitext::kAddAdapterList, this));
+  left->addWidget(new QLabel(UiText(guitext::kAddAdapterList), this));
   left->addWidget(list_, 1);
   auto* right = new QVBoxLayout;
-  right->addWidget(new QLabel(guitext::kAddAdapterDescription, this));
+  right->addWidget(new QLabel(UiText(guitext::kAddAdapterDescription), this));
   right->addWidget(description_);
   right->addWidget(comm);
   right->addStretch(1);

@@ -12,6 +12,7 @@
 
 #include "edit_commands.h"
 #include "gui_texts.h"
+#include "ui_text.h"
 
 namespace kestrion {
 namespace {
@@ -28,7 +29,7 @@ AddModulesDialog::AddModulesDialog(ProjectWorkspace& workspace, CNAUsr& adapter,
       view_mode_(workspace.ViewMode()),
       model_(std::make_unique<ModuleListEditor>(workspace, adapter, prompter)) {
   setObjectName("AddModulesDialog");
-  setWindowTitle(guitext::kAddModulesCaption);
+  setWindowTitle(UiText(guitext::kAddModulesCaption));
   run_rename_dialog = [this](const std::string& old_name) { return RunRenameDialog(old_name, this); };
 
   catalog_ = new QTreeWidget(this);
@@ -70,7 +71,7 @@ AddModulesDialog::AddModulesDialog(ProjectWorkspace& workspace, CNAUsr& adapter,
   auto* middle = new QVBoxLayout;
   middle->addStretch(1);
   for (const auto& [caption, slot] : actions) {
-    auto* button = new QPushButton(caption, this);
+    auto* button = new QPushButton(UiText(caption), this);
     button->setObjectName(caption);
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, slot);
@@ -79,7 +80,7 @@ AddModulesDialog::AddModulesDialog(ProjectWorkspace& workspace, CNAUsr& adapter,
   middle->addStretch(1);
 
   auto* title_row = new QHBoxLayout;
-  title_row->addWidget(new QLabel(guitext::kTitle, this));
+  title_row->addWidget(new QLabel(UiText(guitext::kTitle), this));
   title_row->addWidget(title_, 1);
   auto* right = new QVBoxLayout;
   right->addLayout(title_row);

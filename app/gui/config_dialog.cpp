@@ -1,4 +1,5 @@
 #include "config_dialog.h"
+#include "ui_text.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -33,7 +34,7 @@ class FolderEdit : public QWidget {
     layout->addWidget(browse);
     connect(browse, &QToolButton::clicked, this, [this, default_folder] {
       QString folder = QFileDialog::getExistingDirectory(
-          this, tr("Project Default Folder"), edit_->text().isEmpty() ? default_folder : edit_->text());
+          this, UiText("Project Default Folder"), edit_->text().isEmpty() ? default_folder : edit_->text());
       if (!folder.isEmpty()) edit_->setText(folder);
     });
   }
@@ -48,12 +49,12 @@ class FolderEdit : public QWidget {
 ConfigDialog::ConfigDialog(AppConfig& config, const WorkingFolders& folders, Prompter& prompter,
                            QWidget* parent)
     : QDialog(parent), config_(config), folders_(folders), prompter_(prompter), model_(config) {
-  setWindowTitle(ConfigDialogModel::kCaption);
+  setWindowTitle(UiText(ConfigDialogModel::kCaption));
   resize(520, 560);
 
   list_ = new QTreeWidget(this);
   list_->setColumnCount(2);
-  list_->setHeaderLabels({ConfigDialogModel::kColumnNames[0], ConfigDialogModel::kColumnNames[1]});
+  list_->setHeaderLabels({UiText(ConfigDialogModel::kColumnNames[0]), UiText(ConfigDialogModel::kColumnNames[1])});
   list_->setRootIsDecorated(false);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->header()->resizeSection(0, 200);

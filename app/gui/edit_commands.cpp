@@ -17,6 +17,7 @@
 #include "core/prompter.h"
 #include "core/text.h"
 #include "gui_texts.h"
+#include "ui_text.h"
 #include "project/messages.h"
 #include "project_commands.h"
 #include "project_window.h"
@@ -54,14 +55,14 @@ const Wrapper* NeighbourAfterDelete(const ProjectWorkspace& workspace, const Wra
 std::optional<std::string> RunRenameDialog(const std::string& old_name, QWidget* parent) {
   QDialog dialog(parent);
   dialog.setObjectName("RenameDialog");
-  dialog.setWindowTitle(guitext::kRenameCaption);
+  dialog.setWindowTitle(UiText(guitext::kRenameCaption));
   auto* old_edit = new QLineEdit(Q(old_name), &dialog);
   old_edit->setReadOnly(true);
   auto* new_edit = new QLineEdit(Q(old_name), &dialog);
   new_edit->selectAll();
   auto* form = new QFormLayout(&dialog);
-  form->addRow(guitext::kRenameOld, old_edit);
-  form->addRow(guitext::kRenameNew, new_edit);
+  form->addRow(UiText(guitext::kRenameOld), old_edit);
+  form->addRow(UiText(guitext::kRenameNew), new_edit);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -81,11 +82,11 @@ namespace {
 std::optional<bool> RunResetDialog(const std::string& target, bool offer_modules, QWidget* parent) {
   QDialog dialog(parent);
   dialog.setObjectName("ResetFactoryDialog");
-  dialog.setWindowTitle(guitext::kResetCaption);
+  dialog.setWindowTitle(UiText(guitext::kResetCaption));
   auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(new QLabel(QString(guitext::kResetTarget).arg(Q(target)), &dialog));
-  auto* only = new QRadioButton(guitext::kResetSelectedOnly, &dialog);
-  auto* all = new QRadioButton(guitext::kResetWithModules, &dialog);
+  layout->addWidget(new QLabel(UiText(guitext::kResetTarget).arg(Q(target)), &dialog));
+  auto* only = new QRadioButton(UiText(guitext::kResetSelectedOnly), &dialog);
+  auto* all = new QRadioButton(UiText(guitext::kResetWithModules), &dialog);
   only->setChecked(true);
   all->setEnabled(offer_modules);
   layout->addWidget(only);
@@ -304,43 +305,18 @@ void EditCommands::ShowCheckResult(const ValidationReport& report) {
 
 void EditCommands::DropCatalogEntry(const QString& kind, const QString& id, Wrapper* target) {
   ProjectWorkspace& workspace = projects_.Workspace();
-  const Catalog& catalog = workspace.GetCatalog();
-  const EditCommandState state = EditCommandsEnabled(workspace, target, focused_());
-  if (kind == "NA") {
-    CProjectUsr* project = ProjectOfNode(target);
-    const NADef* def = catalog.FindNADefById(id.toStdString());
-    if (project == nullptr || def == nullptr || !state.add_adapter) return;
-    if (!AdapterOfferedFor(*def, *project)) {
-      const std::string bus = workspace.GetCatalog().Texts().NameOf(project->BusType());
-      prompter_.ShowMessage(StrFormat(guitext::kDropOtherBusType, def->name.c_str(), project->GetName().c_str(), bus.c_str()),
-                            PromptIcon::Information);
+  const CatalogDrop drop = JudgeCatalogDrop(workspace, kind.toStdString(), id.toStdString(), target);
+  switch (drop.action) {
+    case DropAction::Ignore: return;
+    case DropAction::Refuse: prompter_.ShowMessage(drop.refusal, PromptIcon::Information); return;
+    case DropAction::AddAdapter:
+      if (CNAUsr* added = run_add_adapter_dialog(*drop.project, drop.adapter_def)) Changed(added);
       return;
-    }
-    if (CNAUsr* added = run_add_adapter_dialog(*project, def)) Changed(added);
-    return;
+    case DropAction::AddModule: break;
   }
-  CNAUsr* adapter = AdapterOfNode(target);
-  const IODef* def = catalog.FindIODefById(id.toStdString());
-  if (adapter == nullptr || adapter->Def() == nullptr || def == nullptr || !state.add_module) return;
-  // Only the modules the Add IO Modules dialog offers for this adapter.
-  bool fits = false;
-  for (const ModuleGroup& group : ModulesForAdapter(catalog, *adapter->Def())) {
-    fits = fits || std::find(group.modules.begin(), group.modules.end(), def) != group.modules.end();
-  }
-  if (!fits) {
-    prompter_.ShowMessage(StrFormat(guitext::kDropModuleNotFitting, def->name.c_str(), adapter->GetName().c_str()),
-                          PromptIcon::Information);
-    return;
-  }
-  int selected = -1;
-  if (const auto* module = dynamic_cast<const CIOUsr*>(target)) {
-    const auto& modules = adapter->Modules();
-    for (size_t i = 0; i < modules.size(); ++i) {
-      if (modules[i].get() == module) selected = static_cast<int>(i);
-    }
-  }
-  ModuleListEditor list(workspace, *adapter, prompter_);
-  if (!list.Add(def, "", selected)) return;
+  int selected = drop.after;
+  ModuleListEditor list(workspace, *drop.adapter, prompter_);
+  if (!list.Add(drop.module_def, "", selected)) return;
   const CIOUsr* added = list.Entries()[static_cast<size_t>(selected)].node;
   if (list.Apply()) Changed(added);
 }

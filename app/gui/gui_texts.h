@@ -56,10 +56,6 @@ inline constexpr const char* kUpButton = "Up";
 inline constexpr const char* kDownButton = "Down";
 inline constexpr const char* kRenameButton = "Rename";
 
-// Catalog entries dropped on the project window that cannot be added there.
-inline constexpr const char* kDropOtherBusType = "%s cannot be added to %s: the project's bus type is %s.";
-inline constexpr const char* kDropModuleNotFitting = "%s cannot be added to %s: the network adapter does not take it.";
-
 // Tools and pages opened outside the program.
 inline constexpr const char* kToolNotInstalled = "The tool %s is not installed with this program.";
 inline constexpr const char* kToolNotStarted = "The tool could not be started. Program: %s";

@@ -1,4 +1,5 @@
 #include "inquiry_dialog.h"
+#include "ui_text.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -52,7 +53,7 @@ InquiryDialog::InquiryDialog(std::vector<InquiryItem> items, const Wrapper& scop
 
   table_ = new QTableWidget(0, 4, this);
   table_->setObjectName("InquiryList");
-  table_->setHorizontalHeaderLabels({"No", "Quantity", "Model Name", "Part No."});
+  table_->setHorizontalHeaderLabels({UiText("No"), UiText("Quantity"), UiText("Model Name"), UiText("Part No.")});
   const int widths[] = {30, 65, 100, 190};
   for (int c = 0; c < 4; ++c) table_->setColumnWidth(c, widths[c]);
   table_->horizontalHeader()->setStretchLastSection(true);
@@ -65,9 +66,9 @@ InquiryDialog::InquiryDialog(std::vector<InquiryItem> items, const Wrapper& scop
   layout->addWidget(hint_);
 
   auto* buttons = new QHBoxLayout();
-  auto* save = new QPushButton("Save to file", this);
-  auto* data = new QPushButton("Show Technical Data", this);
-  auto* exit = new QPushButton("Exit", this);
+  auto* save = new QPushButton(UiText("Save to file"), this);
+  auto* data = new QPushButton(UiText("Show Technical Data"), this);
+  auto* exit = new QPushButton(UiText("Exit"), this);
   buttons->addWidget(save);
   buttons->addWidget(data);
   buttons->addStretch(1);

@@ -1,4 +1,5 @@
 #include "log_dock.h"
+#include "ui_text.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -94,7 +95,7 @@ QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int
     return {};
   }
   if (role == Qt::DisplayRole) {
-    return QString::fromLatin1(kColumns[section].title);
+    return UiText(kColumns[section].title);
   }
   if (role == Qt::TextAlignmentRole) {
     return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
@@ -122,7 +123,7 @@ void LogTableModel::Refresh() {
 
 LogDock::LogDock(LogHub& hub, LogPanel& panel, LogRouter& router,
                  std::function<LogSwitches()> switches, Prompter& prompter, QWidget* parent)
-    : QDockWidget(QStringLiteral("Log Message"), parent),
+    : QDockWidget(UiText("Log Message"), parent),
       hub_(hub),
       panel_(panel),
       router_(router),
@@ -154,7 +155,7 @@ LogDock::LogDock(LogHub& hub, LogPanel& panel, LogRouter& router,
     }
     // The message column takes the rest of the window, so long lines are readable.
     header->setStretchLastSection(true);
-    tabs_->addTab(view, QString::fromLatin1(kLogTabNames[i]));
+    tabs_->addTab(view, UiText(kLogTabNames[i]));
     views_[i] = view;
     models_[i] = model;
   }
@@ -212,10 +213,10 @@ void LogDock::ClearLog() {
 }
 
 void LogDock::ShowOutputMenu(const QPoint& global_pos) {
-  QMenu menu(QStringLiteral("Output"), this);
+  QMenu menu(UiText("Output"), this);
   menu.setObjectName(QStringLiteral("LogOutputMenu"));
-  connect(menu.addAction(QStringLiteral("Save Log")), &QAction::triggered, this, &LogDock::SaveLog);
-  connect(menu.addAction(QStringLiteral("Clear Log")), &QAction::triggered, this,
+  connect(menu.addAction(UiText("Save Log")), &QAction::triggered, this, &LogDock::SaveLog);
+  connect(menu.addAction(UiText("Clear Log")), &QAction::triggered, this,
           &LogDock::ClearLog);
   menu.exec(global_pos);
 }

@@ -16,6 +16,8 @@
 #include "shell/log_panel.h"
 #include "shell/shell_session.h"
 #include "shell/single_instance.h"
+#include "shell/config_file.h"
+#include "ui_text.h"
 
 namespace {
 
@@ -56,6 +58,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("Kestrion");
   QApplication::setOrganizationName("Ostrand");
+  // Menus and dialogs are built once, so their language is the one configured
+  // at start-up; the start-up chain reads the rest of the file later.
+  InstallUiTranslation(app, ConfiguredLanguage(WorkingFolders::Derive(ProgramFolder()).ConfigFile()));
 
   QtPrompter prompter;
   std::optional<SingleInstanceLock> instance;

@@ -31,6 +31,7 @@
 #include "online_commands.h"
 #include "project_commands.h"
 #include "project_window.h"
+#include "ui_text.h"
 #include "qt_prompter.h"
 #include "config_dialog.h"
 #include "gui_texts.h"
@@ -45,6 +46,22 @@ constexpr const char* kBarStateKey = "Kestrion SaveBarState";
 constexpr const char* kWindowPlacementKey = "Kestrion WindowPlacement";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A menu's English title, kept beside the shown (translated) one: command
+// paths are built from it, so lookups do not depend on the language.
+constexpr const char* kMenuKeyProperty = "kestrionMenuKey";
+
+template <typename Parent>
+QMenu* AddMenu(Parent* parent, const char* title) {
+  QMenu* menu = parent->addMenu(UiText(title));
+  menu->setProperty(kMenuKeyProperty, QString(title));
+  return menu;
+}
+
+QString MenuKey(const QMenu* menu) {
+  const QVariant key = menu->property(kMenuKeyProperty);
+  return key.isValid() ? key.toString() : menu->title();
+}
 
 }  // namespace
 
@@ -68,14 +85,15 @@ MainWindow::MainWindow(ShellSession& session, LogHub& hub, LogPanel& panel, LogR
 MainWindow::~MainWindow() = default;
 
 QAction* MainWindow::AddCommand(QMenu* menu, const QString& text, const QKeySequence& shortcut) {
-  QAction* action = menu ? menu->addAction(text) : new QAction(text, this);
+  const QString shown = UiText(text.toUtf8().constData());
+  QAction* action = menu ? menu->addAction(shown) : new QAction(shown, this);
   if (!menu) addAction(action);
   action->setShortcut(shortcut);
   // Disabled until the operation behind it exists.
   action->setEnabled(false);
   QString key = text;
   for (QObject* parent = menu; qobject_cast<QMenu*>(parent); parent = parent->parent()) {
-    key = static_cast<QMenu*>(parent)->title() + "/" + key;
+    key = MenuKey(static_cast<QMenu*>(parent)) + "/" + key;
   }
   commands_[key] = action;
   return action;
@@ -88,17 +106,17 @@ QAction* MainWindow::Command(const QString& path) const {
 
 void MainWindow::CreateMenus() {
   QMenuBar* bar = menuBar();
-  QMenu* file = bar->addMenu("&File");
-  QMenu* project_file = file->addMenu("Project File");
+  QMenu* file = AddMenu(bar, "&File");
+  QMenu* project_file = AddMenu(file, "Project File");
   AddCommand(project_file, "&New", QKeySequence("Ctrl+N"));
   AddCommand(project_file, "&Open...", QKeySequence("Ctrl+O"));
   AddCommand(project_file, "&Close");
   AddCommand(project_file, "&Save", QKeySequence("Ctrl+S"));
   AddCommand(project_file, "Save &As...");
-  QMenu* documentation = file->addMenu("Documentation");
+  QMenu* documentation = AddMenu(file, "Documentation");
   AddCommand(documentation, "Project", QKeySequence("Shift+P"));
   AddCommand(documentation, "Network Adapter", QKeySequence("Shift+A"));
-  QMenu* inquiry = file->addMenu("Inquiry");
+  QMenu* inquiry = AddMenu(file, "Inquiry");
   AddCommand(inquiry, "Project");
   AddCommand(inquiry, "Selected Network Adapter");
   AddCommand(file, "Recent File");
@@ -107,8 +125,8 @@ void MainWindow::CreateMenus() {
   exit->setEnabled(true);
   connect(exit, &QAction::triggered, this, &QMainWindow::close);
 
-  QMenu* edit = bar->addMenu("&Edit");
-  QMenu* add = edit->addMenu("Add");
+  QMenu* edit = AddMenu(bar, "&Edit");
+  QMenu* add = AddMenu(edit, "Add");
   AddCommand(add, "Network Adapter", QKeySequence("Ctrl+A"));
   AddCommand(add, "Module", QKeySequence("Ctrl+M"));
   AddCommand(nullptr, "Add Folder", QKeySequence("Ctrl+F"));   // never enabled
@@ -117,18 +135,18 @@ void MainWindow::CreateMenus() {
   AddCommand(edit, "&Delete", QKeySequence("Ctrl+D"));
   AddCommand(edit, "Rename", QKeySequence("Ctrl+R"));
   AddCommand(edit, "Properties", QKeySequence("Ctrl+P"));
-  QMenu* check = edit->addMenu("Check Validation");
+  QMenu* check = AddMenu(edit, "Check Validation");
   AddCommand(check, "Project", QKeySequence("Ctrl+Shift+P"));
   AddCommand(check, "Network Adapter", QKeySequence("Ctrl+Shift+A"));
   AddCommand(edit, "Reset to Factory Default");
   AddCommand(edit, "Generate XDD File");
 
-  QMenu* view = bar->addMenu("&View");
+  QMenu* view = AddMenu(bar, "&View");
   AddCommand(view, "View Address Map", QKeySequence("Ctrl+Shift+M"));
   view->addSeparator();
   view->setObjectName("ViewMenu");
 
-  QMenu* online = bar->addMenu("&Online");
+  QMenu* online = AddMenu(bar, "&Online");
   AddCommand(online, "Automatic Scan", QKeySequence("Shift+S"));
   AddCommand(online, "Compare with Offline (NA)", QKeySequence("Shift+C"));
   AddCommand(online, "Download");
@@ -139,23 +157,23 @@ void MainWindow::CreateMenus() {
   AddCommand(online, "Start Monitoring", QKeySequence("Shift+M"));
   AddCommand(online, "Stop Monitoring", QKeySequence("Shift+O"));
 
-  QMenu* options = bar->addMenu("O&ptions");
+  QMenu* options = AddMenu(bar, "O&ptions");
   QAction* configuration = AddCommand(options, "Configuration");
   configuration->setEnabled(true);
   connect(configuration, &QAction::triggered, this, &MainWindow::OpenConfiguration);
 
-  QMenu* tools = bar->addMenu("&Tools");
+  QMenu* tools = AddMenu(bar, "&Tools");
   QAction* bootp = AddCommand(tools, "Bootp Server");
   bootp->setEnabled(true);
   connect(bootp, &QAction::triggered, this, [this] { StartTool("BootpSvr"); });
-  QMenu* messenger = tools->addMenu("Protocol Messenger");
+  QMenu* messenger = AddMenu(tools, "Protocol Messenger");
   AddCommand(messenger, "Modbus", QKeySequence("Shift+B"));
   QAction* position = AddCommand(tools, "ZT-4421 Position Table Setting Helper");
   position->setEnabled(true);
   connect(position, &QAction::triggered, this,
           [this] { StartTool("ZT_4421_Position_Table_Setting_Helper"); });
 
-  QMenu* help = bar->addMenu("&Help");
+  QMenu* help = AddMenu(bar, "&Help");
   QAction* manual = AddCommand(help, "Kestrion...", QKeySequence(Qt::Key_F1));
   manual->setEnabled(true);
   connect(manual, &QAction::triggered, this, [this] { OpenHelpPage("Introduction.htm"); });
@@ -230,17 +248,17 @@ void MainWindow::CreateDocks() {
   log_dock_ = new LogDock(hub_, panel_, router_, [this] { return session_.Config().log; }, prompter_, this);
   addDockWidget(Qt::BottomDockWidgetArea, log_dock_);
 
-  auto* project_dock = new QDockWidget("Project Window", this);
+  auto* project_dock = new QDockWidget(UiText("Project Window"), this);
   project_dock->setObjectName("ProjectWindowBar");
   project_window_ = new ProjectWindow(project_dock);
   project_dock->setWidget(project_window_);
   addDockWidget(Qt::LeftDockWidgetArea, project_dock);
 
   // A dock title is shown literally: one ampersand, unlike the menu entry's "&&".
-  auto* tool_box_dock = new QDockWidget("NA & IO List", this);
+  auto* tool_box_dock = new QDockWidget(UiText("NA & IO List"), this);
   tool_box_dock->setObjectName("ToolBoxBar");
   tool_box_tabs_ = new QTabWidget(tool_box_dock);
-  tool_box_tabs_->addTab(new CatalogDock(tool_box_tabs_), "Products");
+  tool_box_tabs_->addTab(new CatalogDock(tool_box_tabs_), UiText("Products"));
   tool_box_dock->setWidget(tool_box_tabs_);
   addDockWidget(Qt::RightDockWidgetArea, tool_box_dock);
 
@@ -249,7 +267,7 @@ void MainWindow::CreateDocks() {
       {tool_box_dock, "&NA && IO List"}, {project_dock, "&Project Window"}, {log_dock_, "&Log Message"}};
   for (const auto& [dock, text] : toggles) {
     QAction* toggle = dock->toggleViewAction();
-    toggle->setText(text);
+    toggle->setText(UiText(text));
     view->addAction(toggle);
     commands_[QString("&View/") + text] = toggle;
   }
@@ -263,18 +281,18 @@ void MainWindow::CreateStatusBar() {
     if (i == 0) bar->addWidget(status_panes_[i], 1);
     else bar->addPermanentWidget(status_panes_[i]);
   }
-  status_panes_[0]->setText(tr("Ready"));
-  status_panes_[1]->setText(tr("Offline"));
+  status_panes_[0]->setText(UiText("Ready"));
+  status_panes_[1]->setText(UiText("Offline"));
   status_panes_[2]->setText(kViewModeNames[0]);
   status_panes_[3]->setText(kAnalogModeNames[0]);
 
   QMenu* view = menuBar()->findChild<QMenu*>("ViewMenu");
   QToolBar* tool_bar = findChild<QToolBar*>("MainToolBar");
   QAction* tool_toggle = tool_bar->toggleViewAction();
-  tool_toggle->setText("&Toolbar");
+  tool_toggle->setText(UiText("&Toolbar"));
   view->addAction(tool_toggle);
   commands_["&View/&Toolbar"] = tool_toggle;
-  QAction* status_toggle = view->addAction("&Status Bar");
+  QAction* status_toggle = view->addAction(UiText("&Status Bar"));
   status_toggle->setCheckable(true);
   status_toggle->setChecked(true);
   connect(status_toggle, &QAction::toggled, bar, &QStatusBar::setVisible);
@@ -287,15 +305,15 @@ void MainWindow::CreateMainView() {
   start_view_ = new QTextBrowser(main_view_);
   start_view_->setOpenLinks(false);
   connect(start_view_, &QTextBrowser::anchorClicked, this, &MainWindow::OnStartPageLink);
-  main_view_->addTab(start_view_, kMainTabNames[0]);
+  main_view_->addTab(start_view_, UiText(kMainTabNames[0]));
   for (int i = 1; i < 5; ++i) {
     auto* placeholder = new QLabel(main_view_);
     placeholder->setAlignment(Qt::AlignCenter);
-    main_view_->addTab(placeholder, kMainTabNames[i]);
+    main_view_->addTab(placeholder, UiText(kMainTabNames[i]));
   }
   auto* comment = new QPlainTextEdit(main_view_);
   comment->setEnabled(false);   // shows the comment of the selected node
-  main_view_->addTab(comment, kMainTabNames[5]);
+  main_view_->addTab(comment, UiText(kMainTabNames[5]));
   // On small screens the docks give way, so the start page stays readable.
   main_view_->setMinimumWidth(460);
   setCentralWidget(main_view_);
@@ -455,15 +473,14 @@ void MainWindow::OnViewModeChosen(int index) {
 }
 
 void MainWindow::OnAnalogModeChosen(int index) {
-  if (index == analog_mode_) return;
-  if (main_view_->currentIndex() != kProcessImageTab) {
+  const AnalogModeChange change = ChangeAnalogMode(analog_mode_, index, main_view_->currentIndex() == kProcessImageTab);
+  if (change.mode != index) {
     QSignalBlocker block(analog_box_);
-    analog_box_->setCurrentIndex(analog_mode_);
-    prompter_.ShowMessage(msg::kOnlyOnProcessImage, PromptIcon::Information);
-    return;
+    analog_box_->setCurrentIndex(change.mode);
   }
-  analog_mode_ = index;
-  status_panes_[3]->setText(kAnalogModeNames[index]);
+  if (change.refused) prompter_.ShowMessage(msg::kOnlyOnProcessImage, PromptIcon::Information);
+  analog_mode_ = change.mode;
+  status_panes_[3]->setText(kAnalogModeNames[analog_mode_]);
 }
 
 void MainWindow::OnStartPageLink(const QUrl& url) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "project/display_text.h"
 #include "shell/log_file.h"
 #include "shell/log_hub.h"
 #include "shell/log_panel.h"
@@ -35,8 +36,6 @@ class ProjectWindow;
 inline constexpr const char* kMainTabNames[6] = {"Starting...", "Image",       "Process Image",
                                                  "Parameter",   "Address Map", "Comment"};
 inline constexpr int kProcessImageTab = 2;
-inline constexpr const char* kAnalogModeNames[3] = {
-    "Analog Normal Value", "Analog Raw Value (Dec)", "Analog Raw Value (Hex)"};
 
 class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   Q_OBJECT

@@ -1,4 +1,5 @@
 #include "online_commands.h"
+#include "ui_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,10 @@ OnlineCommands::OnlineCommands(ProjectWorkspace& workspace, Prompter& prompter, 
       workspace_(workspace),
       binder_(workspace, loader_, prompter, OnlineSettings{}),
       monitor_(binder_, *this) {
+  // Projects are bound when created or opened, adapters when added. The
+  // workspace belongs to the project commands, created before this object
+  // and so destroyed before it: the hooks are never left dangling there.
+  workspace_.SetBindingHooks(&binder_);
   status_timer_ = new QTimer(this);
   connect(status_timer_, &QTimer::timeout, this, [this] {
     monitor_.UpdateCommStatusAllPrj();
@@ -46,7 +51,6 @@ void OnlineCommands::Connect(QAction* start, QAction* stop) {
 void OnlineCommands::StartMonitoring() {
   CProjectUsr* project = ProjectOf(selected_ ? selected_() : nullptr);
   if (project == nullptr) return;
-  if (settings_) binder_.SetSettings(settings_());
   QApplication::setOverrideCursor(Qt::WaitCursor);
   monitor_.Start(*project);
   QApplication::restoreOverrideCursor();
@@ -69,8 +73,8 @@ void OnlineCommands::UpdateCommands() {
 }
 
 QString OnlineCommands::StatusText() const {
-  if (!workspace_.AnyMonitoring()) return tr("Offline");
-  return tr("Online: %1 of %2 adapters communicate")
+  if (!workspace_.AnyMonitoring()) return UiText("Offline");
+  return UiText("Online: %1 of %2 adapters communicate")
       .arg(monitor_.CommunicatingCount())
       .arg(monitor_.MonitoredAdapterCount());
 }
@@ -109,7 +113,7 @@ int OnlineCommands::RunBusy(std::string_view title, int expected_ms, const std::
   QProgressDialog dialog(QString::fromStdString(std::string(title)), QString(), 0, kBusyRange,
                          qobject_cast<QWidget*>(parent()));
   dialog.setObjectName("CommBusyDialog");
-  dialog.setWindowTitle(tr("Communicating...."));
+  dialog.setWindowTitle(UiText("Communicating...."));
   dialog.setWindowModality(Qt::ApplicationModal);
   dialog.setMinimumDuration(0);
   dialog.setValue(2);

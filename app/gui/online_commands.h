@@ -30,9 +30,9 @@ class OnlineCommands : public QObject, public MonitorHost {
 
   // The selected node (the commands act on its project).
   void SetSelection(std::function<Wrapper*()> selected) { selected_ = std::move(selected); }
-  // Where the program folder and log switches come from; read at every start,
-  // since the configuration is read after the window exists.
-  void SetSettingsSource(std::function<OnlineSettings()> source) { settings_ = std::move(source); }
+  // Where the program folder and log switches come from; read at every
+  // binding, since the configuration is read after the window exists.
+  void SetSettingsSource(std::function<OnlineSettings()> source) { binder_.SetSettingsSource(std::move(source)); }
   // Shows a node's state image (the project tree).
   void SetStateView(std::function<void(Wrapper&, StateImage)> show) { show_state_ = std::move(show); }
   void Connect(QAction* start, QAction* stop);
@@ -71,7 +71,6 @@ class OnlineCommands : public QObject, public MonitorHost {
   JobRunner jobs_;
   ViewRefreshRouter views_;
   std::function<Wrapper*()> selected_;
-  std::function<OnlineSettings()> settings_;
   std::function<void(Wrapper&, StateImage)> show_state_;
   std::map<CProjectUsr*, QTimer*> refresh_timers_;
   QTimer* status_timer_ = nullptr;

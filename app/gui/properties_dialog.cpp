@@ -13,6 +13,7 @@
 #include "core/value_rule.h"
 #include "project/properties.h"
 #include "gui_texts.h"
+#include "ui_text.h"
 
 namespace kestrion {
 namespace {
@@ -33,9 +34,9 @@ int IntOr(const QString& text, int fallback) {
 PropertiesDialog::PropertiesDialog(ProjectEditor& editor, Wrapper& node, QWidget* parent)
     : QDialog(parent), editor_(editor), node_(node), property_rows_(PropertyRows(node, editor.Workspace().GetCatalog().Texts())) {
   setObjectName("PropertiesDialog");
-  setWindowTitle(guitext::kPropertiesCaption);
+  setWindowTitle(UiText(guitext::kPropertiesCaption));
   rows_ = new QTableWidget(0, 2, this);
-  rows_->setHorizontalHeaderLabels({guitext::kPropertiesColumns[0], guitext::kPropertiesColumns[1]});
+  rows_->setHorizontalHeaderLabels({UiText(guitext::kPropertiesColumns[0]), UiText(guitext::kPropertiesColumns[1])});
   rows_->verticalHeader()->hide();
   rows_->horizontalHeader()->setStretchLastSection(true);
   rows_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -47,7 +48,7 @@ PropertiesDialog::PropertiesDialog(ProjectEditor& editor, Wrapper& node, QWidget
   connect(rows_, &QTableWidget::currentCellChanged, this, [this](int row) {
     const PropertyRow* property = PropertyAt(row);
     const QString hint = property && !property->rule.empty() ? Q(ValueRuleHint(property->rule)) : QString();
-    hint_->setText(hint.isEmpty() ? QString() : QString(guitext::kAllowedValue) + ":" + hint);
+    hint_->setText(hint.isEmpty() ? QString() : UiText(guitext::kAllowedValue) + ":" + hint);
   });
   connect(rows_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { EditSerial(row); });
   connect(rows_, &QTableWidget::itemChanged, this, &PropertiesDialog::CheckEnteredValue);

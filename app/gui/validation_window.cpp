@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "gui_texts.h"
+#include "ui_text.h"
 #include "project/messages.h"
 
 namespace kestrion {
@@ -37,23 +38,23 @@ QString ValidationWindow::TargetKindText(const std::string& kind) {
 ValidationWindow::ValidationWindow(const ValidationReport& report, std::filesystem::path help_page, QWidget* parent)
     : QDialog(parent), help_page_(std::move(help_page)) {
   setObjectName("ValidationResult");
-  setWindowTitle(guitext::kValidationCaption);
+  setWindowTitle(UiText(guitext::kValidationCaption));
 
   target_ = new QLabel(this);
   result_ = new QLabel(this);
   target_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* header = new QGridLayout;
-  header->addWidget(new QLabel(guitext::kValidationTarget, this), 0, 0);
+  header->addWidget(new QLabel(UiText(guitext::kValidationTarget), this), 0, 0);
   header->addWidget(target_, 0, 1);
-  header->addWidget(new QLabel(guitext::kValidationResult, this), 1, 0);
+  header->addWidget(new QLabel(UiText(guitext::kValidationResult), this), 1, 0);
   header->addWidget(result_, 1, 1);
   header->setColumnStretch(1, 1);
 
   list_ = new QTreeWidget(this);
   list_->setObjectName(guitext::kValidationList);
   list_->setColumnCount(3);
-  list_->setHeaderLabels({guitext::kValidationColumns[0], guitext::kValidationColumns[1],
-                          guitext::kValidationColumns[2]});
+  list_->setHeaderLabels({UiText(guitext::kValidationColumns[0]), UiText(guitext::kValidationColumns[1]),
+                          UiText(guitext::kValidationColumns[2])});
   for (int c = 0; c < 3; ++c) list_->setColumnWidth(c, guitext::kValidationColumnWidths[c]);
   // Long texts wrap inside the last column, which takes the window's width.
   list_->header()->setStretchLastSection(true);
@@ -78,12 +79,12 @@ ValidationWindow::ValidationWindow(const ValidationReport& report, std::filesyst
     selected_->setPlainText(parts.join("  "));
   });
   auto* selected_row = new QHBoxLayout;
-  auto* selected_label = new QLabel(guitext::kValidationSelected, this);
+  auto* selected_label = new QLabel(UiText(guitext::kValidationSelected), this);
   selected_label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   selected_row->addWidget(selected_label);
   selected_row->addWidget(selected_, 1);
 
-  help_ = new QPushButton(guitext::kValidationHelp, this);
+  help_ = new QPushButton(UiText(guitext::kValidationHelp), this);
   connect(help_, &QPushButton::clicked, this, [this] {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(help_page_.string())));
   });

@@ -246,20 +246,23 @@ int DriverBinder::StopMonitoring(CProjectUsr& project) {
 
 void DriverBinder::BindProject(CProjectUsr& project) {
   AssignCommTypeLoadMultiDropDriver(project);
-  for (const auto& adapter : project.Adapters()) {
-    // The saved interval is the project's, for every adapter.
-    adapter->comm_interval = project.comm_interval;
-    SetCommProperties(*adapter, adapter->IpAddress(), adapter->ComPort(), adapter->SerialCommSet(),
-                      adapter->NodeAddr());
-  }
+  for (const auto& adapter : project.Adapters()) BindAdapter(*adapter);
 }
 
-void DriverBinder::BindMissing(CProjectUsr& project) {
-  const ProjectLink* link = Link(project);
-  if (link == nullptr || (link->shared == nullptr && link->library.empty())) AssignCommTypeLoadMultiDropDriver(project);
-  for (const auto& adapter : project.Adapters()) {
-    if (!IsBound(*adapter)) LoadCommunicateDriver(*adapter);
-  }
+void DriverBinder::BindAdapter(CNAUsr& adapter) {
+  // The saved interval is the project's, for every adapter.
+  if (adapter.Project() != nullptr) adapter.comm_interval = adapter.Project()->comm_interval;
+  SetCommProperties(adapter, adapter.IpAddress(), adapter.ComPort(), adapter.SerialCommSet(), adapter.NodeAddr());
+}
+
+void DriverBinder::ProjectOpened(CProjectUsr& project) {
+  if (settings_source_) settings_ = settings_source_();
+  BindProject(project);
+}
+
+void DriverBinder::AdapterAdded(CNAUsr& adapter) {
+  if (settings_source_) settings_ = settings_source_();
+  BindAdapter(adapter);
 }
 
 // --- Adapter ---
@@ -590,7 +593,8 @@ uint8_t* DriverBinder::GetOnlineData(Wrapper& node, bool whole_station, int area
   int seq_no = 0;
   int offset = 0;
   if (module == nullptr) {
-    seq_no = whole_station ? DRV_MODULE_ALL : DRV_MODULE_ADAPTER;
+    // The monitoring-initial blocks are the adapter's alone.
+    seq_no = whole_station && area != kAreaMonInit ? DRV_MODULE_ALL : DRV_MODULE_ADAPTER;
   } else {
     offset = module->comm_offset[area];
     if (offset < 0) {
@@ -646,6 +650,11 @@ int DriverBinder::WriteOnlineData(Wrapper& node, int area, bool factory, std::st
   }
   if (adapter->monitoring != 1 && SetModuleList(*adapter) <= 0) {
     if (show) prompter_.ShowMessage(onlmsg::kDrvWriteFailed, PromptIcon::Error);
+    return 0;
+  }
+  // A module without data has no ordinal; the driver would read -1 as "all".
+  if (module != nullptr && module->comm_seq_no < 0) {
+    Report(StrFormat(onlmsg::kSeqNoNegative, caller.c_str()), true, show);
     return 0;
   }
   std::vector<uint8_t> data;

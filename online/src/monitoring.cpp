@@ -27,8 +27,10 @@ bool CanCommunicate(const CNAUsr& adapter) {
 }  // namespace
 
 bool IsNonCommunicatingAdapter(const NADef& def) {
-  static constexpr const char* kIds[] = {"0x36A0", "0x3644", "0x36C0", "0x35E0"};
-  return std::any_of(std::begin(kIds), std::end(kIds), [&](const char* id) { return def.device_id == id; });
+  // By number, so that "0x3644", "0X3644" and "3644" are the same device.
+  static constexpr uint16_t kIds[] = {0x36A0, 0x3644, 0x36C0, 0x35E0};
+  const uint16_t id = ParseProductId(def.device_id);
+  return std::any_of(std::begin(kIds), std::end(kIds), [&](uint16_t blocked) { return id == blocked; });
 }
 
 CProjectUsr* ProjectOf(const Wrapper* node) {
@@ -39,7 +41,9 @@ CProjectUsr* ProjectOf(const Wrapper* node) {
 }
 
 ProjectMonitor::ProjectMonitor(DriverBinder& binder, MonitorHost& host)
-    : binder_(binder), host_(host), compare_([](CNAUsr&, std::vector<CompareEntry>&) { return 1; }) {}
+    : binder_(binder), host_(host), comparer_(binder), compare_([this](CNAUsr& adapter, std::vector<CompareEntry>& list) {
+        return comparer_.CompareOffline(list, kTagNA, &adapter, false);
+      }) {}
 
 bool ProjectMonitor::DuplicateAddresses(const CProjectUsr& project) const {
   std::set<std::string> in_use;
@@ -84,9 +88,11 @@ bool ProjectMonitor::StationsMatch(CProjectUsr& project) {
       const int result = compare_(*adapter, differences);
       if (result == 1) continue;
       const bool different = result == 2;
-      differences.insert(differences.begin(),
-                         {kCompareAdapterEntry, adapter->GetTreeUniqueName(view_mode),
-                          different ? std::string() : std::string(onlmsg::kCommunicationFail)});
+      CompareEntry head;
+      head.kind = kCompareAdapterEntry;
+      head.item = adapter->GetTreeUniqueName(view_mode);
+      if (!different) head.result = onlmsg::kCommunicationFail;
+      differences.insert(differences.begin(), std::move(head));
       collected.insert(collected.end(), differences.begin(), differences.end());
       if (!different) break;
     }
@@ -105,8 +111,6 @@ int ProjectMonitor::Start(CProjectUsr& project) {
     return 0;
   }
   if (!OfflineCheckPasses(project)) return 0;
-  // Adapters added or opened since the last start get their driver now.
-  binder_.BindMissing(project);
   if (!StationsMatch(project)) return 0;
 
   const bool multi_drop = binder_.HasSharedInstance(project);

@@ -1,5 +1,6 @@
 #include "online_testing/fake_driver.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kestrion::test {
@@ -48,10 +49,20 @@ int SetDeviceProperty(TidewireHandle h, intptr_t device, const char* model, cons
 }
 ConfigRecord* GetIOConfig(TidewireHandle h, intptr_t device) {
   Record("drvGetIOConfig", {H(h), Num(device)});
-  return nullptr;
+  if (!g_active->station) return nullptr;
+  static char empty[] = "";
+  auto* record = new ConfigRecord{};
+  record->product_code = g_active->station->adapter;
+  record->text = record->address = record->mac = record->mask = record->gateway = empty;
+  record->module_count = g_active->station->modules.size();
+  record->modules = new ModuleId[record->module_count + 1];
+  for (size_t i = 0; i < record->module_count; ++i) record->modules[i] = {g_active->station->modules[i], empty};
+  return record;
 }
-int FreeGetIOConfig(TidewireHandle h, ConfigRecord*) {
+int FreeGetIOConfig(TidewireHandle h, ConfigRecord* record) {
   Record("drvFreeGetIOConfig", {H(h)});
+  if (record) delete[] record->modules;
+  delete record;
   return 1;
 }
 int SetModuleList(TidewireHandle h, intptr_t device, const ModuleEntry* entries, size_t count) {
@@ -98,8 +109,10 @@ int Read(TidewireHandle h, intptr_t device, int module, int source, uint8_t* des
   std::memset(destination, 0, length);
   return g_active->Result("drvRead");
 }
-int WriteByte(TidewireHandle h, intptr_t device, int module, int target, const uint8_t*, int, int length) {
+int WriteByte(TidewireHandle h, intptr_t device, int module, int target, const uint8_t* data, int, int length) {
   Record("drvWriteByte", {H(h), Num(device), Num(module), Num(target), Num(length)});
+  g_active->writes.push_back({module, target, std::vector<uint8_t>(data, data + std::max(length, 0))});
+  if (g_active->on_write) return g_active->on_write(module, target);
   return g_active->Result("drvWriteByte");
 }
 int ShowIOMonitor(TidewireHandle h, intptr_t device, int) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "online/messages.h"
+#include "project/editing.h"
+#include "project/file_commands.h"
+#include "project/project_file.h"
 #include "online_fixture.h"
 
 namespace kestrion::test {
@@ -64,6 +67,74 @@ TEST_F(Binding, MultiDropProjectLoadsOnceAndEveryAdapterJoinsItsInstance) {
   workspace->TakeProject(&project).reset();
   EXPECT_EQ(driver.Names(), (Names{"drvRemoveDevice", "drvUninitialize"}));
   EXPECT_EQ(driver.live_tables, 0);
+}
+
+// Through the project's own commands, as the program and kestrion-cli reach
+// them: projects bind when opened or created, adapters when added; both leave
+// the driver with their nodes.
+TEST_F(Binding, ProjectsBindWhenOpenedOrCreatedAndAdaptersWhenAdded) {
+  TempFolder folder;
+  const std::filesystem::path file = folder.path() / "Plant.KPJ";
+  {
+    ProjectWorkspace offline(*catalog);   // no hooks: nothing binds here
+    CProjectUsr* saved = offline.CreateProject("Plant", folder.path(), kTcpBus);
+    saved->comm_interval = 100;
+    for (const char* ip : {"10.0.0.5", "10.0.0.6"}) {
+      offline.CreateNA(*saved, "NA_ZX-3140", ip)->SetCommunication(ip, "", "", "");
+    }
+    offline.RenumberProject(*saved, false);
+    ASSERT_EQ(WriteProjectFile(*saved, file, ProjectAppVersion(), prompter), 1);
+  }
+  EXPECT_TRUE(driver.loads.empty());
+
+  workspace->SetBindingHooks(binder.get());
+  RecentFiles recent;
+  ProjectCommands commands(*workspace, prompter, recent, folder.path());
+  ProjectEditor editor(*workspace, prompter, &commands);
+  CProjectUsr* plant = commands.OpenPath(file);
+  ASSERT_NE(plant, nullptr);
+  EXPECT_EQ(driver.CallsOf("drvInitialize").size(), 2u);
+  const std::vector<DriverCall> devices = driver.CallsOf("drvSetDeviceProperty");
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(devices[1].args[1], Device(*plant->Adapters()[1]));
+  EXPECT_EQ(devices[1].args[3], "100\t0x3140,");   // the project's interval
+  EXPECT_EQ(driver.CallsOf("drvSetChannelProperty")[1].args[2].rfind("TCP\t10.0.0.6,502,", 0), 0u);
+
+  // Added: bound at once, with the project's interval.
+  const NADef* def = catalog->FindNADefById("NA_ZX-3140");
+  ASSERT_NE(def, nullptr);
+  CNAUsr* added = editor.AddAdapter(*plant, NewAdapterInput{def, "Third", CommSettings{"10.0.0.7", "", "", ""}});
+  ASSERT_NE(added, nullptr) << ::testing::PrintToString(prompter.Texts());
+  EXPECT_TRUE(binder->IsBound(*added));
+  EXPECT_EQ(driver.CallsOf("drvSetDeviceProperty").back().args,
+            (std::vector<std::string>{driver.HandleText(DriverBinder::Link(*added)->Handle()), Device(*added),
+                                      "ZX-3140", "100\t0x3140,"}));
+  EXPECT_EQ(driver.live_instances, 3);
+
+  // Deleted: its own instance goes; closed: every other one and the library.
+  EXPECT_EQ(editor.Delete(*added, false), 1);
+  EXPECT_EQ(driver.live_instances, 2);
+  EXPECT_EQ(commands.CloseProject(*plant, true, false), 1);
+  EXPECT_EQ(driver.live_instances, 0);
+  EXPECT_EQ(driver.live_tables, 0);
+
+  // A new multi-drop project has its shared instance before any adapter;
+  // an added adapter joins it and leaves it when deleted.
+  CProjectUsr* line = commands.CreateNewProject({"Line", kRs485Bus, folder.path().string()});
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(binder->HasSharedInstance(*line));
+  EXPECT_EQ(driver.live_instances, 1);
+  const NADef* serial = catalog->FindNADefById("NA_ZX-3173");
+  ASSERT_NE(serial, nullptr);
+  CNAUsr* node = editor.AddAdapter(
+      *line, NewAdapterInput{serial, "Node", CommSettings{"", "3", "1", "9600, 8, NOPARITY, 1"}});
+  ASSERT_NE(node, nullptr) << ::testing::PrintToString(prompter.Texts());
+  EXPECT_EQ(DriverBinder::Link(*node)->Handle(), DriverBinder::Link(*line)->shared->Handle());
+  driver.ClearCalls();
+  EXPECT_EQ(editor.Delete(*node, false), 1);
+  EXPECT_EQ(driver.Names(), (Names{"drvRemoveDevice"}));
+  EXPECT_EQ(commands.CloseProject(*line, true, false), 1);
+  EXPECT_EQ(driver.live_instances, 0);
 }
 
 TEST_F(Binding, NodeAddressEditSendsChannelDeviceAndListOnceInThatOrder) {

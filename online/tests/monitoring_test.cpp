@@ -42,7 +42,10 @@ class RecordingHost : public MonitorHost {
 
 class Monitoring : public OnlineTest {
  protected:
-  Monitoring() : monitor(*binder, host) {}
+  Monitoring() : monitor(*binder, host) {
+    // The recording driver reports no station; these tests are about starting.
+    monitor.SetStationCompare([](CNAUsr&, std::vector<CompareEntry>&) { return 1; });
+  }
 
   // Status bytes per adapter for drvRead of the status area.
   void SetStatus(const CNAUsr& adapter, std::array<uint8_t, 4> bytes) {
@@ -193,7 +196,7 @@ TEST_F(Monitoring, StartChecksTheProjectOfflineAndAgainstTheStations) {
   driver.ClearCalls();
   EXPECT_EQ(monitor.Start(project), 0);
   ASSERT_EQ(host.compared.size(), 1u);
-  EXPECT_EQ(host.compared[0].result_text, onlmsg::kCommunicationFail);
+  EXPECT_EQ(host.compared[0].result, onlmsg::kCommunicationFail);
   EXPECT_TRUE(driver.CallsOf("drvStartComm").empty());
 }
 

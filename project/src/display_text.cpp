@@ -31,4 +31,20 @@ std::string GetParaValForUsr(const Wrapper& node, std::string_view value_text, s
   return text;
 }
 
+AnalogModeChange ChangeAnalogMode(int current, int requested, bool process_image_shown) {
+  const bool known = requested >= kAnalogNormal && requested <= kAnalogRawHex;
+  if (!known || requested == current) return {current, false};
+  if (!process_image_shown) return {current, true};
+  return {requested, false};
+}
+
+ValueForm AnalogValueForm(int mode, ConversionKind kind) {
+  if (kind != ConversionKind::Linear && kind != ConversionKind::ByParaVal) return ValueForm::Normal;
+  switch (mode) {
+    case kAnalogRawDec: return ValueForm::RawDec;
+    case kAnalogRawHex: return ValueForm::RawHex;
+    default: return ValueForm::Normal;
+  }
+}
+
 }  // namespace kestrion

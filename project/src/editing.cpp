@@ -136,6 +136,51 @@ EditCommandState EditCommandsEnabled(const ProjectWorkspace& workspace, const Wr
   return state;
 }
 
+CatalogDrop JudgeCatalogDrop(const ProjectWorkspace& workspace, std::string_view kind, std::string_view id,
+                             const Wrapper* target) {
+  CatalogDrop drop;
+  const Catalog& catalog = workspace.GetCatalog();
+  // The same rule as the Add commands: nothing changes under a monitoring project.
+  const EditCommandState state = EditCommandsEnabled(workspace, target, true);
+  if (kind == kTagNA) {
+    CProjectUsr* project = ProjectOfNode(target);
+    const NADef* def = catalog.FindNADefById(id);
+    if (project == nullptr || def == nullptr || !state.add_adapter) return drop;
+    if (!AdapterOfferedFor(*def, *project)) {
+      drop.action = DropAction::Refuse;
+      drop.refusal = StrFormat(prjmsg::kDropOtherBusType, def->name.c_str(), project->GetName().c_str(),
+                               catalog.Texts().NameOf(project->BusType()).c_str());
+      return drop;
+    }
+    drop.action = DropAction::AddAdapter;
+    drop.project = project;
+    drop.adapter_def = def;
+    return drop;
+  }
+  if (kind != kTagIO) return drop;
+  CNAUsr* adapter = AdapterOfNode(target);
+  const IODef* def = catalog.FindIODefById(id);
+  if (adapter == nullptr || adapter->Def() == nullptr || def == nullptr || !state.add_module) return drop;
+  // Only the modules the Add IO Modules dialog offers for this adapter.
+  bool offered = false;
+  for (const ModuleGroup& group : ModulesForAdapter(catalog, *adapter->Def())) {
+    offered = offered || std::find(group.modules.begin(), group.modules.end(), def) != group.modules.end();
+  }
+  if (!offered) {
+    drop.action = DropAction::Refuse;
+    drop.refusal = StrFormat(prjmsg::kDropModuleNotFitting, def->name.c_str(), adapter->GetName().c_str());
+    return drop;
+  }
+  drop.action = DropAction::AddModule;
+  drop.adapter = adapter;
+  drop.module_def = def;
+  const auto& modules = adapter->Modules();
+  for (size_t i = 0; i < modules.size(); ++i) {
+    if (modules[i].get() == target) drop.after = static_cast<int>(i);
+  }
+  return drop;
+}
+
 // --- ProjectEditor ---
 
 ProjectEditor::ProjectEditor(ProjectWorkspace& workspace, Prompter& prompter, ProjectCommands* commands,
@@ -239,6 +284,7 @@ CNAUsr* ProjectEditor::AddAdapter(CProjectUsr& project, const NewAdapterInput& i
   adapter->comm_interval = project.comm_interval;
   ProjectWorkspace::ReCalNAPosNo(project);
   project.SetModified(true);
+  workspace_.AdapterAdded(*adapter);
   return adapter;
 }
 

@@ -135,6 +135,7 @@ CProjectUsr* ProjectCommands::CreateNewProject(const NewProjectInput& input) {
   }
   project->SetModified(true);
   LogKestrion(LogCategory::General, StrFormat(prjmsg::kNewProjectMade, project->FilePath().string().c_str()));
+  workspace_.ProjectOpened(*project);
   return project;
 }
 

@@ -360,6 +360,7 @@ int OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, 
     project->SetModified(true);
     prompter.ShowMessage(StrFormat(prjmsg::kPartsSkippedBox, not_read, title.c_str()), PromptIcon::Warning);
   }
+  workspace.ProjectOpened(*project);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "catalog/catalog.h"
 #include "core/prompter.h"
+#include "project/display_text.h"
 #include "project/editing.h"
 #include "project/properties.h"
 #include "project/file_commands.h"
@@ -647,6 +648,105 @@ TEST(AddModules, CatalogModulesOfTheAdapterFamily) {
   EXPECT_EQ(ModuleFamilyLetter("MX"), "M");
   EXPECT_EQ(ModuleFamilyLetter("nA"), "Unknown");
   EXPECT_EQ(ModuleFamilyLetter(""), "Unknown");
+}
+
+TEST(CatalogDrop, TakesWhatTheAddCommandsWouldOffer) {
+  ProjectWorkspace workspace(test::TestCatalog());
+  CProjectUsr& hall = *workspace.CreateProject("Hall", "/tmp", "ModbusTCP");
+  CNAUsr& coupler = *workspace.CreateNA(hall, "ZN-9001", "Coupler");
+  workspace.CreateIO(&coupler, "a", "ZA-3104");
+  workspace.CreateIO(&coupler, "b", "ZD-2008");
+  // Placed directly: an adapter of another family, which takes no module of this catalog.
+  CNAUsr& other = *workspace.CreateNA(hall, "ZN-9002", "Other");
+  const Wrapper* a = coupler.Modules()[0].get();
+  const Wrapper* b = coupler.Modules()[1].get();
+
+  struct Case {
+    const char* kind;
+    const char* id;
+    const Wrapper* target;
+    DropAction action;
+    int after;
+    const char* refusal;   // its beginning
+  };
+  const Case cases[] = {
+      {"NA", "ZN-9001", b, DropAction::AddAdapter, -1, ""},
+      {"NA", "ZN-9001", &hall, DropAction::AddAdapter, -1, ""},
+      {"NA", "ZN-9002", &coupler, DropAction::Refuse, -1, "ZN-9002 cannot be added to Hall: the project's bus type is "},
+      {"NA", "ZQ-0000", &coupler, DropAction::Ignore, -1, ""},
+      {"NA", "ZN-9001", nullptr, DropAction::Ignore, -1, ""},
+      {"IO", "ZA-3104", a, DropAction::AddModule, 0, ""},
+      {"IO", "ZX-9999", b, DropAction::AddModule, 1, ""},
+      {"IO", "ZA-3104", &coupler, DropAction::AddModule, -1, ""},
+      {"IO", "ZA-3104", &hall, DropAction::Ignore, -1, ""},
+      {"IO", "ZA-3104", &other, DropAction::Refuse, -1, "ZA-3104 cannot be added to Other: the network adapter does not take it."},
+      {"IO", "ZQ-0000", &coupler, DropAction::Ignore, -1, ""},
+      {"IO", "ZN-9001", &coupler, DropAction::Ignore, -1, ""},
+      {"FOLDER", "ZA-3104", &coupler, DropAction::Ignore, -1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.id);
+    const CatalogDrop drop = JudgeCatalogDrop(workspace, c.kind, c.id, c.target);
+    EXPECT_EQ(drop.action, c.action);
+    EXPECT_EQ(drop.refusal.rfind(c.refusal, 0), 0u) << drop.refusal;
+    EXPECT_EQ(drop.refusal.empty(), c.action != DropAction::Refuse);
+    if (c.action == DropAction::AddAdapter) {
+      EXPECT_EQ(drop.project, &hall);
+      EXPECT_EQ(drop.adapter_def, workspace.GetCatalog().FindNADefById(c.id));
+    }
+    if (c.action == DropAction::AddModule) {
+      EXPECT_EQ(drop.adapter, &coupler);
+      EXPECT_EQ(drop.module_def, workspace.GetCatalog().FindIODefById(c.id));
+      EXPECT_EQ(drop.after, c.after);
+    }
+  }
+
+  // While any project monitors nothing is taken.
+  CProjectUsr& plant = *workspace.CreateProject("Plant", "/tmp", "ModbusTCP");
+  plant.monitoring = 1;
+  EXPECT_EQ(JudgeCatalogDrop(workspace, "IO", "ZA-3104", &coupler).action, DropAction::Ignore);
+  EXPECT_EQ(JudgeCatalogDrop(workspace, "NA", "ZN-9001", &hall).action, DropAction::Ignore);
+}
+
+TEST(AnalogDisplayMode, ChangesOnlyOnTheProcessImageTabAndOnlyConvertedChannels) {
+  struct Change {
+    int current, requested;
+    bool process_image_shown;
+    int mode;
+    bool refused;
+  };
+  const Change changes[] = {
+      {kAnalogNormal, kAnalogRawHex, true, kAnalogRawHex, false},
+      {kAnalogRawHex, kAnalogRawDec, true, kAnalogRawDec, false},
+      {kAnalogNormal, kAnalogRawHex, false, kAnalogNormal, true},
+      {kAnalogRawDec, kAnalogNormal, false, kAnalogRawDec, true},
+      {kAnalogRawDec, kAnalogRawDec, false, kAnalogRawDec, false},   // no change, nothing said
+      {kAnalogRawDec, -1, true, kAnalogRawDec, false},                 // an emptied selector
+      {kAnalogNormal, 3, true, kAnalogNormal, false},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(std::to_string(c.current) + " -> " + std::to_string(c.requested));
+    const AnalogModeChange change = ChangeAnalogMode(c.current, c.requested, c.process_image_shown);
+    EXPECT_EQ(change.mode, c.mode);
+    EXPECT_EQ(change.refused, c.refused);
+  }
+
+  struct Form {
+    int mode;
+    ConversionKind kind;
+    ValueForm form;
+  };
+  const Form forms[] = {
+      {kAnalogNormal, ConversionKind::Linear, ValueForm::Normal},
+      {kAnalogRawDec, ConversionKind::Linear, ValueForm::RawDec},
+      {kAnalogRawHex, ConversionKind::ByParaVal, ValueForm::RawHex},
+      {kAnalogRawDec, ConversionKind::ByParaVal, ValueForm::RawDec},
+      {kAnalogRawHex, ConversionKind::None, ValueForm::Normal},
+      {kAnalogRawDec, ConversionKind::Invalid, ValueForm::Normal},
+  };
+  for (const Form& f : forms) {
+    EXPECT_EQ(AnalogValueForm(f.mode, f.kind), f.form) << f.mode << " " << static_cast<int>(f.kind);
+  }
 }
 
 TEST(SerialSettingText, ParsesFourFieldsAndJoinsWithCommaBlank) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QMenuBar>
+#include <QTranslator>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QStatusBar>
@@ -11,12 +14,15 @@
 #include <QToolBar>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/xml_reader.h"
 #include "log_dock.h"
 #include "shell/messages.h"
+#include "ui_text.h"
 
 namespace kestrion {
 namespace {
@@ -135,6 +141,69 @@ TEST_F(ProgramFolderFixture, ClosingAsksAndStopsTheLog) {
   EXPECT_TRUE(window.close());
   EXPECT_EQ(WriteLog(LogCategory::General, "Kestrion", "late"), 1);
   EXPECT_EQ(prompter_.Texts(), (std::vector<std::string>{msg::kTerminateQuestion, msg::kTerminateQuestion}));
+}
+
+// Korean menus and dialogs: the shown texts change, the command paths do not.
+class KoreanWindowTest : public ProgramFolderFixture {
+ protected:
+  ~KoreanWindowTest() override {
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+      QCoreApplication::removeTranslator(t);
+      delete t;
+    }
+  }
+};
+
+TEST_F(KoreanWindowTest, MenusAreKoreanAndCommandsAreStillFoundByTheirEnglishPath) {
+  ASSERT_TRUE(InstallUiTranslation(*QCoreApplication::instance(), "Kor"));
+  MainWindow window(session_, hub_, panel_, router_, log_file_, prompter_);
+  EXPECT_EQ(window.menuBar()->actions().at(0)->text(), QString::fromUtf8("파일(&F)"));
+  QAction* save = window.Command("&File/Project File/&Save");
+  ASSERT_NE(save, nullptr);
+  EXPECT_EQ(save->text(), QString::fromUtf8("저장(&S)"));
+  ASSERT_NE(window.Command("&Online/Start Monitoring"), nullptr);
+  EXPECT_EQ(window.MainView()->tabText(2), QString::fromUtf8("프로세스 이미지"));
+  // A text without a translation stays English.
+  EXPECT_EQ(UiText("no such text"), "no such text");
+}
+
+TEST(UiTranslation, OnlyKoreanInstallsATranslation) {
+  EXPECT_FALSE(InstallUiTranslation(*QCoreApplication::instance(), "Eng"));
+  EXPECT_FALSE(InstallUiTranslation(*QCoreApplication::instance(), "Deu"));
+  EXPECT_EQ(UiText("&File"), "&File");
+}
+
+// Where the catalog's text tables already name a thing in Korean, the
+// program's menus and dialogs use the same words.
+TEST(UiTranslation, KoreanTextsAgreeWithTheCatalogTextTables) {
+  const std::filesystem::path products = std::filesystem::path(KESTRION_TEST_DIST) / "Products";
+  auto values = [](const std::filesystem::path& file) {
+    std::map<std::string, std::string> by_id;
+    std::optional<XmlDocument> doc = XmlDocument::Load(file);
+    EXPECT_TRUE(doc) << file;
+    if (!doc) return by_id;
+    for (XmlNodePtr text : doc->FindAll("/TextList/Text")) {
+      by_id[Attribute(text, "TextId").value_or("")] = Attribute(text, "Value").value_or("");
+    }
+    return by_id;
+  };
+  const auto english = values(products / "listTextIdEng.xml");
+  const auto korean = values(products / "listTextIdKor.xml");
+  std::map<std::string, std::string> table_korean;   // English value -> Korean value
+  for (const auto& [id, text] : english) {
+    if (korean.count(id) && korean.at(id) != text) table_korean[text] = korean.at(id);
+  }
+
+  QTranslator translator;
+  ASSERT_TRUE(translator.load(":/i18n/kestrion_ko.qm"));
+  int overlaps = 0;
+  for (const auto& [source, expected] : table_korean) {
+    const QString shown = translator.translate("Kestrion", source.c_str());
+    if (shown.isEmpty()) continue;   // not a text of the program's own
+    ++overlaps;
+    EXPECT_EQ(shown.toStdString(), expected) << source;
+  }
+  EXPECT_GT(overlaps, 0);
 }
 
 }  // namespace

@@ -132,6 +132,7 @@ ConfigDialogResult ConfigDialogModel::Evaluate(const AppConfig& current) const {
 
   r.accepted = true;
   r.path_changed = next.startup_path != current.startup_path;
+  r.language_changed = !EqualsNoCase(next.language, current.language);
   r.changed = !(next == current);
   r.config = std::move(next);
   return r;
@@ -147,7 +148,8 @@ bool AcceptConfigDialog(const ConfigDialogModel& model, AppConfig& config,
   if (!result.changed) return true;
   config = std::move(result.config);
   if (result.path_changed) GotoOnline(folders.startup_offline, config.startup_path, prompter);
-  SaveConfig(folders.program, config, prompter);
+  const int saved = SaveConfig(folders.program, config, prompter);
+  if (saved == 1 && result.language_changed) prompter.ShowMessage(msg::kLanguageAfterRestart, PromptIcon::Information);
   return true;
 }
 

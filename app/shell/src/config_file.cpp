@@ -109,6 +109,14 @@ std::string Flag(bool on) { return on ? "1" : "0"; }
 
 }  // namespace
 
+std::string ConfiguredLanguage(const std::filesystem::path& path) {
+  std::optional<XmlDocument> doc = XmlDocument::Load(path);
+  if (!doc) return AppConfig{}.language;
+  XmlNodePtr options = doc->Find("/Kestrion/Options");
+  std::optional<std::string> language = options ? Attribute(options, "Language") : std::nullopt;
+  return language ? *language : AppConfig{}.language;
+}
+
 int ParseConfigFile(const std::filesystem::path& path, AppConfig& config, Prompter& prompter) {
   const std::string file = path.string();
   LogKestrion(LogCategory::Developer, StrFormat(msg::kParseBegin, file.c_str()));

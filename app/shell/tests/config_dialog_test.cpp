@@ -69,12 +69,17 @@ TEST(ConfigDialogModel, RangeChecksAreTheStatedOnesNotTheHints) {
   }
 }
 
-TEST(ConfigDialogModel, FirstFailingRowWinsAndNothingIsHalfApplied) {
+// A program folder with its start page folder, for the tests that press OK.
+class ConfigDialogAccept : public ::testing::Test {
+ protected:
+  ConfigDialogAccept() { std::filesystem::create_directories(folders.startup_offline); }
   test::TempFolder folder;
   test::RecordingLog log;
   ScriptedPrompter prompter;
   WorkingFolders folders = WorkingFolders::Derive(folder.path());
-  std::filesystem::create_directories(folders.startup_offline);
+};
+
+TEST_F(ConfigDialogAccept, FirstFailingRowWinsAndNothingIsHalfApplied) {
 
   AppConfig config = WithFolder();
   const AppConfig before = config;
@@ -91,12 +96,7 @@ TEST(ConfigDialogModel, FirstFailingRowWinsAndNothingIsHalfApplied) {
   EXPECT_FALSE(std::filesystem::exists(folders.ConfigFile()));
 }
 
-TEST(ConfigDialogModel, AcceptAppliesSavesAndRewritesTheStartScript) {
-  test::TempFolder folder;
-  test::RecordingLog log;
-  ScriptedPrompter prompter;
-  WorkingFolders folders = WorkingFolders::Derive(folder.path());
-  std::filesystem::create_directories(folders.startup_offline);
+TEST_F(ConfigDialogAccept, AcceptAppliesSavesAndRewritesTheStartScript) {
 
   AppConfig config = WithFolder();
   ConfigDialogModel model(config);
@@ -116,6 +116,16 @@ TEST(ConfigDialogModel, AcceptAppliesSavesAndRewritesTheStartScript) {
   EXPECT_EQ(saved, config);
   EXPECT_EQ(folder.Read("StartUpOffline/online.js"),
             "function gotoOnline() {\nwindow.location.href = \"http://new.example/\\\"<\\/script>\"\n} \n");
+}
+
+TEST_F(ConfigDialogAccept, NewLanguageIsSavedAndSaysItAppliesAfterRestart) {
+  AppConfig config = WithFolder();
+  ConfigDialogModel model(config);
+  model.SetValue(RowIndex(model, "Language"), "Kor");
+  ASSERT_TRUE(AcceptConfigDialog(model, config, folders, prompter));
+  EXPECT_EQ(prompter.Texts(), std::vector<std::string>{msg::kLanguageAfterRestart});
+  // What the next start reads before it builds any window.
+  EXPECT_EQ(ConfiguredLanguage(folders.ConfigFile()), "Kor");
 }
 
 TEST(ConfigDialogModel, UnchangedDialogWritesNothing) {

@@ -77,6 +77,19 @@ TEST_F(ConfigFileTest, UnreadableFileLogsAndShowsTheOpenError) {
   }
 }
 
+// The language is peeked before any window exists: silently, English when unreadable.
+TEST_F(ConfigFileTest, ConfiguredLanguageIsReadQuietlyAndFallsBackToEnglish) {
+  std::filesystem::create_directories(folder.path() / "folder" / "Kestrion.xml");
+  folder.Write("kor.xml", "<Kestrion Copyright=\"C\"><Options Language=\"Kor\"/></Kestrion>");
+  folder.Write("none.xml", "<Kestrion Copyright=\"C\"><StartUp Title=\"T\" Path=\"P\"/></Kestrion>");
+  folder.Write("broken.xml", "<Kestrion><Options Language=\"Kor\"");
+  EXPECT_EQ(ConfiguredLanguage(folder.path() / "kor.xml"), "Kor");
+  for (const char* name : {"missing.xml", "folder/Kestrion.xml", "none.xml", "broken.xml"}) {
+    EXPECT_EQ(ConfiguredLanguage(folder.path() / name), "Eng") << name;
+  }
+  EXPECT_TRUE(log.Entries().empty());
+}
+
 TEST_F(ConfigFileTest, FlagsFollowTheChildPositionsAndIgnoreExtraChildren) {
   const std::string wnd_five =
       "<WndEnable><Assign Value=\"0\"/><Assign Value=\"0\"/><Assign Value=\"1\"/>"

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,11 +21,11 @@
 
 #include "online/driver_api.h"
 #include "project/nodes.h"
+#include "project/workspace.h"
 
 namespace kestrion {
 
 class Prompter;
-class ProjectWorkspace;
 
 // The online areas of a station, numbered as the driver numbers them.
 inline constexpr int kAreaPara = DRV_AREA_PARA;
@@ -127,7 +128,10 @@ struct OnlineSettings {
   std::string language = "Eng";
 };
 
-class DriverBinder {
+// Binds projects when they are created or opened and adapters when they are
+// added (as DriverBindingHooks of the workspace); the bindings last as long
+// as their nodes.
+class DriverBinder : public DriverBindingHooks {
  public:
   DriverBinder(ProjectWorkspace& workspace, DriverLoader& loader, Prompter& prompter, OnlineSettings settings);
 
@@ -136,6 +140,14 @@ class DriverBinder {
   const OnlineSettings& Settings() const { return settings_; }
   // New settings reach instances created afterwards.
   void SetSettings(OnlineSettings settings) { settings_ = std::move(settings); }
+  // Settings read again before each binding made through the hooks (the
+  // program's configuration is read after the window exists and can change).
+  void SetSettingsSource(std::function<OnlineSettings()> source) { settings_source_ = std::move(source); }
+
+  // DriverBindingHooks: a created or opened project is bound with all its
+  // adapters, an added adapter on its own.
+  void ProjectOpened(CProjectUsr& project) override;
+  void AdapterAdded(CNAUsr& adapter) override;
 
   // --- Project ---
   // Stores the bus type and loads the shared instance of a multi-drop bus.
@@ -152,9 +164,9 @@ class DriverBinder {
   // Binds an opened or created project: the shared instance first, then every
   // adapter with its stored communication settings.
   void BindProject(CProjectUsr& project);
-  // Binds what is not bound yet: the shared instance of a multi-drop project
-  // and every adapter without an instance (keeping their settings).
-  void BindMissing(CProjectUsr& project);
+  // Binds one adapter with its stored settings; it polls at the project's
+  // Communication Interval.
+  void BindAdapter(CNAUsr& adapter);
 
   // --- Adapter ---
   // Stores the (trimmed) settings and binds the driver.
@@ -211,6 +223,7 @@ class DriverBinder {
   DriverLoader& loader_;
   Prompter& prompter_;
   OnlineSettings settings_;
+  std::function<OnlineSettings()> settings_source_;
 };
 
 }  // namespace kestrion

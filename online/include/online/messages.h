@@ -82,6 +82,95 @@ inline constexpr const char* kFieldPowerOn = "Field power ON";
 inline constexpr const char* kWatchdogError = "Error Watchdog";
 inline constexpr const char* kWatchdogNoError = "No Error";
 
+// Compare with offline.
+inline constexpr const char* kInvalidCompareTarget = "[Bug] Invalid compare target. Target:%s. Func: %s.";
+inline constexpr const char* kCompareObjectNull = "[Bug] Compare object pointer is null. Func: %s.";
+inline constexpr const char* kNoIOUsrByIndexSeq = "[Bug] Cannot find IO Usr Obj by index. OnIOSeq:%d. Func: %s.";
+inline constexpr const char* kNoIOUsrByIndexPos = "[Bug] Cannot find IO Usr Obj by index. iAddrPos:%d. Func: %s.";
+inline constexpr const char* kInvalidArgumentTarget = "[Bug] Invalid argument. Target: %s. Func: %s.";
+inline constexpr const char* kSourceNull = "[Bug] Source pointer is NULL. Func: %s.";
+inline constexpr const char* kInvalidParameter =
+    "[Bug] Invalid function parameter. wSize:%d, iByteOffset:%d, iBitOffset:%d. Func: %s.";
+inline constexpr const char* kBitSizeNotOne =
+    "[Bug] Invalid function parameter. Size must be 1 if Datatype is bit. Size:%d. Func: %s.";
+inline constexpr const char* kBitAreaTooSmall =
+    "[Bug] Invalid function parameter. Size must be greater than 1 if Datatype is BitArea. Size:%d. Func: %s.";
+inline constexpr const char* kBitAreaTooWide =
+    "[Bug] Invalid function parameter. Size+BitOffset must be less than 8 if Datatype is BitArea. "
+    "Size+BitOffset:%d. Func: %s.";
+inline constexpr const char* kSizeNotOne =
+    "[Bug] Invalid function parameter. Size must be 1 if Datatype is not BitArea or ByteArea or String. Size:%d. "
+    "Func: %s.";
+// An item whose place lies outside the project's or the station's bytes.
+inline constexpr const char* kNotComparable =
+    "Item cannot be compared because it lies outside the values. Item: %s, ByteOffset: %d, Size: %d, "
+    "Offline size: %d, Online size: %d. Func: %s.";
+inline constexpr const char* kMismatchProduct = "Mismatch product";
+inline constexpr const char* kUnknownProduct = "Unknown product";
+inline constexpr const char* kNonExistOffline = "Non-exist offline";
+inline constexpr const char* kNonExistOnline = "Non-exist online";
+inline constexpr const char* kMismatchValue = "Mismatch value";
+inline constexpr const char* kNotExisting = "X";
+inline constexpr const char* kSelectScope = "Select a scope to compare.";
+inline constexpr const char* kComparing = "Comparing ...";
+inline constexpr const char* kScopeWithParameters = "Configuration and parameters are";
+inline constexpr const char* kScopeConfiguration = "Configuration is";
+inline constexpr const char* kCompareEqualText = "Comparison completed.\n%s equal.";
+inline constexpr const char* kCompareDifferentText = "Comparison completed.\n%s different.";
+inline constexpr const char* kCompareFailedText = "Comparison failed. See below log in detail.";
+inline constexpr const char* kCompareFailedLog = "[Error Code: %d] %s. Func: %s.";
+
+// Download, upload, reset, copy to project.
+inline constexpr const char* kViewCannotHandle = "[Bug] Selected view cannot handle %s. Selected View: %d. Func: %s.";
+inline constexpr const char* kTargetAndModules = "%s and IO modules";
+inline constexpr const char* kChoiceCaption = "Select a target for %s";
+inline constexpr const char* kChoiceWithModules = "%s NA && IOs";
+inline constexpr const char* kChoiceSelected = "%s target module";
+inline constexpr const char* kCannotDownloadPara = "Cannot download because target parameter size is zero.";
+inline constexpr const char* kCannotDownloadIO = "Cannot download because target IO size is zero.";
+inline constexpr const char* kCannotDownloadOutput = "Cannot download because target output size is zero.";
+inline constexpr const char* kCannotUploadPara = "Cannot upload because target parameter size is zero.";
+inline constexpr const char* kCannotUploadIO = "Cannot upload because target IO size is zero.";
+inline constexpr const char* kCannotResetPara = "Cannot reset because target parameter size is zero.";
+inline constexpr const char* kCannotCopyPara = "Cannot copy (Online => Project) because target parameter size is zero.";
+inline constexpr const char* kCannotCopyIO = "Cannot copy (Online => Project) because target IO output size is zero.";
+inline constexpr const char* kCannotCopyOutput = "Cannot copy (Online => Project) because target output size is zero.";
+inline constexpr const char* kCannotCommunicate = "This %s can not Comunicate at the selected NA in the left pane! ";
+inline constexpr const char* kIgnoreDownloadPara = "Ignore download. Parameter size is zero. Target: %s.";
+inline constexpr const char* kIgnoreDownloadParaMonitoring =
+    "Ignore download during monitoring. Parameter size is zero. Target: %s.";
+inline constexpr const char* kIgnoreDownloadOutput = "Ignore download. Output size is zero. Target: %s.";
+inline constexpr const char* kIgnoreCopyOutput = "Ignore copy (Online => Project). Output size is zero. Target: %s.";
+inline constexpr const char* kDownloading = "Downloading %s. Target: %s.";
+inline constexpr const char* kUploading = "Uploading %s of selected %s.";
+inline constexpr const char* kResetting = "Reset parameters to factory default. Target: %s.";
+inline constexpr const char* kCopying = "Copy (Online => Project) %s of selected %s.";
+inline constexpr const char* kAskReset = "Do you reset selected %s parameters to factory default?";
+inline constexpr const char* kDownloadCompleted = "Download is completed. Source: %s. Target. %s";
+// While monitoring the driver queues the writes and logs their outcome itself.
+inline constexpr const char* kDownloadRequested = "Download is requested. Source: %s. Target. %s";
+inline constexpr const char* kDownloadFailed = "Download is failed. See below log in detail. Source: %s. Target. %s.";
+inline constexpr const char* kDownloadNoReadBack =
+    "Download is completed. But upload is fail. See below log in detail. Source: %s. Target. %s";
+inline constexpr const char* kUploadCompleted = "Upload is completed. Source: %s. Target. %s";
+inline constexpr const char* kUploadFailed = "Upload is failed. See below log in detail. Source: %s. Target. %s.";
+inline constexpr const char* kResetCompleted = "Reset is completed. Source: %s. Target. %s";
+inline constexpr const char* kResetFailed = "Reset is failed. See below log in detail. Source: %s. Target. %s.";
+inline constexpr const char* kCopyCompleted = "Copy (Online => Project) is completed. Source: %s. Target. %s";
+inline constexpr const char* kCopyFailed =
+    "Copy (Online => Project) is failed. See below log in detail. Source: %s. Target. %s.";
+// Added to a failed write's message: where it stopped and what stays written.
+inline constexpr const char* kFailedTargetNothingWritten = "\nFailed target: %s. Nothing was written.";
+inline constexpr const char* kFailedTargetWrittenBefore =
+    "\nFailed target: %s. Written before it (kept in the station): %s.";
+inline constexpr const char* kCopyLengthZero = "[Bug] Copy Length <= 0. Must be check before call this function. Func: %s";
+inline constexpr const char* kCopyingAfterScan = "Copying %s of online to project...";
+inline constexpr const char* kCopyStarting = "Starting!. Copy online values to project. NA: %s. Func: %s.";
+inline constexpr const char* kNoCommInitOnline = "Cannot get NA's CommInit info from online. NA: %s. Func: %s.";
+inline constexpr const char* kNoParametersOnline = "Cannot get NA's parameters info from online. NA: %s. Func: %s.";
+inline constexpr const char* kNoOutputOnline = "Cannot get NA's output info from online. NA: %s. Func: %s.";
+inline constexpr const char* kNoOnlineSupport = "The network adapter does not support online communication.";
+
 }  // namespace kestrion::onlmsg
 
 namespace kestrion::onlcode {
@@ -98,4 +187,5 @@ inline constexpr int kCommOffsetNegative = -1031;
 inline constexpr int kRxOffsetNegative = -1032;
 inline constexpr int kAreaBufferNull = -1033;
 inline constexpr int kDriverNotDefined = -3500;
+inline constexpr int kCompareFailed = -1034;
 }  // namespace kestrion::onlcode

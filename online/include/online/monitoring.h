@@ -13,17 +13,10 @@
 #include <vector>
 
 #include "online/binding.h"
+#include "online/compare.h"
 #include "project/validation.h"
 
 namespace kestrion {
-
-// One line of a station/project difference list.
-struct CompareEntry {
-  int kind = 0;                // 2: an adapter entry
-  std::string label;
-  std::string result_text;
-};
-inline constexpr int kCompareAdapterEntry = 2;
 
 // Compares one station with the project at the configuration level: 1 equal,
 // 2 different (entries appended), anything else no communication.
@@ -73,7 +66,8 @@ class ProjectMonitor {
  public:
   ProjectMonitor(DriverBinder& binder, MonitorHost& host);
 
-  // Until the station compare exists every station compares equal.
+  // The station check at start; by default the configuration compare of
+  // OfflineComparer (tests script their own).
   void SetStationCompare(StationCompare compare) { compare_ = std::move(compare); }
 
   // Start Monitoring: 1 started; 0 refused or failed (messages shown).
@@ -102,6 +96,7 @@ class ProjectMonitor {
 
   DriverBinder& binder_;
   MonitorHost& host_;
+  OfflineComparer comparer_;
   StationCompare compare_;
 };
 

@@ -102,6 +102,25 @@ struct ModuleGroup {
 };
 std::vector<ModuleGroup> ModulesForAdapter(const Catalog& catalog, const NADef& adapter);
 
+// A catalog entry dropped on the project window. An adapter ("NA") dropped on
+// any node of a project is offered by the Add Network Adapter dialog when the
+// project's bus type takes it; a module ("IO") dropped on an adapter or one
+// of its modules is added after that module (at the end on the adapter) when
+// the Add IO Modules dialog offers it for the adapter. Nothing is taken while
+// a project monitors, from an unknown entry, or dropped beside every project.
+enum class DropAction { Ignore, Refuse, AddAdapter, AddModule };
+struct CatalogDrop {
+  DropAction action = DropAction::Ignore;
+  std::string refusal;              // Refuse: the text shown
+  CProjectUsr* project = nullptr;   // AddAdapter
+  const NADef* adapter_def = nullptr;
+  CNAUsr* adapter = nullptr;        // AddModule
+  const IODef* module_def = nullptr;
+  int after = -1;                   // AddModule: index of the module dropped on; -1 the adapter
+};
+CatalogDrop JudgeCatalogDrop(const ProjectWorkspace& workspace, std::string_view kind, std::string_view id,
+                             const Wrapper* target);
+
 // The Serial Communication Setting dialog's choices and its text form
 // "baud, data bits, parity, stop bits".
 inline constexpr const char* kBaudRates[] = {"1200",  "2400",  "4800",   "9600",   "14400",  "19200",

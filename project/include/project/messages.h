@@ -174,6 +174,10 @@ inline constexpr const char* kNaNoTitle = "Input a title.";
 inline constexpr const char* kNaNoDefinition = "[Bug] Cannot find NA definition information.";
 inline constexpr const char* kPropertiesNoNaDef = "[Bug] NAUsr does not have NA definition obj. CPropertiesDlg";
 
+// Catalog entries dropped on the project window that cannot be added there.
+inline constexpr const char* kDropOtherBusType = "%s cannot be added to %s: the project's bus type is %s.";
+inline constexpr const char* kDropModuleNotFitting = "%s cannot be added to %s: the network adapter does not take it.";
+
 }  // namespace kestrion::prjmsg
 
 namespace kestrion::prjcode {

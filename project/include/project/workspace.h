@@ -17,6 +17,19 @@ namespace kestrion {
 
 class Prompter;
 
+// The online layer's part in the life of the nodes: a project that enters the
+// workspace (created or opened) and an adapter added to an open project are
+// bound to the communication driver at once. Nodes leave the driver when they
+// are destroyed (their OnlineAttachment goes with them).
+class DriverBindingHooks {
+ public:
+  virtual ~DriverBindingHooks() = default;
+  // Called once the project and every adapter read with it are in place.
+  virtual void ProjectOpened(CProjectUsr& project) = 0;
+  // Called once the adapter has its definition and communication settings.
+  virtual void AdapterAdded(CNAUsr& adapter) = 0;
+};
+
 class ProjectWorkspace {
  public:
   explicit ProjectWorkspace(const Catalog& catalog) : catalog_(catalog) {}
@@ -62,6 +75,15 @@ class ProjectWorkspace {
 
   bool AnyMonitoring() const;
 
+  // Who binds new projects and adapters (null: nobody, as in offline tools).
+  void SetBindingHooks(DriverBindingHooks* hooks) { binding_hooks_ = hooks; }
+  void ProjectOpened(CProjectUsr& project) const {
+    if (binding_hooks_) binding_hooks_->ProjectOpened(project);
+  }
+  void AdapterAdded(CNAUsr& adapter) const {
+    if (binding_hooks_) binding_hooks_->AdapterAdded(adapter);
+  }
+
   // The number the next created project gets (for tests of the counter).
   int PeekCounter() const { return counter_; }
 
@@ -72,6 +94,7 @@ class ProjectWorkspace {
   std::vector<std::unique_ptr<CProjectUsr>> projects_;
   int counter_ = 0;
   int view_mode_ = kViewUser;
+  DriverBindingHooks* binding_hooks_ = nullptr;
 };
 
 // Two paths name the same file: equal canonical forms (for files that do not

@@ -49,7 +49,7 @@ bool SplitAssignment(std::string_view text, std::string& key, std::vector<uint8_
 
 // Options of a station that take a value (faults come from faults.h).
 bool TakesValue(std::string_view name) {
-  for (std::string_view n : {"products", "log", "idle-timeout", "adapter", "io", "listen", "count", "unit", "input-mode", "output-mode",
+  for (std::string_view n : {"products", "log", "idle-timeout", "discovery", "adapter", "io", "listen", "count", "unit", "input-mode", "output-mode",
                              "inputs", "input", "step-ms", "status-word", "bus-status", "block"}) {
     if (name == n) return true;
   }
@@ -146,6 +146,11 @@ General:
   --control             read control commands from standard input (see below)
   --idle-timeout S      close TCP connections idle for S seconds (default 60;
                         0 keeps them)
+  --discovery PORT      answer the search datagrams of network scans on UDP
+                        PORT (every address; 0 = a free port), printed as
+                        "discovery on port N"; each TCP station answers with
+                        its address, mask 255.255.255.0, gateway .254, a MAC
+                        made from its address and port, and its product code
   --rtu                 Modbus RTU instead of TCP: every station goes on one
                         pseudo-terminal line at its --unit (copies of --count
                         on the next node addresses); the slave path is printed
@@ -186,6 +191,9 @@ Fault switches (per station):
   --bad-crc             (--rtu) replies carry a corrupted CRC
   --wrong-function      reply with another function code
   --slot-count N        report N in the slot-count register
+  --short-answer N      (--discovery) answer searches with only N payload bytes
+  --wrong-prefix        (--discovery) answers start with a wrong header
+  --duplicate-answers N (--discovery) answer every search N more times
 
 Control commands (with --control; one per line; @N selects station N, else all):
   [@N] silence on|off, delay MS, exception FC:FIRST-LAST:CODE, exception clear, ...
@@ -240,6 +248,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       std::optional<int64_t> seconds = Int(value, 0, 86400);
       if (!seconds) return fail(StrFormat("--idle-timeout: '%s' is not a time in seconds (0 to 86400)", value.c_str()));
       cl.idle_timeout_s = static_cast<int>(*seconds);
+    } else if (name == "discovery") {
+      std::optional<int64_t> port = Int(value, 0, 65535);
+      if (!port) return fail(StrFormat("--discovery: '%s' is not a UDP port (0 to 65535)", value.c_str()));
+      cl.discovery_port = static_cast<uint16_t>(*port);
     } else if (name == "control") {
       cl.control = true;
     } else if (name == "rtu") {

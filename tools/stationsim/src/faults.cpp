@@ -10,10 +10,13 @@ namespace stationsim {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kSwitches = {"silence",    "refuse",         "stale-tid",
-                                                       "wrong-unit", "wrong-function", "bad-crc"};
-constexpr std::array<std::string_view, 8> kValued = {"delay", "drop-after", "exception",  "truncate",
-                                                     "split", "split-gap",  "slot-count", "clear"};
+constexpr std::array<std::string_view, 7> kSwitches = {"silence",    "refuse",         "stale-tid",
+                                                       "wrong-unit", "wrong-function", "bad-crc",
+                                                       "wrong-prefix"};
+constexpr std::array<std::string_view, 10> kValued = {"delay",      "drop-after", "exception",
+                                                      "truncate",   "split",      "split-gap",
+                                                      "slot-count", "clear",      "short-answer",
+                                                      "duplicate-answers"};
 
 std::optional<bool> ParseOnOff(std::string_view value) {
   value = kestrion::Trim(value);
@@ -78,7 +81,7 @@ std::optional<ExceptionRule> ParseExceptionRule(std::string_view text) {
 bool FaultSwitches::Any() const {
   return delay_ms > 0 || silence || drop_after > 0 || refuse || !exceptions.empty() || truncate > 0 ||
          !split_at.empty() || stale_tid || wrong_unit || wrong_function || bad_crc ||
-         slot_count >= 0;
+         slot_count >= 0 || short_answer > 0 || wrong_prefix || duplicate_answers > 0;
 }
 
 bool IsFaultSwitch(std::string_view name) {
@@ -111,6 +114,7 @@ std::optional<std::string> ApplyFaultSetting(FaultSwitches& faults, std::string_
     if (name == "wrong-unit") faults.wrong_unit = *on;
     if (name == "wrong-function") faults.wrong_function = *on;
     if (name == "bad-crc") faults.bad_crc = *on;
+    if (name == "wrong-prefix") faults.wrong_prefix = *on;
     return std::nullopt;
   }
   if (name == "delay" || name == "split-gap") {
@@ -135,6 +139,12 @@ std::optional<std::string> ApplyFaultSetting(FaultSwitches& faults, std::string_
     std::optional<int64_t> n = ParseRange(value, -1, 0xFFFF);
     if (!n) return bad("a slot count (-1 = the real count)");
     faults.slot_count = static_cast<int>(*n);
+    return std::nullopt;
+  }
+  if (name == "short-answer" || name == "duplicate-answers") {
+    std::optional<int64_t> n = ParseRange(value, 0, name == "short-answer" ? 256 : 100);
+    if (!n) return bad(name == "short-answer" ? "a payload byte count (0 = full, up to 256)" : "a count (0 to 100)");
+    (name == "short-answer" ? faults.short_answer : faults.duplicate_answers) = static_cast<int>(*n);
     return std::nullopt;
   }
   if (name == "split") {
@@ -189,6 +199,9 @@ std::string DescribeFaults(const FaultSwitches& f) {
   if (f.wrong_function) parts.push_back("wrong function");
   if (f.bad_crc) parts.push_back("bad CRC");
   if (f.slot_count >= 0) parts.push_back(StrFormat("slot count %d", f.slot_count));
+  if (f.short_answer > 0) parts.push_back(StrFormat("discovery answer of %d bytes", f.short_answer));
+  if (f.wrong_prefix) parts.push_back("wrong discovery prefix");
+  if (f.duplicate_answers > 0) parts.push_back(StrFormat("%d duplicate discovery answers", f.duplicate_answers));
   if (parts.empty()) return "none";
   std::string out;
   for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;

@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "stationsim/catalog_station.h"
 #include "stationsim/command_line.h"
+#include "stationsim/discovery.h"
 #include "stationsim/rtu_line.h"
 #include "stationsim/tcp_server.h"
 
@@ -82,6 +83,11 @@ int main(int argc, char** argv) {
   TcpServer server;
   server.SetIdleTimeout(std::chrono::seconds(cl->idle_timeout_s));
   RtuLine line;
+  DiscoveryResponder discovery;
+  const bool answers_searches = cl->discovery_port && !cl->rtu;
+  if (answers_searches) {
+    if (std::optional<std::string> e = discovery.Open(*cl->discovery_port)) return Fail(*e, 1);
+  }
   if (cl->rtu) {
     if (std::optional<std::string> e = line.Open()) return Fail(*e, 1);
   }
@@ -126,6 +132,11 @@ int main(int argc, char** argv) {
           cl->rtu ? line.AddStation(station, nodes[copy]) : server.AddStation(station, host, port);
       if (added) return Fail(kestrion::StrFormat("station %zu: %s", i + 1, added->c_str()), 1);
       if (cl->rtu) station_nodes.push_back(nodes[copy]);
+      if (answers_searches) {
+        std::optional<DiscoveryIdentity> identity =
+            IdentityFor(host, server.Port(server.StationCount() - 1), config->product_code);
+        if (identity) discovery.AddStation(station, *identity);
+      }
       stations.push_back(station);
     }
   }
@@ -149,6 +160,10 @@ int main(int argc, char** argv) {
     }
   } else if (std::optional<std::string> e = server.Start()) {
     return Fail(*e, 1);
+  }
+  if (answers_searches) {
+    if (std::optional<std::string> e = discovery.Start()) return Fail(*e, 1);
+    Say(kestrion::StrFormat("discovery on port %u", static_cast<unsigned>(discovery.Port())));
   }
   for (size_t i = 0; i < server.StationCount(); ++i) {
     Say(kestrion::StrFormat("station %zu %s listening on %s:%u", i + 1,
@@ -182,6 +197,7 @@ int main(int argc, char** argv) {
       }
     }
   }
+  discovery.Stop();
   server.Stop();
   line.Stop();
   close(signal_fd);

@@ -92,10 +92,13 @@ TEST_F(RtuLineTest, EachNodeAnswersItsOwnRequestsOnly) {
   for (uint8_t node : {1, 2, 5}) {
     const Bytes reply = ProductCode(node);
     EXPECT_EQ(reply, Framed({node, 0x03, 0x02, 0x33, 0x01})) << int(node);
+    // The probe of a serial scan: FC4 of the same register.
+    EXPECT_EQ(client_->Ask(Framed({node, 0x04, 0x10, 0x02, 0x00, 0x01})), Framed({node, 0x04, 0x02, 0x33, 0x01}))
+        << int(node);
   }
   for (uint8_t node : {3, 4, 6, 247}) EXPECT_TRUE(ProductCode(node).empty()) << int(node);
-  EXPECT_EQ(stations_[0]->Counters().server_messages, 1);
-  EXPECT_EQ(stations_[1]->Counters().server_messages, 1);
+  EXPECT_EQ(stations_[0]->Counters().server_messages, 2);
+  EXPECT_EQ(stations_[1]->Counters().server_messages, 2);
 }
 
 TEST_F(RtuLineTest, ExceptionsWritesAndBroadcast) {

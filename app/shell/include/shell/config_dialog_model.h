@@ -28,6 +28,7 @@ struct ConfigDialogResult {
   AppConfig config;               // the new configuration when accepted
   bool changed = false;           // any value differs from before
   bool path_changed = false;      // the start-up path differs (online.js is rewritten)
+  bool language_changed = false;  // menus, dialogs and catalog texts follow after a restart
 };
 
 class ConfigDialogModel {
@@ -53,7 +54,8 @@ class ConfigDialogModel {
 
 // OK of the dialog: evaluates; on refusal shows the message and returns false.
 // Otherwise applies the new configuration, rewrites online.js when the path
-// changed, saves Kestrion.xml when anything changed and returns true.
+// changed, saves Kestrion.xml when anything changed, says that a new language
+// applies after a restart, and returns true.
 bool AcceptConfigDialog(const ConfigDialogModel& model, AppConfig& config,
                         const WorkingFolders& folders, Prompter& prompter);
 

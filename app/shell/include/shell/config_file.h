@@ -15,6 +15,12 @@ namespace kestrion {
 // their defaults, and the gap is logged with its location).
 int ParseConfigFile(const std::filesystem::path& path, AppConfig& config, Prompter& prompter);
 
+// The configured Language of the file, read without messages or log lines
+// (for choosing the program's language before any window exists); "Eng" when
+// the file or the value cannot be read. The start-up chain reads and reports
+// the whole file later.
+std::string ConfiguredLanguage(const std::filesystem::path& path);
+
 // The complete text of the file (UTF-8; the caller encodes it for disk).
 std::string ConfigFileText(const AppConfig& config);
 

@@ -34,6 +34,9 @@ inline constexpr const char* kOnlineJsFailedBox =
 // Configuration dialog.
 inline constexpr const char* kFillTitle = "Fill in a Start View - Title.";
 inline constexpr const char* kFillPath = "Fill in a Start View - Path/URL.";
+// Menus, dialogs and the catalog's texts are read once at start-up.
+inline constexpr const char* kLanguageAfterRestart =
+    "The new language applies to menus, dialogs and catalog texts after Kestrion is restarted.";
 inline constexpr const char* kBadMaxLogDisplay = "Input a integer value in max. log display (1-65535).";
 inline constexpr const char* kBadMaxFileSize = "Input a integer value in max. file size (MB) (1-100).";
 inline constexpr const char* kBadEraseDays = "Input a integer value in Erase Old Log File (1-100).";

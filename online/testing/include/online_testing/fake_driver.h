@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -37,6 +38,23 @@ class FakeDriver : public DriverLoader {
   // drvRead fills the destination: (device, module, source, destination,
   // length) -> result. Default: zeros and 1.
   std::function<int(intptr_t, int, int, uint8_t*, size_t)> on_read;
+  // drvGetIOConfig answers with this station (adapter product number, then
+  // the modules' in slot order); without one it fails.
+  struct Station {
+    uint16_t adapter = 0;
+    std::vector<uint16_t> modules;
+  };
+  std::optional<Station> station;
+  // drvWriteByte: (module, target) -> result. Default: the scripted result.
+  std::function<int(int, int)> on_write;
+
+  // Every drvWriteByte with the bytes it was given.
+  struct Write {
+    int module = 0;
+    int target = 0;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Write> writes;
 
   // Record.
   std::vector<DriverCall> calls;

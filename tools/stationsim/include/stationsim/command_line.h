@@ -45,6 +45,7 @@ struct CommandLine {
   bool control = false;  // read control commands from standard input
   bool rtu = false;      // all stations on one Modbus RTU pseudo-terminal line
   int idle_timeout_s = 60;   // TCP connections idle this long are closed; 0 never
+  std::optional<uint16_t> discovery_port;  // answer network scans on this UDP port (0: a free one)
   std::vector<StationPlan> stations;
 };
 

@@ -33,6 +33,10 @@ struct FaultSwitches {
   bool wrong_function = false;  // replies carry another function code
   bool bad_crc = false;         // serial line: every reply carries a corrupted CRC
   int slot_count = -1;          // >= 0: the slot-count register reports this instead of the real count
+  // Discovery answers (discovery.h).
+  int short_answer = 0;         // > 0: the answer carries only this many payload bytes
+  bool wrong_prefix = false;    // the answer's header does not start as an answer's does
+  int duplicate_answers = 0;    // the answer is sent this many more times
 
   bool Any() const;
 };
@@ -43,6 +47,7 @@ struct FaultSwitches {
 //   exception FC:FIRST[-LAST]:CODE (FC "*" or 0 = any; repeatable) | exception clear
 //   truncate N | split N[,N...] | split-gap MS | stale-tid [on|off]
 //   wrong-unit [on|off] | wrong-function [on|off] | bad-crc [on|off] | slot-count N (-1 = real count)
+//   short-answer N (0 = full) | wrong-prefix [on|off] | duplicate-answers N
 //   clear (every switch off)
 // Switches without a value are turned on. Returns an error text, or nullopt.
 std::optional<std::string> ApplyFaultSetting(FaultSwitches& faults, std::string_view name, std::string_view value);
