@@ -9,6 +9,7 @@
 #include "core/prompter.h"
 #include "core/text.h"
 #include "json_text.h"
+#include "online_cli.h"
 #include "project/project_file.h"
 #include "project/validation.h"
 #include "project/workspace.h"
@@ -92,10 +93,7 @@ int RunCheckCommand(const std::vector<std::string_view>& args, const Catalog& ca
 
   ValidationReport report;
   if (adapter_no > 0) {
-    if (adapter_no > static_cast<int>(project.Adapters().size())) {
-      std::cerr << "kestrion-cli: the project has " << project.Adapters().size() << " network adapter(s)\n";
-      return kExitFailure;
-    }
+    if (!AdapterNumberFits(project, adapter_no)) return kExitFailure;
     const CNAUsr& adapter = *project.Adapters()[static_cast<size_t>(adapter_no - 1)];
     report = CheckValidationAdapter(adapter, view, catalog.Errors(), opened.not_read);
   } else {

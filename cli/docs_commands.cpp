@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "core/paths.h"
 #include "core/prompter.h"
+#include "docs/address_map_export.h"
 #include "docs/documentation.h"
 #include "docs/inquiry.h"
 #include "docs/messages.h"
@@ -40,6 +41,7 @@ struct CommandSpec {
 const std::map<std::string, CommandSpec, std::less<>>& Commands() {
   static const std::map<std::string, CommandSpec, std::less<>> commands = {
       {"inquiry", {"usage: inquiry FILE.kpj [--adapter N] [--csv OUT]", {"--adapter", "--csv"}, {}}},
+      {"addrmap", {"usage: addrmap FILE.kpj [--adapter N] [--csv OUT]", {"--adapter", "--csv"}, {}}},
       {"picture",
        {"usage: picture FILE.kpj --adapter N --out DIR [--width 580]", {"--adapter", "--out", "--width"},
         {"--adapter", "--out"}}},
@@ -142,6 +144,35 @@ int Picture(const Arguments& args, const CProjectUsr& project, const WorkingFold
   return kExitOk;
 }
 
+// The address map of the project (or of its N-th adapter) as CSV, from the
+// driver binding as the Address Map tab takes it. Standard output gets the
+// text without the file's byte order mark.
+int AddressMap(const Arguments& args, CProjectUsr& project, ProjectWorkspace& workspace, const WorkingFolders& folders,
+               const AppConfig& config) {
+  const std::optional<int> n = PositiveOption(args, "--adapter", 0);
+  if (!n) return kExitUsage;
+  std::vector<CNAUsr*> adapters;
+  if (*n > 0) {
+    CNAUsr* adapter = AdapterNo(project, *n);
+    if (adapter == nullptr) return kExitFailure;
+    adapters.push_back(adapter);
+  } else {
+    for (const auto& adapter : project.Adapters()) adapters.push_back(adapter.get());
+  }
+  StreamPrompter prompter;
+  DlopenDriverLoader loader;
+  DriverBinder binder(workspace, loader, prompter, OnlineSettings{folders.program, {}, config.language});
+  BinderAddressMapSource maps(binder);
+  const std::optional<std::vector<AddressMapExportRow>> rows = CollectAddressMap(adapters, maps);
+  if (!rows) return kExitFailure;
+  if (const std::optional<std::string> out = args.Get("--csv")) {
+    return SaveAddressMapCsv(*out, *rows, prompter) ? kExitOk : kExitFailure;
+  }
+  const std::string text = AddressMapCsv(*rows);
+  std::fputs(text.c_str() + kUtf8BomLength, stdout);
+  return kExitOk;
+}
+
 // With --pdf or --xlsx the report generator turns the set into that file
 // without a window, and its exit status is the command's.
 int RenderReport(const Arguments& args, const char* kind, const std::filesystem::path& main_file,
@@ -223,6 +254,7 @@ int RunDocsCommand(const std::vector<std::string_view>& args, const Catalog& cat
   if (args[0] == "inquiry") code = Inquiry(*parsed, project);
   if (args[0] == "picture") code = Picture(*parsed, project, folders);
   if (args[0] == "xdd") code = Xdd(*parsed, project);
+  if (args[0] == "addrmap") code = AddressMap(*parsed, project, workspace, folders, config);
   if (args[0] == "doc") code = Documentation(*parsed, project, catalog, workspace, folders, config);
   if (code == kExitUsage) std::cerr << "kestrion-cli: " << spec.usage << '\n';
   return code;

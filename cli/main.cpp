@@ -17,6 +17,9 @@
 #include "check_command.h"
 #include "docs_commands.h"
 #include "monitor_command.h"
+#include "send_command.h"
+#include "special_command.h"
+#include "scan_command.h"
 #include "transfer_commands.h"
 #include "project_commands.h"
 #include "stderr_log.h"
@@ -62,6 +65,10 @@ constexpr const char* kUsage =
     "  inquiry FILE.kpj [--adapter N] [--csv OUT]\n"
     "                   The order list of the project (or its N-th adapter) as CSV,\n"
     "                   to standard output or into OUT.\n"
+    "  addrmap FILE.kpj [--adapter N] [--csv OUT]\n"
+    "                   The Modbus address of every channel of the project (or of its\n"
+    "                   N-th adapter) as CSV, as the Address Map tab shows them; --csv\n"
+    "                   writes OUT as UTF-8 with a byte order mark.\n"
     "  picture FILE.kpj --adapter N --out DIR [--width 580]\n"
     "                   The station pictures of the N-th adapter as the documentation\n"
     "                   writes them (nodeN_01.bmp, ...; a new file per width limit).\n"
@@ -86,6 +93,23 @@ constexpr const char* kUsage =
     "  upload FILE.kpj [--adapter N] [--module SLOT] --parameters|--outputs [--save]\n"
     "                   Read the stations' values and print them; with --save copy\n"
     "                   them into the project file instead (saved atomically).\n"
+    "  special FILE.kpj --adapter N restart|reset-counters\n"
+    "                   Send a special command to the N-th adapter's station: restart\n"
+    "                   its communication, or clear its event and error counters.\n"
+    "  send --tcp IP[:PORT] | --rtu COM [--serial \"9600, 8, NOPARITY, 1\"] --unit N\n"
+    "      --fc F --address HEX [--quantity Q] [--data HEX] [--format NAME] [--swap]\n"
+    "      [--trim N]\n"
+    "                   Send one Modbus request (functions 1-6, 8, 15, 16) and print\n"
+    "                   the response with value 0 on the right, as the driver's Modbus\n"
+    "                   communication window shows it. NAME: wordhex, wordunsigned,\n"
+    "                   wordsigned, ascii, bytehex, bytebit, bytedec, or int32, uint32,\n"
+    "                   float32 with -abcd, -cdab, -badc, -dcba.\n"
+    "  scan --bus BUS [--interface ADDR] [--listen MS] [--ports A-B --nodes A-B\n"
+    "       --serial \"9600, 8, NOPARITY, 1\"] [--save FILE.kpj [--overwrite]]\n"
+    "                   Scan the bus for stations (network: from the PC address\n"
+    "                   ADDR, listening MS ms, at most 5000; serial: the COM ports\n"
+    "                   and nodes) and print each adapter and its modules; --save\n"
+    "                   writes them as a new project.\n"
     "  xdd FILE.kpj --out FILE.xdd\n"
     "                   Write the POWERLINK device description of a project whose\n"
     "                   only network adapter is a ZR-3165 named ZR-3165.\n"
@@ -331,6 +355,17 @@ int Run(const std::vector<std::string_view>& args) {
     Catalog catalog;
     if (!LoadCatalog(catalog)) return kExitFailure;
     return RunMonitorCommand(std::vector<std::string_view>(args.begin() + 1, args.end()), catalog);
+  }
+  if (args[0] == "send") return RunSendCommand(std::vector<std::string_view>(args.begin() + 1, args.end()));
+  if (args[0] == "special") {
+    Catalog catalog;
+    if (!LoadCatalog(catalog)) return kExitFailure;
+    return RunSpecialCommand(std::vector<std::string_view>(args.begin() + 1, args.end()), catalog);
+  }
+  if (args[0] == "scan") {
+    Catalog catalog;
+    return LoadCatalog(catalog) ? RunScanCommand(std::vector<std::string_view>(args.begin() + 1, args.end()), catalog)
+                                : kExitFailure;
   }
   if (args[0] == "show" || args[0] == "new" || args[0] == "check") {
     Catalog catalog;

@@ -15,8 +15,10 @@
 #include "core/numbers.h"
 #include "core/paths.h"
 #include "core/prompter.h"
+#include "core/csv.h"
 #include "core/text.h"
 #include "online/binding.h"
+#include "online_cli.h"
 #include "online/monitoring.h"
 #include "project/display_text.h"
 #include "project/project_file.h"
@@ -79,11 +81,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string_view>& args) {
   return o;
 }
 
-std::string CsvText(std::string_view text) {
-  if (text.find_first_of(",\"\n") == std::string_view::npos) return std::string(text);
-  return "\"" + ReplaceAll(text, "\"", "\"\"") + "\"";
-}
-
 const char* StateText(const CommStatus& s) {
   if (s.device == 2) return "FAILED";
   if (s.device != 1) return "WAITING";
@@ -141,11 +138,11 @@ void Print(Format format, double t, int number, CNAUsr& adapter, const CommStatu
       }
       break;
     case Format::Csv:
-      std::printf("%.2f,%d,0,status,%s,%d/%d/%d,\n", t, number, CsvText(StateText(status)).c_str(), status.device,
+      std::printf("%.2f,%d,0,status,%s,%d/%d/%d,\n", t, number, CsvField(StateText(status)).c_str(), status.device,
                   status.bus, status.field_power);
       for (const ChannelValue& v : values) {
-        std::printf("%.2f,%d,%d,%s,%s,%s,%s\n", t, number, v.slot, v.direction, CsvText(v.name).c_str(),
-                    CsvText(v.value).c_str(), CsvText(v.unit).c_str());
+        std::printf("%.2f,%d,%d,%s,%s,%s,%s\n", t, number, v.slot, v.direction, CsvField(v.name).c_str(),
+                    CsvField(v.value).c_str(), CsvField(v.unit).c_str());
       }
       break;
     case Format::Jsonl: {
@@ -174,17 +171,12 @@ int RunMonitorCommand(const std::vector<std::string_view>& args, const Catalog& 
   }
   ProjectWorkspace workspace(catalog);
   StreamPrompter prompter;
-  DlopenDriverLoader loader;
-  DriverBinder binder(workspace, loader, prompter, OnlineSettings{ProgramFolder(), {}, "Eng"});
-  // Bound as the program binds: while the project is opened.
-  workspace.SetBindingHooks(&binder);
+  CliDriverBinding driver(workspace, prompter);
+  DriverBinder& binder = driver.Binder();
   OpenReport report;
   if (OpenProject(workspace, options->file, prompter, &report) != 1) return kExitFailure;
   CProjectUsr& project = *report.project;
-  if (options->adapter > static_cast<int>(project.Adapters().size())) {
-    std::cerr << "kestrion-cli: the project has " << project.Adapters().size() << " network adapters\n";
-    return kExitUsage;
-  }
+  if (!AdapterNumberFits(project, options->adapter)) return kExitUsage;
 
   MonitorHost host;
   ProjectMonitor monitor(binder, host);

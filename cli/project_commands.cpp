@@ -176,6 +176,8 @@ AdapterSpec ParseAdapterSpec(std::string_view text) {
   return spec;
 }
 
+}  // namespace
+
 // Short names of the shipped bus types, for typing.
 constexpr std::pair<const char*, const char*> kBusShortNames[] = {
     {"tcp", "IDB_ModbusTCP"}, {"rs232", "IDB_Modbus232"}, {"rs485", "IDB_Modbus485"}, {"powerlink", "IDB_Powerlink"}};
@@ -203,6 +205,8 @@ std::string AcceptedBusNames(const Catalog& catalog) {
   }
   return text;
 }
+
+namespace {
 
 template <typename Def, typename Filter>
 std::string AcceptedModels(const std::vector<const Def*>& defs, Filter accepted) {

@@ -3,12 +3,19 @@
 // command line through the same library calls the program uses.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace kestrion {
 
 class Catalog;
+
+// The catalog's bus type named by its short name (tcp, rs232, rs485,
+// powerlink), its ID or its display text (any case); empty when none.
+std::string ResolveBusType(const Catalog& catalog, std::string_view name);
+// The accepted bus names, one per line, for a refusal.
+std::string AcceptedBusNames(const Catalog& catalog);
 
 // show FILE.kpj [--values] [--json]. Returns the process exit code: 3 when
 // parts of the file were not read.

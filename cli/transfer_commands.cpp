@@ -12,6 +12,7 @@
 #include "core/prompter.h"
 #include "core/text.h"
 #include "online/binding.h"
+#include "online_cli.h"
 #include "online/transfers.h"
 #include "project/display_text.h"
 #include "project/project_file.h"
@@ -33,8 +34,8 @@ constexpr const char* kUsage =
 struct Options {
   std::string command;
   std::string file;
-  int adapter = 0;     // 1-based; 0 every adapter
-  int module = 0;      // slot; 0 the adapter (with its modules)
+  int adapter = 0;  // 1-based; 0 every adapter
+  int module = 0;   // slot; 0 the adapter (with its modules)
   bool parameters = false;
   bool outputs = false;
   bool factory = false;
@@ -73,7 +74,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string_view>& args) {
     }
   }
   if (o.file.empty()) return std::nullopt;
-  if (!compare && o.parameters == o.outputs) return std::nullopt;   // exactly one of them
+  if (!compare && o.parameters == o.outputs) return std::nullopt;  // exactly one of them
   if (o.factory && !o.parameters) return std::nullopt;             // factory values are parameters
   return o;
 }
@@ -81,9 +82,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string_view>& args) {
 // One difference per line: kind, item, offline, online, result.
 const char* KindText(const CompareEntry& entry) {
   switch (entry.kind) {
-    case kCompareConfiguration: return "configuration";
-    case kCompareParameter: return entry.head ? "node" : "parameter";
-    default: return "adapter";
+    case kCompareConfiguration:
+      return "configuration";
+    case kCompareParameter:
+      return entry.head ? "node" : "parameter";
+    default:
+      return "adapter";
   }
 }
 
@@ -187,14 +191,12 @@ int RunTransferCommand(const std::vector<std::string_view>& args, const Catalog&
   ProjectWorkspace workspace(catalog);
   // The command line is the user's confirmation (a reset asks before it writes).
   StreamPrompter prompter(PromptAnswer::Yes);
+  CliDriverBinding driver(workspace, prompter);
   OpenReport report;
   if (OpenProject(workspace, options->file, prompter, &report) != 1) return kExitFailure;
   CProjectUsr& project = *report.project;
   const auto& all = project.Adapters();
-  if (options->adapter > static_cast<int>(all.size())) {
-    std::cerr << "kestrion-cli: the project has " << all.size() << " network adapters\n";
-    return kExitUsage;
-  }
+  if (!AdapterNumberFits(project, options->adapter)) return kExitUsage;
   if (options->module > 0 && options->adapter == 0 && all.size() != 1) {
     std::cerr << "kestrion-cli: --module needs --adapter in a project of " << all.size() << " network adapters\n";
     return kExitUsage;
@@ -209,9 +211,7 @@ int RunTransferCommand(const std::vector<std::string_view>& args, const Catalog&
     if (options->adapter == 0 || static_cast<int>(i) + 1 == options->adapter) adapters.push_back(all[i].get());
   }
 
-  DlopenDriverLoader loader;
-  DriverBinder binder(workspace, loader, prompter, OnlineSettings{ProgramFolder(), {}, "Eng"});
-  binder.BindProject(project);
+  DriverBinder& binder = driver.Binder();
   CliTransferHost host;
   OnlineTransfers transfers(binder, host);
   if (options->command == "compare") return Compare(transfers, adapters, options->parameters, workspace.ViewMode());

@@ -34,6 +34,10 @@ names=()
 for entry in "${entries[@]}"; do names+=("${entry%%=*}"); done
 cmake --build "$build" --target "${names[@]}" -j"$(nproc)"
 
+# The targets save files through fsync; scratch files on a memory file system
+# keep that from dominating the run.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+
 # Undefined behaviour stops the run like a crash does.
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export ASAN_OPTIONS="detect_leaks=1"

@@ -9,7 +9,7 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
   qt6-base-dev qt6-base-dev-tools libgl-dev \
-  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n \
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev \
   libxml2-dev libxslt1-dev libxlsxwriter-dev \
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev \
   xvfb xauth x11-apps imagemagick xdg-utils \

@@ -9,6 +9,9 @@
 #include "docs/documentation.h"
 #include "docs/xdd.h"
 #include "online/binding.h"
+#include "online/monitoring.h"
+#include "online/view_router.h"
+#include "online_commands.h"
 #include "edit_commands.h"
 #include "image_view.h"
 #include "inquiry_dialog.h"
@@ -19,24 +22,15 @@
 #include "shell/shell_session.h"
 
 namespace kestrion {
-namespace {
-
-constexpr const char* kInquiryProject = "&File/Inquiry/Project";
-constexpr const char* kInquiryAdapter = "&File/Inquiry/Selected Network Adapter";
-constexpr const char* kDocumentProject = "&File/Documentation/Project";
-constexpr const char* kDocumentAdapter = "&File/Documentation/Network Adapter";
-constexpr const char* kGenerateXdd = "&Edit/Generate XDD File";
-
-}  // namespace
-
 GuiDocsCommands::GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tree, EditCommands& edits,
-                                 Prompter& prompter, ShellSession& session, QTabWidget& main_view, int image_tab,
-                                 QWidget* parent)
+                                 OnlineCommands& online, Prompter& prompter, ShellSession& session,
+                                 QTabWidget& main_view, int image_tab, QWidget* parent)
     : QObject(parent),
       launcher(std::make_unique<ProcessLauncher>()),
       projects_(projects),
       tree_(tree),
       edits_(edits),
+      binder_(online.Binder()),
       prompter_(prompter),
       session_(session),
       main_view_(main_view),
@@ -46,7 +40,7 @@ GuiDocsCommands::GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tr
                          parent_);
     dialog.exec();
   };
-  image_view_ = new ImageView(&main_view);
+  image_view_ = new ImageView([](const CNAUsr& adapter) { return CommunicationLost(adapter); }, &main_view);
   const QString caption = main_view.tabText(image_tab);
   QWidget* placeholder = main_view.widget(image_tab);
   main_view.removeTab(image_tab);
@@ -56,16 +50,12 @@ GuiDocsCommands::GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tr
     edits_.PropertiesOf(node);
     RefreshImage(true);
   };
-  connect(&tree_, &ProjectWindow::SelectionChanged, this, [this] {
-    UpdateCommands();
-    RefreshImage(false);
-  });
+  connect(&tree_, &ProjectWindow::SelectionChanged, this, [this] { RefreshImage(false); });
   connect(&main_view_, &QTabWidget::currentChanged, this, [this] { RefreshImage(false); });
   // Edits may change or delete what the tab shows.
   auto rebuild = [this] {
     image_view_->Reset();
     RefreshImage(true);
-    UpdateCommands();
   };
   connect(&edits_, &EditCommands::Edited, this, rebuild);
   // A new tree view mode changes the title only.
@@ -75,38 +65,24 @@ GuiDocsCommands::GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tr
     });
   }
   connect(&projects_, &GuiProjectCommands::ProjectsChanged, this, rebuild);
+  // A changed communication state rebuilds the tab (its pictures and title
+  // follow the adapter's state); other online updates leave it as it is.
+  online.Views().Attach(
+      kViewNames[0], [this](int flag) { if (flag == 1) RefreshImage(true); },
+      [this](int flag) { RefreshImage(flag == 1); });
 }
 
 GuiDocsCommands::~GuiDocsCommands() = default;
 
-void GuiDocsCommands::Connect(const std::function<QAction*(const QString&)>& command) {
-  const std::pair<const char*, void (GuiDocsCommands::*)()> table[] = {
-      {kInquiryProject, &GuiDocsCommands::InquiryProject},   {kInquiryAdapter, &GuiDocsCommands::InquiryAdapter},
-      {kDocumentProject, &GuiDocsCommands::DocumentProject}, {kDocumentAdapter, &GuiDocsCommands::DocumentAdapter},
-      {kGenerateXdd, &GuiDocsCommands::GenerateXdd},
+void GuiDocsCommands::Connect(const std::function<QAction*(CommandId)>& command) {
+  const std::pair<CommandId, void (GuiDocsCommands::*)()> table[] = {
+      {CommandId::InquiryProject, &GuiDocsCommands::InquiryProject},
+      {CommandId::InquiryAdapter, &GuiDocsCommands::InquiryAdapter},
+      {CommandId::DocumentProject, &GuiDocsCommands::DocumentProject},
+      {CommandId::DocumentAdapter, &GuiDocsCommands::DocumentAdapter},
+      {CommandId::GenerateXdd, &GuiDocsCommands::GenerateXdd},
   };
-  for (const auto& [path, slot] : table) {
-    QAction* action = command(path);
-    if (action == nullptr) continue;
-    actions_[path] = action;
-    connect(action, &QAction::triggered, this, slot);
-  }
-  UpdateCommands();
-}
-
-void GuiDocsCommands::UpdateCommands() {
-  const Wrapper* selection = tree_.SelectedNode();
-  const bool project = ProjectOfNode(selection) != nullptr;
-  const bool adapter = AdapterOfNode(selection) != nullptr;
-  const std::pair<const char*, bool> rules[] = {
-      {kInquiryProject, project},   {kInquiryAdapter, adapter},
-      {kDocumentProject, project},  {kDocumentAdapter, adapter},
-      {kGenerateXdd, XddCommandEnabled(selection)},
-  };
-  for (const auto& [path, enabled] : rules) {
-    auto it = actions_.find(path);
-    if (it != actions_.end()) it->second->setEnabled(enabled);
-  }
+  for (const auto& [id, slot] : table) connect(command(id), &QAction::triggered, this, slot);
 }
 
 void GuiDocsCommands::RefreshImage(bool force) {
@@ -150,9 +126,7 @@ DocSettings SettingsOf(const ShellSession& session) {
 void GuiDocsCommands::Document(bool project) {
   SystemClock clock;
   const DocSettings settings = SettingsOf(session_);
-  DlopenDriverLoader loader;
-  DriverBinder binder(projects_.Workspace(), loader, prompter_, OnlineSettings{settings.program_folder, {}, settings.language});
-  BinderAddressMapSource driver_maps(binder);
+  BinderAddressMapSource driver_maps(binder_);
   AddressMapSource& maps = address_maps ? *address_maps : driver_maps;
   DocumentationWriter writer(projects_.Workspace().GetCatalog().Texts(), maps, prompter_, settings, clock);
   DocumentationCommands commands(writer, prompter_, *launcher, settings);

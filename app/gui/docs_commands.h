@@ -1,7 +1,7 @@
 // The documentation commands of the main window: the Image tab, the two
 // Inquiry commands, the two Documentation commands and "Generate XDD File".
-// The rules are the docs library's; this class resolves the selection, runs
-// the dialogs and keeps the commands enabled as the selection allows.
+// The rules are the docs library's; this class resolves the selection and runs
+// the dialogs; the main window's command table enables the commands.
 #pragma once
 
 #include <QObject>
@@ -11,6 +11,7 @@
 #include "core/launcher.h"
 #include "docs/address_map.h"
 #include "docs/inquiry.h"
+#include "shell/command_table.h"
 
 class QAction;
 class QComboBox;
@@ -19,8 +20,10 @@ class QWidget;
 
 namespace kestrion {
 
+class DriverBinder;
 class EditCommands;
 class GuiProjectCommands;
+class OnlineCommands;
 class ImageView;
 class Prompter;
 class ProjectWindow;
@@ -29,13 +32,14 @@ class ShellSession;
 class GuiDocsCommands : public QObject {
   Q_OBJECT
  public:
-  // The Image tab replaces the placeholder at image_tab of main_view.
-  GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tree, EditCommands& edits, Prompter& prompter,
-                  ShellSession& session, QTabWidget& main_view, int image_tab, QWidget* parent);
+  // The Image tab replaces the placeholder at image_tab of main_view and
+  // takes the online refreshes of its tab; the documentation reads address
+  // maps through the online layer's bindings.
+  GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tree, EditCommands& edits, OnlineCommands& online,
+                  Prompter& prompter, ShellSession& session, QTabWidget& main_view, int image_tab, QWidget* parent);
   ~GuiDocsCommands() override;
 
-  void Connect(const std::function<QAction*(const QString&)>& command);
-  void UpdateCommands();
+  void Connect(const std::function<QAction*(CommandId)>& command);
   ImageView* Images() const { return image_view_; }
   // The documentation file set of the project or of the adapter (kind).
   void Document(bool project);
@@ -58,12 +62,12 @@ class GuiDocsCommands : public QObject {
   GuiProjectCommands& projects_;
   ProjectWindow& tree_;
   EditCommands& edits_;
+  DriverBinder& binder_;
   Prompter& prompter_;
   ShellSession& session_;
   QTabWidget& main_view_;
   QWidget* parent_;
   ImageView* image_view_ = nullptr;
-  std::map<QString, QAction*> actions_;
 };
 
 }  // namespace kestrion

@@ -102,13 +102,11 @@ std::optional<bool> RunResetDialog(const std::string& target, bool offer_modules
 }  // namespace
 
 EditCommands::EditCommands(GuiProjectCommands& projects, ProjectWindow& tree, Prompter& prompter,
-                           std::function<bool()> focused, std::function<std::filesystem::path()> help_folder,
-                           QWidget* parent)
+                           std::function<std::filesystem::path()> help_folder, QWidget* parent)
     : QObject(parent),
       projects_(projects),
       tree_(tree),
       prompter_(prompter),
-      focused_(std::move(focused)),
       help_folder_(std::move(help_folder)),
       parent_(parent),
       editor_(projects.Workspace(), prompter, &projects.Commands()) {
@@ -146,46 +144,20 @@ EditCommands::EditCommands(GuiProjectCommands& projects, ProjectWindow& tree, Pr
 
 EditCommands::~EditCommands() = default;
 
-void EditCommands::Connect(const std::function<QAction*(const QString&)>& command) {
-  const std::pair<const char*, void (EditCommands::*)()> table[] = {
-      {"&Edit/Add/Network Adapter", &EditCommands::AddAdapter},
-      {"&Edit/Add/Module", &EditCommands::AddModule},
-      {"&Edit/Move Up", &EditCommands::MoveUp},
-      {"&Edit/Move Down", &EditCommands::MoveDown},
-      {"&Edit/&Delete", &EditCommands::Delete},
-      {"&Edit/Rename", &EditCommands::Rename},
-      {"&Edit/Properties", &EditCommands::Properties},
-      {"&Edit/Check Validation/Project", &EditCommands::CheckProject},
-      {"&Edit/Check Validation/Network Adapter", &EditCommands::CheckAdapter},
-      {"&Edit/Reset to Factory Default", &EditCommands::ResetToFactory},
+void EditCommands::Connect(const std::function<QAction*(CommandId)>& command) {
+  const std::pair<CommandId, void (EditCommands::*)()> table[] = {
+      {CommandId::AddAdapter, &EditCommands::AddAdapter},
+      {CommandId::AddModule, &EditCommands::AddModule},
+      {CommandId::MoveUp, &EditCommands::MoveUp},
+      {CommandId::MoveDown, &EditCommands::MoveDown},
+      {CommandId::Delete, &EditCommands::Delete},
+      {CommandId::Rename, &EditCommands::Rename},
+      {CommandId::Properties, &EditCommands::Properties},
+      {CommandId::CheckProject, &EditCommands::CheckProject},
+      {CommandId::CheckAdapter, &EditCommands::CheckAdapter},
+      {CommandId::ResetToFactory, &EditCommands::ResetToFactory},
   };
-  for (const auto& [path, slot] : table) {
-    QAction* action = command(path);
-    if (action == nullptr) continue;
-    actions_[path] = action;
-    connect(action, &QAction::triggered, this, slot);
-  }
-  UpdateCommands();
-}
-
-void EditCommands::UpdateCommands() {
-  const EditCommandState state = EditCommandsEnabled(projects_.Workspace(), tree_.SelectedNode(), focused_());
-  const std::pair<const char*, bool> rules[] = {
-      {"&Edit/Add/Network Adapter", state.add_adapter},
-      {"&Edit/Add/Module", state.add_module},
-      {"&Edit/Move Up", state.move_up},
-      {"&Edit/Move Down", state.move_down},
-      {"&Edit/&Delete", state.remove},
-      {"&Edit/Rename", state.rename},
-      {"&Edit/Properties", state.properties},
-      {"&Edit/Check Validation/Project", state.check_project},
-      {"&Edit/Check Validation/Network Adapter", state.check_adapter},
-      {"&Edit/Reset to Factory Default", state.reset_factory},
-  };
-  for (const auto& [path, enabled] : rules) {
-    auto it = actions_.find(path);
-    if (it != actions_.end()) it->second->setEnabled(enabled);
-  }
+  for (const auto& [id, slot] : table) connect(command(id), &QAction::triggered, this, slot);
 }
 
 void EditCommands::Changed(const Wrapper* select) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "project/editing.h"
+#include "shell/command_table.h"
 
 class QAction;
 class QWidget;
@@ -29,18 +30,16 @@ std::optional<std::string> RunRenameDialog(const std::string& old_name, QWidget*
 class EditCommands : public QObject {
   Q_OBJECT
  public:
-  // focused: whether the project window takes the Delete and Move commands.
   // help_folder: the program's help folder.
-  EditCommands(GuiProjectCommands& projects, ProjectWindow& tree, Prompter& prompter, std::function<bool()> focused,
+  EditCommands(GuiProjectCommands& projects, ProjectWindow& tree, Prompter& prompter,
                std::function<std::filesystem::path()> help_folder, QWidget* parent);
   ~EditCommands() override;
 
   ProjectEditor& Editor() { return editor_; }
 
-  // Connects the Edit menu's commands, found by their menu paths.
-  void Connect(const std::function<QAction*(const QString&)>& command);
-  // Enables the Edit commands for the current selection.
-  void UpdateCommands();
+  // Connects the Edit menu's commands to their handlers; the main window's
+  // command table enables them.
+  void Connect(const std::function<QAction*(CommandId)>& command);
 
   void AddAdapter();
   void AddModule();
@@ -88,11 +87,9 @@ class EditCommands : public QObject {
   GuiProjectCommands& projects_;
   ProjectWindow& tree_;
   Prompter& prompter_;
-  std::function<bool()> focused_;
   std::function<std::filesystem::path()> help_folder_;
   QWidget* parent_;
   ProjectEditor editor_;
-  std::map<QString, QAction*> actions_;
   QPointer<ValidationWindow> validation_window_;
 };
 

@@ -41,7 +41,8 @@ QLabel* TextField(const QFont& font, QWidget* parent) {
 
 }  // namespace
 
-ImageView::ImageView(QWidget* parent) : QScrollArea(parent), model_({}) {
+ImageView::ImageView(std::function<bool(const CNAUsr&)> lost, QWidget* parent)
+    : QScrollArea(parent), model_({}, std::move(lost)) {
   setObjectName("ImageView");
   setWidgetResizable(true);
   page_ = new QWidget(this);

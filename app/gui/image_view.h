@@ -18,7 +18,9 @@ namespace kestrion {
 class ImageView : public QScrollArea {
   Q_OBJECT
  public:
-  explicit ImageView(QWidget* parent = nullptr);
+  // lost: whether a monitored adapter has lost its station (its pictures
+  // then change to the "-OFF" ones).
+  explicit ImageView(std::function<bool(const CNAUsr&)> lost = {}, QWidget* parent = nullptr);
 
   ImageViewModel& Model() { return model_; }
   // Rebuilds when the node differs from the one shown or force is set.

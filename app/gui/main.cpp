@@ -3,13 +3,17 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <clocale>
+#include <cstdio>
 
 #include "catalog/catalog.h"
 #include "catalog_dock.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "core/text.h"
+#include "demo_plant.h"
 #include "main_window.h"
+#include "project_commands.h"
 #include "qt_prompter.h"
 #include "shell/log_file.h"
 #include "shell/log_hub.h"
@@ -49,6 +53,32 @@ void AddCatalogReaders(kestrion::ShellSession& session, kestrion::Catalog& catal
                             }});
 }
 
+// After the start-up chain: the demo plant (its simulator first, so that the
+// project can go online at once) and the projects named on the command line.
+void OpenStartFiles(const kestrion::StartOptions& options, kestrion::DemoPlant& demo, kestrion::MainWindow& window,
+                    kestrion::Prompter& prompter) {
+  using namespace kestrion;
+  std::vector<std::filesystem::path> files;
+  if (options.demo) {
+    const std::filesystem::path project = DemoProjectFile(ProgramFolder());
+    const std::filesystem::path program_dir = QCoreApplication::applicationDirPath().toStdString();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(project, ec)) {
+      prompter.ShowMessage(StrFormat(guitext::kDemoNoProject, project.string().c_str()), PromptIcon::Error,
+                           guitext::kDemoCaption);
+    } else {
+      const std::optional<std::filesystem::path> simulator = FindStationSimulator(program_dir);
+      std::optional<std::string> failed =
+          simulator ? demo.Start(*simulator, project)
+                    : StrFormat(guitext::kDemoNoSimulator, program_dir.string().c_str());
+      if (failed) prompter.ShowMessage(*failed, PromptIcon::Warning, guitext::kDemoCaption);
+      files.push_back(project);
+    }
+  }
+  files.insert(files.end(), options.files.begin(), options.files.end());
+  for (const std::filesystem::path& file : files) window.Projects()->OpenRecent(file.string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +88,11 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("Kestrion");
   QApplication::setOrganizationName("Ostrand");
+  const StartOptions options = ParseStartOptions(QApplication::arguments());
+  if (options.help || !options.error.empty()) {
+    std::fputs(options.help ? StartUsageText().c_str() : options.error.c_str(), options.help ? stdout : stderr);
+    return options.help ? 0 : 2;
+  }
   // Menus and dialogs are built once, so their language is the one configured
   // at start-up; the start-up chain reads the rest of the file later.
   InstallUiTranslation(app, ConfiguredLanguage(WorkingFolders::Derive(ProgramFolder()).ConfigFile()));
@@ -78,13 +113,17 @@ int main(int argc, char** argv) {
   Catalog catalog(&prompter);
 
   int result = 0;
+  DemoPlant demo;  // outlives the window: stopped after the close sequence
   {
     MainWindow window(session, hub, panel, router, log_file, prompter);
     AddCatalogReaders(session, catalog, window.findChild<CatalogDock*>());
     window.AttachCatalog(catalog);
     prompter.SetParent(&window);
     window.show();
-    QTimer::singleShot(0, &window, [&] { session.InitializeFramework(ProgramFolder(), window); });
+    QTimer::singleShot(0, &window, [&] {
+      session.InitializeFramework(ProgramFolder(), window);
+      OpenStartFiles(options, demo, window, prompter);
+    });
     result = app.exec();
   }
   InstallLogWriter(nullptr);

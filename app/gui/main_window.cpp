@@ -7,29 +7,32 @@
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <QUrl>
 #include <memory>
 
 #include "catalog_dock.h"
-#include "docs_commands.h"
 #include "command_icons.h"
+#include "command_state.h"
+#include "comment_view.h"
+#include "docs_commands.h"
 #include "core/text.h"
 #include "edit_commands.h"
 #include "log_dock.h"
 #include "online_commands.h"
+#include "online_tools.h"
+#include "value_views.h"
 #include "project_commands.h"
+#include "project/editing.h"
+#include "project_tree_model.h"
 #include "project_window.h"
 #include "ui_text.h"
 #include "qt_prompter.h"
@@ -47,22 +50,6 @@ constexpr const char* kWindowPlacementKey = "Kestrion WindowPlacement";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// A menu's English title, kept beside the shown (translated) one: command
-// paths are built from it, so lookups do not depend on the language.
-constexpr const char* kMenuKeyProperty = "kestrionMenuKey";
-
-template <typename Parent>
-QMenu* AddMenu(Parent* parent, const char* title) {
-  QMenu* menu = parent->addMenu(UiText(title));
-  menu->setProperty(kMenuKeyProperty, QString(title));
-  return menu;
-}
-
-QString MenuKey(const QMenu* menu) {
-  const QVariant key = menu->property(kMenuKeyProperty);
-  return key.isValid() ? key.toString() : menu->title();
-}
-
 }  // namespace
 
 MainWindow::MainWindow(ShellSession& session, LogHub& hub, LogPanel& panel, LogRouter& router,
@@ -70,177 +57,134 @@ MainWindow::MainWindow(ShellSession& session, LogHub& hub, LogPanel& panel, LogR
     : session_(session), hub_(hub), panel_(panel), router_(router), log_file_(log_file),
       prompter_(prompter) {
   open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  // Started directly, never through a shell.
   start_program = [](const QString& program) { return QProcess::startDetached(program, {}); };
   setObjectName("MainFrame");
   resize(1280, 860);
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
-  CreateMenus();
-  CreateToolBar();
   CreateDocks();
   CreateStatusBar();
+  tool_bar_ = addToolBar(UiText("Toolbar"));
+  tool_bar_->setObjectName("MainToolBar");
+  CreateCommands();
+  CreateMenus();
+  CreateToolBar();
   CreateMainView();
   RestoreLayout();
+  ConnectWindowCommands();
+  // Enabling follows everything the rules read: the selection, the focus, the tab.
+  connect(project_window_, &ProjectWindow::SelectionChanged, this, &MainWindow::UpdateCommands);
+  connect(qApp, &QApplication::focusChanged, this, &MainWindow::UpdateCommands);
+  connect(main_view_, &QTabWidget::currentChanged, this, &MainWindow::UpdateCommands);
+  UpdateCommands();
 }
 
 MainWindow::~MainWindow() = default;
 
-QAction* MainWindow::AddCommand(QMenu* menu, const QString& text, const QKeySequence& shortcut) {
-  const QString shown = UiText(text.toUtf8().constData());
-  QAction* action = menu ? menu->addAction(shown) : new QAction(shown, this);
-  if (!menu) addAction(action);
-  action->setShortcut(shortcut);
-  // Disabled until the operation behind it exists.
-  action->setEnabled(false);
-  QString key = text;
-  for (QObject* parent = menu; qobject_cast<QMenu*>(parent); parent = parent->parent()) {
-    key = MenuKey(static_cast<QMenu*>(parent)) + "/" + key;
+void MainWindow::CreateCommands() {
+  // The docks, the tool bar and the status bar bring their own show/hide actions.
+  const std::map<CommandId, QAction*> own = {
+      {CommandId::ShowToolBox, tool_box_dock_->toggleViewAction()},
+      {CommandId::ShowProjectWindow, project_dock_->toggleViewAction()},
+      {CommandId::ShowLog, log_dock_->toggleViewAction()},
+      {CommandId::ShowToolBar, tool_bar_->toggleViewAction()},
+  };
+  for (const CommandDef& def : CommandTable()) {
+    auto it = own.find(def.id);
+    QAction* action = it != own.end() ? it->second : new QAction(this);
+    action->setText(UiText(def.text));
+    action->setShortcut(QKeySequence(def.shortcut));
+    // A command without a menu entry still takes its shortcut.
+    if (def.menu == nullptr) addAction(action);
+    actions_[def.id] = action;
   }
-  commands_[key] = action;
-  return action;
-}
-
-QAction* MainWindow::Command(const QString& path) const {
-  auto it = commands_.find(path);
-  return it == commands_.end() ? nullptr : it->second;
+  QAction* status_toggle = actions_[CommandId::ShowStatusBar];
+  status_toggle->setCheckable(true);
+  status_toggle->setChecked(true);
+  connect(status_toggle, &QAction::toggled, statusBar(), &QStatusBar::setVisible);
 }
 
 void MainWindow::CreateMenus() {
-  QMenuBar* bar = menuBar();
-  QMenu* file = AddMenu(bar, "&File");
-  QMenu* project_file = AddMenu(file, "Project File");
-  AddCommand(project_file, "&New", QKeySequence("Ctrl+N"));
-  AddCommand(project_file, "&Open...", QKeySequence("Ctrl+O"));
-  AddCommand(project_file, "&Close");
-  AddCommand(project_file, "&Save", QKeySequence("Ctrl+S"));
-  AddCommand(project_file, "Save &As...");
-  QMenu* documentation = AddMenu(file, "Documentation");
-  AddCommand(documentation, "Project", QKeySequence("Shift+P"));
-  AddCommand(documentation, "Network Adapter", QKeySequence("Shift+A"));
-  QMenu* inquiry = AddMenu(file, "Inquiry");
-  AddCommand(inquiry, "Project");
-  AddCommand(inquiry, "Selected Network Adapter");
-  AddCommand(file, "Recent File");
-  file->addSeparator();
-  QAction* exit = AddCommand(file, "E&xit");
-  exit->setEnabled(true);
-  connect(exit, &QAction::triggered, this, &QMainWindow::close);
-
-  QMenu* edit = AddMenu(bar, "&Edit");
-  QMenu* add = AddMenu(edit, "Add");
-  AddCommand(add, "Network Adapter", QKeySequence("Ctrl+A"));
-  AddCommand(add, "Module", QKeySequence("Ctrl+M"));
-  AddCommand(nullptr, "Add Folder", QKeySequence("Ctrl+F"));   // never enabled
-  AddCommand(edit, "Move Up", QKeySequence("Shift+Up"));
-  AddCommand(edit, "Move Down", QKeySequence("Shift+Down"));
-  AddCommand(edit, "&Delete", QKeySequence("Ctrl+D"));
-  AddCommand(edit, "Rename", QKeySequence("Ctrl+R"));
-  AddCommand(edit, "Properties", QKeySequence("Ctrl+P"));
-  QMenu* check = AddMenu(edit, "Check Validation");
-  AddCommand(check, "Project", QKeySequence("Ctrl+Shift+P"));
-  AddCommand(check, "Network Adapter", QKeySequence("Ctrl+Shift+A"));
-  AddCommand(edit, "Reset to Factory Default");
-  AddCommand(edit, "Generate XDD File");
-
-  QMenu* view = AddMenu(bar, "&View");
-  AddCommand(view, "View Address Map", QKeySequence("Ctrl+Shift+M"));
-  view->addSeparator();
-  view->setObjectName("ViewMenu");
-
-  QMenu* online = AddMenu(bar, "&Online");
-  AddCommand(online, "Automatic Scan", QKeySequence("Shift+S"));
-  AddCommand(online, "Compare with Offline (NA)", QKeySequence("Shift+C"));
-  AddCommand(online, "Download");
-  AddCommand(online, "Upload");
-  AddCommand(online, "Reset Parameter");
-  AddCommand(online, "Copy to Project");
-  AddCommand(online, "Special Commands (NA)");
-  AddCommand(online, "Start Monitoring", QKeySequence("Shift+M"));
-  AddCommand(online, "Stop Monitoring", QKeySequence("Shift+O"));
-
-  QMenu* options = AddMenu(bar, "O&ptions");
-  QAction* configuration = AddCommand(options, "Configuration");
-  configuration->setEnabled(true);
-  connect(configuration, &QAction::triggered, this, &MainWindow::OpenConfiguration);
-
-  QMenu* tools = AddMenu(bar, "&Tools");
-  QAction* bootp = AddCommand(tools, "Bootp Server");
-  bootp->setEnabled(true);
-  connect(bootp, &QAction::triggered, this, [this] { StartTool("BootpSvr"); });
-  QMenu* messenger = AddMenu(tools, "Protocol Messenger");
-  AddCommand(messenger, "Modbus", QKeySequence("Shift+B"));
-  QAction* position = AddCommand(tools, "ZT-4421 Position Table Setting Helper");
-  position->setEnabled(true);
-  connect(position, &QAction::triggered, this,
-          [this] { StartTool("ZT_4421_Position_Table_Setting_Helper"); });
-
-  QMenu* help = AddMenu(bar, "&Help");
-  QAction* manual = AddCommand(help, "Kestrion...", QKeySequence(Qt::Key_F1));
-  manual->setEnabled(true);
-  connect(manual, &QAction::triggered, this, [this] { OpenHelpPage("Introduction.htm"); });
-  QAction* data = AddCommand(help, "Varnex Technical Data");
-  data->setEnabled(true);
-  connect(data, &QAction::triggered, this, [this] { OpenHelpPage("Varnex Information.htm"); });
-  QAction* about = AddCommand(help, "&About Kestrion...");
-  about->setEnabled(true);
-  connect(about, &QAction::triggered, this, &MainWindow::ShowAbout);
+  // Menus appear in the order the table first names them.
+  std::map<std::string, QMenu*> menus;
+  auto menu_for = [&](const std::string& path) {
+    QMenu* parent = nullptr;
+    std::string sofar;
+    // The English titles ("&File/Project File") are the keys of the shown ones.
+    for (const std::string& title : SplitFields(path, '/')) {
+      sofar += (sofar.empty() ? "" : "/") + title;
+      QMenu*& menu = menus[sofar];
+      if (menu == nullptr) {
+        const QString shown = UiText(title.c_str());
+        menu = parent ? parent->addMenu(shown) : menuBar()->addMenu(shown);
+      }
+      parent = menu;
+    }
+    return parent;
+  };
+  for (const CommandDef& def : CommandTable()) {
+    if (def.menu == nullptr) continue;
+    QMenu* menu = menu_for(def.menu);
+    if (def.separator_before) menu->addSeparator();
+    menu->addAction(actions_[def.id]);
+  }
+  recent_menu_ = menus.at("&File/Recent File");
 }
 
 void MainWindow::CreateToolBar() {
-  QToolBar* bar = addToolBar("Toolbar");
-  bar->setObjectName("MainToolBar");
-  bar->setIconSize(QSize(24, 24));
-  struct Button {
-    const char* command;
-    QIcon icon;
-  };
+  tool_bar_->setIconSize(QSize(24, 24));
   QStyle* s = style();
-  const std::vector<std::vector<Button>> groups = {
-      {{"&File/Project File/&New", s->standardIcon(QStyle::SP_FileIcon)},
-       {"&File/Project File/&Open...", s->standardIcon(QStyle::SP_DialogOpenButton)},
-       {"&File/Project File/&Save", s->standardIcon(QStyle::SP_DialogSaveButton)},
-       {"&Help/&About Kestrion...", s->standardIcon(QStyle::SP_MessageBoxInformation)}},
-      {{"&Edit/Add/Network Adapter", CommandIcon(CommandPicture::AddAdapter)},
-       {"&Edit/Add/Module", CommandIcon(CommandPicture::AddModule)}},
-      {{"&Edit/Move Up", s->standardIcon(QStyle::SP_ArrowUp)},
-       {"&Edit/Move Down", s->standardIcon(QStyle::SP_ArrowDown)},
-       {"&Edit/&Delete", s->standardIcon(QStyle::SP_TrashIcon)}},
-      {{"&Online/Automatic Scan", CommandIcon(CommandPicture::Scan)},
-       {"&Online/Compare with Offline (NA)", CommandIcon(CommandPicture::Compare)}},
-      {{"&Online/Download", CommandIcon(CommandPicture::Download)},
-       {"&Online/Upload", CommandIcon(CommandPicture::Upload)},
-       {"&Online/Reset Parameter", CommandIcon(CommandPicture::ResetParameters)},
-       {"&Online/Copy to Project", CommandIcon(CommandPicture::CopyToProject)}},
-      {{"&Online/Start Monitoring", s->standardIcon(QStyle::SP_MediaPlay)},
-       {"&Online/Stop Monitoring", s->standardIcon(QStyle::SP_MediaStop)}},
-      {{"&Edit/Check Validation/Project", CommandIcon(CommandPicture::CheckProject)},
-       {"&Edit/Check Validation/Network Adapter", CommandIcon(CommandPicture::CheckAdapter)}},
-      {{"&File/Documentation/Project", CommandIcon(CommandPicture::DocumentProject)},
-       {"&File/Documentation/Network Adapter", CommandIcon(CommandPicture::DocumentAdapter)}},
-      {{"&File/Inquiry/Project", CommandIcon(CommandPicture::InquiryProject)},
-       {"&File/Inquiry/Selected Network Adapter", CommandIcon(CommandPicture::InquiryAdapter)}},
+  const std::map<CommandId, QIcon> icons = {
+      {CommandId::FileNew, s->standardIcon(QStyle::SP_FileIcon)},
+      {CommandId::FileOpen, s->standardIcon(QStyle::SP_DialogOpenButton)},
+      {CommandId::FileSave, s->standardIcon(QStyle::SP_DialogSaveButton)},
+      {CommandId::About, s->standardIcon(QStyle::SP_MessageBoxInformation)},
+      {CommandId::AddAdapter, CommandIcon(CommandPicture::AddAdapter)},
+      {CommandId::AddModule, CommandIcon(CommandPicture::AddModule)},
+      {CommandId::MoveUp, s->standardIcon(QStyle::SP_ArrowUp)},
+      {CommandId::MoveDown, s->standardIcon(QStyle::SP_ArrowDown)},
+      {CommandId::Delete, s->standardIcon(QStyle::SP_TrashIcon)},
+      {CommandId::AutomaticScan, CommandIcon(CommandPicture::Scan)},
+      {CommandId::Compare, CommandIcon(CommandPicture::Compare)},
+      {CommandId::Download, CommandIcon(CommandPicture::Download)},
+      {CommandId::Upload, CommandIcon(CommandPicture::Upload)},
+      {CommandId::ResetParameter, CommandIcon(CommandPicture::ResetParameters)},
+      {CommandId::CopyToProject, CommandIcon(CommandPicture::CopyToProject)},
+      {CommandId::StartMonitoring, s->standardIcon(QStyle::SP_MediaPlay)},
+      {CommandId::StopMonitoring, s->standardIcon(QStyle::SP_MediaStop)},
+      {CommandId::CheckProject, CommandIcon(CommandPicture::CheckProject)},
+      {CommandId::CheckAdapter, CommandIcon(CommandPicture::CheckAdapter)},
+      {CommandId::DocumentProject, CommandIcon(CommandPicture::DocumentProject)},
+      {CommandId::DocumentAdapter, CommandIcon(CommandPicture::DocumentAdapter)},
+      {CommandId::InquiryProject, CommandIcon(CommandPicture::InquiryProject)},
+      {CommandId::InquiryAdapter, CommandIcon(CommandPicture::InquiryAdapter)},
   };
-  for (const auto& group : groups) {
-    for (const Button& button : group) {
-      QAction* action = Command(button.command);
-      if (!action) continue;
-      action->setIcon(button.icon);
-      bar->addAction(action);
+  // Groups left to right; within a group, table order.
+  std::map<int, std::vector<CommandId>> groups;
+  for (const CommandDef& def : CommandTable()) {
+    if (def.tool_bar_group > 0) groups[def.tool_bar_group].push_back(def.id);
+  }
+  for (const auto& [group, ids] : groups) {
+    for (CommandId id : ids) {
+      QAction* action = actions_[id];
+      if (auto icon = icons.find(id); icon != icons.end()) action->setIcon(icon->second);
+      tool_bar_->addAction(action);
     }
-    bar->addSeparator();
+    tool_bar_->addSeparator();
   }
 
-  view_mode_box_ = new QComboBox(bar);
+  view_mode_box_ = new QComboBox(tool_bar_);
   view_mode_box_->setObjectName("ViewModeBox");
   for (const char* name : kViewModeNames) view_mode_box_->addItem(name);
   view_mode_box_->setCurrentIndex(0);
-  bar->addWidget(view_mode_box_);
+  tool_bar_->addWidget(view_mode_box_);
   connect(view_mode_box_, &QComboBox::currentIndexChanged, this, &MainWindow::OnViewModeChosen);
 
-  analog_box_ = new QComboBox(bar);
+  analog_box_ = new QComboBox(tool_bar_);
   analog_box_->setObjectName("AnalogDisplayBox");
   for (const char* name : kAnalogModeNames) analog_box_->addItem(name);
   analog_box_->setCurrentIndex(0);
-  bar->addWidget(analog_box_);
+  tool_bar_->addWidget(analog_box_);
   connect(analog_box_, &QComboBox::currentIndexChanged, this, &MainWindow::OnAnalogModeChosen);
 }
 
@@ -248,29 +192,19 @@ void MainWindow::CreateDocks() {
   log_dock_ = new LogDock(hub_, panel_, router_, [this] { return session_.Config().log; }, prompter_, this);
   addDockWidget(Qt::BottomDockWidgetArea, log_dock_);
 
-  auto* project_dock = new QDockWidget(UiText("Project Window"), this);
-  project_dock->setObjectName("ProjectWindowBar");
-  project_window_ = new ProjectWindow(project_dock);
-  project_dock->setWidget(project_window_);
-  addDockWidget(Qt::LeftDockWidgetArea, project_dock);
+  project_dock_ = new QDockWidget(UiText("Project Window"), this);
+  project_dock_->setObjectName("ProjectWindowBar");
+  project_window_ = new ProjectWindow(project_dock_);
+  project_dock_->setWidget(project_window_);
+  addDockWidget(Qt::LeftDockWidgetArea, project_dock_);
 
   // A dock title is shown literally: one ampersand, unlike the menu entry's "&&".
-  auto* tool_box_dock = new QDockWidget(UiText("NA & IO List"), this);
-  tool_box_dock->setObjectName("ToolBoxBar");
-  tool_box_tabs_ = new QTabWidget(tool_box_dock);
+  tool_box_dock_ = new QDockWidget(UiText("NA & IO List"), this);
+  tool_box_dock_->setObjectName("ToolBoxBar");
+  tool_box_tabs_ = new QTabWidget(tool_box_dock_);
   tool_box_tabs_->addTab(new CatalogDock(tool_box_tabs_), UiText("Products"));
-  tool_box_dock->setWidget(tool_box_tabs_);
-  addDockWidget(Qt::RightDockWidgetArea, tool_box_dock);
-
-  QMenu* view = menuBar()->findChild<QMenu*>("ViewMenu");
-  const std::pair<QDockWidget*, const char*> toggles[] = {
-      {tool_box_dock, "&NA && IO List"}, {project_dock, "&Project Window"}, {log_dock_, "&Log Message"}};
-  for (const auto& [dock, text] : toggles) {
-    QAction* toggle = dock->toggleViewAction();
-    toggle->setText(UiText(text));
-    view->addAction(toggle);
-    commands_[QString("&View/") + text] = toggle;
-  }
+  tool_box_dock_->setWidget(tool_box_tabs_);
+  addDockWidget(Qt::RightDockWidgetArea, tool_box_dock_);
 }
 
 void MainWindow::CreateStatusBar() {
@@ -285,18 +219,6 @@ void MainWindow::CreateStatusBar() {
   status_panes_[1]->setText(UiText("Offline"));
   status_panes_[2]->setText(kViewModeNames[0]);
   status_panes_[3]->setText(kAnalogModeNames[0]);
-
-  QMenu* view = menuBar()->findChild<QMenu*>("ViewMenu");
-  QToolBar* tool_bar = findChild<QToolBar*>("MainToolBar");
-  QAction* tool_toggle = tool_bar->toggleViewAction();
-  tool_toggle->setText(UiText("&Toolbar"));
-  view->addAction(tool_toggle);
-  commands_["&View/&Toolbar"] = tool_toggle;
-  QAction* status_toggle = view->addAction(UiText("&Status Bar"));
-  status_toggle->setCheckable(true);
-  status_toggle->setChecked(true);
-  connect(status_toggle, &QAction::toggled, bar, &QStatusBar::setVisible);
-  commands_["&View/&Status Bar"] = status_toggle;
 }
 
 void MainWindow::CreateMainView() {
@@ -311,12 +233,43 @@ void MainWindow::CreateMainView() {
     placeholder->setAlignment(Qt::AlignCenter);
     main_view_->addTab(placeholder, UiText(kMainTabNames[i]));
   }
-  auto* comment = new QPlainTextEdit(main_view_);
-  comment->setEnabled(false);   // shows the comment of the selected node
-  main_view_->addTab(comment, UiText(kMainTabNames[5]));
+  comment_view_ = new CommentView([this] { return project_window_->SelectedNode(); }, main_view_);
+  main_view_->addTab(comment_view_, UiText(kMainTabNames[5]));
+  // The tab shows the selection's comment while it is on screen.
+  auto refresh_comment = [this] {
+    if (main_view_->currentWidget() == comment_view_) comment_view_->Refresh();
+  };
+  connect(project_window_, &ProjectWindow::SelectionChanged, comment_view_, refresh_comment);
+  connect(main_view_, &QTabWidget::currentChanged, comment_view_, refresh_comment);
+  connect(comment_view_, &CommentView::CommentEdited, this, [this](Wrapper* node) {
+    // The project now has unsaved edits: its label and the title say so.
+    project_window_->Model()->RefreshNode(ProjectOfNode(node));
+    UpdateTitle();
+  });
   // On small screens the docks give way, so the start page stays readable.
   main_view_->setMinimumWidth(460);
   setCentralWidget(main_view_);
+}
+
+void MainWindow::ConnectWindowCommands() {
+  connect(Wire(CommandId::Exit), &QAction::triggered, this, &QMainWindow::close);
+  connect(Wire(CommandId::Configuration), &QAction::triggered, this, &MainWindow::OpenConfiguration);
+  connect(Wire(CommandId::BootpServer), &QAction::triggered, this, [this] { StartTool("BootpSvr"); });
+  connect(Wire(CommandId::PositionTableHelper), &QAction::triggered, this,
+          [this] { StartTool("ZT_4421_Position_Table_Setting_Helper"); });
+  connect(Wire(CommandId::HelpManual), &QAction::triggered, this, [this] { OpenHelpPage("Introduction.htm"); });
+  connect(Wire(CommandId::HelpTechnicalData), &QAction::triggered, this,
+          [this] { OpenHelpPage("Varnex Information.htm"); });
+  connect(Wire(CommandId::About), &QAction::triggered, this, &MainWindow::ShowAbout);
+  for (CommandId toggle : {CommandId::ShowToolBox, CommandId::ShowProjectWindow, CommandId::ShowLog,
+                           CommandId::ShowToolBar, CommandId::ShowStatusBar}) {
+    Wire(toggle);
+  }
+}
+
+QAction* MainWindow::Wire(CommandId id) {
+  wired_.insert(id);
+  return actions_.at(id);
 }
 
 void MainWindow::RestoreLayout() {
@@ -371,98 +324,122 @@ bool MainWindow::CloseAllProjects() { return projects_ ? projects_->CloseAll() :
 void MainWindow::AttachCatalog(const Catalog& catalog) {
   projects_ = new GuiProjectCommands(catalog, prompter_, *project_window_, session_.Folders().projects, this);
   projects_->SetViewMode(view_mode_);
-  const std::pair<const char*, void (GuiProjectCommands::*)()> file_commands[] = {
-      {"&File/Project File/&New", &GuiProjectCommands::New},
-      {"&File/Project File/&Open...", &GuiProjectCommands::Open},
-      {"&File/Project File/&Close", &GuiProjectCommands::Close},
-      {"&File/Project File/&Save", &GuiProjectCommands::Save},
-      {"&File/Project File/Save &As...", &GuiProjectCommands::SaveAs},
-  };
-  for (const auto& [path, slot] : file_commands) {
-    if (QAction* action = Command(path)) {
-      connect(action, &QAction::triggered, projects_, [this, slot] {
-        // The project folder is known only after the configuration was read.
-        projects_->SetDefaultFolder(session_.Folders().projects);
-        (projects_->*slot)();
-      });
-    }
-  }
-  if (QAction* recent = Command("&File/Recent File")) {
-    auto* menu = new QMenu(this);
-    recent->setMenu(menu);
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { projects_->FillRecentMenu(menu); });
-  }
+  ConnectFileCommands();
   connect(projects_, &GuiProjectCommands::ProjectsChanged, this, [this] {
     if (projects_->Workspace().Projects().empty()) main_view_->setCurrentIndex(0);
-    UpdateFileCommands();
+    UpdateCommands();
   });
-  connect(project_window_, &ProjectWindow::SelectionChanged, this, &MainWindow::UpdateFileCommands);
 
-  // The tab views take no Edit commands yet: the project window does, unless
-  // the focus is inside a tab view.
-  edits_ = new EditCommands(
-      *projects_, *project_window_, prompter_,
-      [this] {
-        const QWidget* focus = QApplication::focusWidget();
-        return focus == nullptr || !main_view_->isAncestorOf(focus);
-      },
-      [this] { return session_.Folders().help; }, this);
-  edits_->Connect([this](const QString& path) { return Command(path); });
+  edits_ = new EditCommands(*projects_, *project_window_, prompter_, [this] { return session_.Folders().help; }, this);
+  const auto wire = [this](CommandId id) { return Wire(id); };
+  edits_->Connect(wire);
   connect(edits_, &EditCommands::Edited, this, [this] {
     if (projects_->Workspace().Projects().empty()) main_view_->setCurrentIndex(0);
-    UpdateFileCommands();
+    if (main_view_->currentWidget() == comment_view_) comment_view_->Refresh();
+    UpdateCommands();
   });
-  connect(qApp, &QApplication::focusChanged, edits_, &EditCommands::UpdateCommands);
   connect(project_window_, &ProjectWindow::CatalogEntryDropped, edits_, &EditCommands::DropCatalogEntry);
   AttachOnline();
-  auto* docs = new GuiDocsCommands(*projects_, *project_window_, *edits_, prompter_, session_, *main_view_, 1, this);
-  docs->Connect([this](const QString& path) { return Command(path); });
+  auto* docs =
+      new GuiDocsCommands(*projects_, *project_window_, *edits_, *online_, prompter_, session_, *main_view_,
+                          main_tab::kImage, this);
+  docs->Connect(wire);
+  auto* tools = new GuiOnlineTools(*projects_, *project_window_, *edits_, *online_, prompter_, session_, *main_view_,
+                                   kAddressMapTab, this);
+  tools->Connect(wire);
+  new GuiValueViews(*projects_, *project_window_, *online_, prompter_, *main_view_, this);
   connect(project_window_, &ProjectWindow::ContextMenuRequested, this, [this](const QPoint& at) {
     std::unique_ptr<QMenu> menu(ProjectContextMenu());
     if (!menu->isEmpty()) menu->exec(at);
   });
-  UpdateFileCommands();
+  UpdateCommands();
+}
+
+void MainWindow::ConnectFileCommands() {
+  const std::pair<CommandId, void (GuiProjectCommands::*)()> file_commands[] = {
+      {CommandId::FileNew, &GuiProjectCommands::New},       {CommandId::FileOpen, &GuiProjectCommands::Open},
+      {CommandId::FileClose, &GuiProjectCommands::Close},   {CommandId::FileSave, &GuiProjectCommands::Save},
+      {CommandId::FileSaveAs, &GuiProjectCommands::SaveAs},
+  };
+  for (const auto& [id, slot] : file_commands) {
+    connect(Wire(id), &QAction::triggered, projects_, [this, slot] {
+      // The project folder is known only after the configuration was read.
+      projects_->SetDefaultFolder(session_.Folders().projects);
+      (projects_->*slot)();
+    });
+  }
+  const CommandId recent[] = {CommandId::RecentFile1, CommandId::RecentFile2, CommandId::RecentFile3,
+                              CommandId::RecentFile4};
+  for (size_t n = 0; n < std::size(recent); ++n) {
+    connect(Wire(recent[n]), &QAction::triggered, projects_, [this, n] {
+      const std::vector<std::string>& entries = projects_->Recent().Entries();
+      if (n >= entries.size()) return;
+      projects_->SetDefaultFolder(session_.Folders().projects);
+      projects_->OpenRecent(entries[n]);
+      // A file that could not be opened has left the list.
+      UpdateCommands();
+    });
+  }
 }
 
 QMenu* MainWindow::ProjectContextMenu() {
   // The Edit commands that apply to the selected node, grouped as in the Edit menu.
-  edits_->UpdateCommands();
-  const std::vector<std::vector<const char*>> groups = {
-      {"&Edit/Add/Network Adapter", "&Edit/Add/Module"},
-      {"&Edit/Move Up", "&Edit/Move Down", "&Edit/&Delete", "&Edit/Rename"},
-      {"&Edit/Check Validation/Project", "&Edit/Check Validation/Network Adapter", "&Edit/Reset to Factory Default"},
-      {"&Edit/Properties"},
+  UpdateCommands();
+  const std::vector<std::vector<CommandId>> groups = {
+      {CommandId::AddAdapter, CommandId::AddModule},
+      {CommandId::MoveUp, CommandId::MoveDown, CommandId::Delete, CommandId::Rename},
+      {CommandId::CheckProject, CommandId::CheckAdapter, CommandId::ResetToFactory},
+      {CommandId::Properties},
   };
   auto* menu = new QMenu(this);
   menu->setObjectName("ProjectContextMenu");
   for (const auto& group : groups) {
     if (!menu->isEmpty()) menu->addSeparator();
-    for (const char* path : group) {
-      QAction* action = Command(path);
-      if (action && action->isEnabled()) menu->addAction(action);
+    for (CommandId id : group) {
+      QAction* action = Action(id);
+      if (action->isEnabled()) menu->addAction(action);
     }
   }
   return menu;
 }
 
-void MainWindow::UpdateFileCommands() {
-  UpdateTitle();
-  if (!projects_) return;
-  const FileCommandState state =
-      FileCommandsEnabled(projects_->Workspace(), project_window_->SelectedNode(), projects_->Recent());
-  const std::pair<const char*, bool> rules[] = {
-      {"&File/Project File/&New", true},
-      {"&File/Project File/&Open...", true},
-      {"&File/Project File/&Close", state.close},
-      {"&File/Project File/&Save", state.save},
-      {"&File/Project File/Save &As...", state.save_as},
-      {"&File/Recent File", state.recent},
-  };
-  for (const auto& [path, enabled] : rules) {
-    if (QAction* action = Command(path)) action->setEnabled(enabled);
+CommandState MainWindow::CurrentCommandState() const {
+  // The project window takes the Edit commands unless a tab view has the focus.
+  const QWidget* focus = QApplication::focusWidget();
+  const bool tree_focused = focus == nullptr || !main_view_->isAncestorOf(focus);
+  if (projects_ == nullptr) {
+    CommandState state;
+    state.tree_focused = tree_focused;
+    state.current_tab = main_view_->currentIndex();
+    state.view_mode = view_mode_;
+    return state;
   }
-  if (edits_) edits_->UpdateCommands();
-  if (online_) online_->UpdateCommands();
+  return CommandStateOf({projects_->Workspace(), project_window_->SelectedNode(),
+                         online_ ? &online_->Binder() : nullptr, tree_focused, main_view_->currentIndex(),
+                         static_cast<int>(projects_->Recent().Entries().size())});
+}
+
+void MainWindow::UpdateCommands() {
+  if (main_view_ == nullptr) return;   // still being built
+  UpdateTitle();
+  const CommandState state = CurrentCommandState();
+  for (const CommandDef& def : CommandTable()) {
+    actions_.at(def.id)->setEnabled(wired_.count(def.id) != 0 && def.enabled(state));
+  }
+  UpdateRecentEntries();
+}
+
+void MainWindow::UpdateRecentEntries() {
+  const std::vector<std::string> none;
+  const std::vector<std::string>& entries = projects_ ? projects_->Recent().Entries() : none;
+  const CommandId recent[] = {CommandId::RecentFile1, CommandId::RecentFile2, CommandId::RecentFile3,
+                              CommandId::RecentFile4};
+  for (size_t n = 0; n < std::size(recent); ++n) {
+    QAction* action = Action(recent[n]);
+    action->setVisible(n < entries.size());
+    if (n < entries.size()) action->setText(QString("&%1 %2").arg(n + 1).arg(Q(entries[n])));
+  }
+  recent_menu_->menuAction()->setEnabled(Action(CommandId::RecentFile1)->isEnabled());
 }
 
 void MainWindow::OnViewModeChosen(int index) {

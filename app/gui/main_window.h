@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "project/display_text.h"
+#include "shell/command_table.h"
 #include "shell/log_file.h"
 #include "shell/log_hub.h"
 #include "shell/log_panel.h"
@@ -17,15 +19,18 @@
 
 class QAction;
 class QComboBox;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QTabWidget;
 class QTextBrowser;
+class QToolBar;
 class QUrl;
 
 namespace kestrion {
 
 class Catalog;
+class CommentView;
 class EditCommands;
 class GuiProjectCommands;
 class LogDock;
@@ -35,7 +40,7 @@ class ProjectWindow;
 // Captions of the main view's tabs, in order.
 inline constexpr const char* kMainTabNames[6] = {"Starting...", "Image",       "Process Image",
                                                  "Parameter",   "Address Map", "Comment"};
-inline constexpr int kProcessImageTab = 2;
+inline constexpr int kProcessImageTab = main_tab::kProcessImage;
 
 class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   Q_OBJECT
@@ -55,8 +60,12 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   bool CloseAllProjects() override;
   void SaveLayout() override;
 
-  // For the tests and the tool bar: a command by its menu text ("&About Kestrion...").
-  QAction* Command(const QString& text) const;
+  // The action of a command of the command table.
+  QAction* Action(CommandId id) const { return actions_.at(id); }
+  // Sets every command's enabled state from the command table. A command
+  // whose handler is not connected yet stays disabled.
+  void UpdateCommands();
+  CommandState CurrentCommandState() const;
   QComboBox* ViewModeBox() const { return view_mode_box_; }
   QComboBox* AnalogModeBox() const { return analog_box_; }
   QTabWidget* MainView() const { return main_view_; }
@@ -65,6 +74,7 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   GuiProjectCommands* Projects() const { return projects_; }
   EditCommands* Edits() const { return edits_; }
   OnlineCommands* Online() const { return online_; }
+  CommentView* Comments() const { return comment_view_; }
 
   // The context menu of the project window: the enabled Edit commands.
   QMenu* ProjectContextMenu();
@@ -85,14 +95,19 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void CreateMenus();
-  void CreateToolBar();
   void CreateDocks();
   void CreateStatusBar();
+  void CreateCommands();
+  void CreateMenus();
+  void CreateToolBar();
   void CreateMainView();
   void RestoreLayout();
+  void ConnectWindowCommands();
+  void ConnectFileCommands();
 
-  QAction* AddCommand(QMenu* menu, const QString& text, const QKeySequence& shortcut = {});
+  // The command's action, marked as having its handler connected.
+  QAction* Wire(CommandId id);
+  void UpdateRecentEntries();
   void OnAnalogModeChosen(int index);
   void OnViewModeChosen(int index);
   void OnStartPageLink(const QUrl& url);
@@ -100,7 +115,6 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   void OpenHelpPage(const QString& page);
   void StartTool(const QString& name);
   void ShowAbout();
-  void UpdateFileCommands();
   void AttachOnline();
   void UpdateTitle();
 
@@ -111,7 +125,13 @@ class MainWindow : public QMainWindow, public FrameHost, public CloseHost {
   LogFile& log_file_;
   Prompter& prompter_;
 
-  std::map<QString, QAction*> commands_;
+  std::map<CommandId, QAction*> actions_;
+  std::set<CommandId> wired_;
+  QToolBar* tool_bar_ = nullptr;
+  QMenu* recent_menu_ = nullptr;
+  QDockWidget* tool_box_dock_ = nullptr;
+  QDockWidget* project_dock_ = nullptr;
+  CommentView* comment_view_ = nullptr;
   QComboBox* view_mode_box_ = nullptr;
   QComboBox* analog_box_ = nullptr;
   QTabWidget* main_view_ = nullptr;

@@ -1,8 +1,13 @@
 // The main window's Online part: monitoring commands, state icons in the
 // project tree and the status bar's communication count.
+#include <QAction>
 #include <QLabel>
 #include <QTabWidget>
 
+#include "auto_scan_dialog.h"
+#include "comment_view.h"
+#include "edit_commands.h"
+#include "gui_texts.h"
 #include "main_window.h"
 #include "online_commands.h"
 #include "project_commands.h"
@@ -47,18 +52,35 @@ void MainWindow::AttachOnline() {
   online_->SetSelection([this] { return project_window_->SelectedNode(); });
   online_->SetStateView(
       [this](Wrapper& node, StateImage image) { project_window_->Model()->setNodeState(&node, TreeState(image)); });
-  online_->Connect(Command("&Online/Start Monitoring"), Command("&Online/Stop Monitoring"));
+  online_->Connect(Wire(CommandId::StartMonitoring), Wire(CommandId::StopMonitoring));
+  connect(Wire(CommandId::AutomaticScan), &QAction::triggered, this, [this] {
+    CProjectUsr* project = project_window_->SelectedProject();
+    if (project == nullptr) return;
+    RunAutoScanCommand(*online_, projects_->Workspace(), prompter_, *project, [this] { main_view_->setCurrentIndex(0); },
+                       this);
+    project_window_->Refresh(projects_->Workspace());
+    UpdateCommands();
+  });
+  online_->ConnectTransfers({Wire(CommandId::Compare), Wire(CommandId::Download), Wire(CommandId::Upload),
+                             Wire(CommandId::ResetParameter), Wire(CommandId::CopyToProject)});
+  online_->SetValidationView([this](const ValidationReport& report) {
+    edits_->show_validation(report, session_.Folders().help / guitext::kValidationHelpPage);
+  });
+  connect(online_, &OnlineCommands::ProjectValuesChanged, this, [this](Wrapper* node) {
+    project_window_->Model()->RefreshNode(node);
+    UpdateTitle();
+  });
   // The tab views take online values once they exist; until then the routing
   // knows their names and which one is on screen.
   std::vector<ViewRefreshRouter::View> views;
   for (const char* name : kViewNames) views.push_back({name, {}, {}});
   online_->Views().SetViews(std::move(views));
+  online_->Views().Attach(kViewNames[4], {}, [this](int) { comment_view_->Refresh(); });
   online_->Views().SetCurrentTab(main_view_->currentIndex());
   connect(main_view_, &QTabWidget::currentChanged, this, [this](int tab) { online_->Views().SetCurrentTab(tab); });
   connect(online_, &OnlineCommands::StateChanged, this, [this] {
     status_panes_[1]->setText(online_->StatusText());
-    // Edit and File commands depend on whether a project monitors.
-    UpdateFileCommands();
+    UpdateCommands();
   });
 }
 

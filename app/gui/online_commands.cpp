@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "project/workspace.h"
+#include "transfer_dialogs.h"
 
 namespace kestrion {
 namespace {
@@ -26,7 +27,8 @@ OnlineCommands::OnlineCommands(ProjectWorkspace& workspace, Prompter& prompter, 
     : QObject(parent),
       workspace_(workspace),
       binder_(workspace, loader_, prompter, OnlineSettings{}),
-      monitor_(binder_, *this) {
+      monitor_(binder_, *this),
+      transfers_(binder_, *this) {
   // Projects are bound when created or opened, adapters when added. The
   // workspace belongs to the project commands, created before this object
   // and so destroyed before it: the hooks are never left dangling there.
@@ -41,11 +43,8 @@ OnlineCommands::OnlineCommands(ProjectWorkspace& workspace, Prompter& prompter, 
 OnlineCommands::~OnlineCommands() { jobs_.Wait(); }
 
 void OnlineCommands::Connect(QAction* start, QAction* stop) {
-  start_ = start;
-  stop_ = stop;
-  if (start_) connect(start_, &QAction::triggered, this, &OnlineCommands::StartMonitoring);
-  if (stop_) connect(stop_, &QAction::triggered, this, &OnlineCommands::StopMonitoring);
-  UpdateCommands();
+  connect(start, &QAction::triggered, this, &OnlineCommands::StartMonitoring);
+  connect(stop, &QAction::triggered, this, &OnlineCommands::StopMonitoring);
 }
 
 void OnlineCommands::StartMonitoring() {
@@ -54,7 +53,6 @@ void OnlineCommands::StartMonitoring() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   monitor_.Start(*project);
   QApplication::restoreOverrideCursor();
-  UpdateCommands();
   emit StateChanged();
 }
 
@@ -62,14 +60,67 @@ void OnlineCommands::StopMonitoring() {
   CProjectUsr* project = ProjectOf(selected_ ? selected_() : nullptr);
   if (project == nullptr) return;
   monitor_.Stop(*project);
-  UpdateCommands();
   emit StateChanged();
 }
 
-void OnlineCommands::UpdateCommands() {
-  const OnlineCommandState state = monitor_.Commands(selected_ ? selected_() : nullptr);
-  if (start_) start_->setEnabled(state.start_monitoring);
-  if (stop_) stop_->setEnabled(state.stop_monitoring);
+void OnlineCommands::ConnectTransfers(const TransferActions& actions) {
+  auto hook = [this](QAction* action, auto slot) {
+    if (action) connect(action, &QAction::triggered, this, slot);
+  };
+  hook(actions.compare, [this] { CompareWithOffline(); });
+  hook(actions.download, [this] { RunTransfer(&OnlineTransfers::OnOnlineDn); });
+  hook(actions.upload, [this] { RunTransfer(&OnlineTransfers::OnOnlineUp); });
+  hook(actions.reset, [this] { RunTransfer(&OnlineTransfers::OnOnlineResetPara); });
+  hook(actions.copy, [this] { RunTransfer(&OnlineTransfers::OnOnlineCopyToOffline); });
+}
+
+void OnlineCommands::RunTransfer(int (OnlineTransfers::*command)(Wrapper*, int)) {
+  Wrapper* selected = selected_ ? selected_() : nullptr;
+  if (selected == nullptr) return;
+  CProjectUsr* project = ProjectOf(selected);
+  const bool was_modified = project && project->Modified();
+  (transfers_.*command)(selected, views_.CurrentTab());
+  if (project && project->Modified() != was_modified) emit ProjectValuesChanged(project);
+  emit StateChanged();
+}
+
+void OnlineCommands::CompareWithOffline() {
+  CNAUsr* adapter = transfers_.PrepareCompare(selected_ ? selected_() : nullptr);
+  if (adapter == nullptr) return;
+  CompareOfflineDialog dialog(
+      transfers_.Comparer(), [this](std::string_view title, const std::function<int()>& work) {
+        return RunBusy(title, 30000, work);
+      },
+      binder_.GetPrompter(), adapter, adapter->GetTreeUniqueName(workspace_.ViewMode()), DialogParent());
+  dialog.exec();
+}
+
+QWidget* OnlineCommands::DialogParent() const { return qobject_cast<QWidget*>(parent()); }
+
+void OnlineCommands::ShowValidationResult(const ValidationReport& report) {
+  if (show_validation_) show_validation_(report);
+}
+
+void OnlineCommands::ShowCompareResult(const std::vector<CompareEntry>& entries) {
+  // The commands act on the selection: its adapter is the one compared
+  // again; a project (monitoring start) has none to offer.
+  Wrapper* selected = selected_ ? selected_() : nullptr;
+  auto* module = dynamic_cast<CIOUsr*>(selected);
+  CNAUsr* adapter = module ? module->Adapter() : dynamic_cast<CNAUsr*>(selected);
+  const std::string label = adapter ? adapter->GetTreeUniqueName(workspace_.ViewMode()) : std::string();
+  CompareOfflineDialog dialog(
+      transfers_.Comparer(), [this](std::string_view title, const std::function<int()>& work) {
+        return RunBusy(title, 30000, work);
+      },
+      binder_.GetPrompter(), adapter, label, DialogParent());
+  dialog.ShowEntries(entries);
+  dialog.exec();
+}
+
+TargetChoice OnlineCommands::ChooseTarget(const TargetChoiceRequest& request) {
+  TargetChoiceDialog dialog(request, DialogParent());
+  dialog.exec();
+  return dialog.Choice();
 }
 
 QString OnlineCommands::StatusText() const {

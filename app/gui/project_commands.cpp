@@ -6,7 +6,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 
@@ -167,15 +166,6 @@ bool GuiProjectCommands::CloseAll() {
 void GuiProjectCommands::SetViewMode(int mode) {
   workspace_.SetViewMode(mode);
   Changed();
-}
-
-void GuiProjectCommands::FillRecentMenu(QMenu* menu) {
-  menu->clear();
-  int n = 0;
-  for (const std::string& entry : recent_.Entries()) {
-    QAction* action = menu->addAction(QString("&%1 %2").arg(++n).arg(Q(entry)));
-    connect(action, &QAction::triggered, this, [this, entry] { OpenRecent(entry); });
-  }
 }
 
 }  // namespace kestrion

@@ -14,7 +14,6 @@
 
 class QComboBox;
 class QLineEdit;
-class QMenu;
 
 namespace kestrion {
 
@@ -64,7 +63,6 @@ class GuiProjectCommands : public QObject {
   bool CloseAll();
   bool AnyMonitoring() const { return workspace_.AnyMonitoring(); }
   void SetViewMode(int mode);
-  void FillRecentMenu(QMenu* menu);
   void SetDefaultFolder(std::filesystem::path folder) { commands_.SetDefaultFolder(std::move(folder)); }
 
  signals:

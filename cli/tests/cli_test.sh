@@ -51,6 +51,16 @@ expect 0 "new -v" -- "$cli" -v new "$work/lower.kpj" --bus TCP --na ZX-3140@127.
 expect 0 "-v shows General lines" -- "$cli" -v check "$work/plant.kpj"
 [[ "$err" == *"configuration is VALID"* ]] || fail "-v: no General line: $err"
 
+# The address map comes from the driver library beside the program; no network.
+cp "$dist/libtidewire.so" "$home/"
+expect 0 "addrmap --csv" -- "$cli" addrmap "$work/plant.kpj" --csv "$work/map.csv"
+[ "$(head -c 3 "$work/map.csv" | od -An -tx1 | tr -d ' ')" = "efbbbf" ] || fail "addrmap: no UTF-8 byte order mark"
+expect 0 "addrmap" -- "$cli" addrmap "$work/plant.kpj" --adapter 1
+tail -c +4 "$work/map.csv" | cmp -s - "$work/out" || fail "addrmap: standard output differs from the file"
+inputs=$(grep -c ',ZX-1204,[^,]*,[0-9]*,Input,0x[0-9A-F]\{4\},[0-9A-F]\{2\},0x[0-9A-F]\{4\},' "$work/out")
+[ "$inputs" -eq 4 ] || fail "addrmap: $inputs input rows of ZX-1204, expected 4: $(head -5 "$work/out")"
+expect 1 "addrmap --adapter 2" -- "$cli" addrmap "$work/plant.kpj" --adapter 2
+
 # Serial lines: COMn/node is stored; the second adapter of an RS485 line joins it.
 expect 0 "new rs485" -- "$cli" new "$work/line.kpj" --bus rs485 --na ZX-3173:first@COM2/5 --na ZX-3173:second@COM2/6
 expect 0 "show line" -- "$cli" show "$work/line.kpj" --json

@@ -10,6 +10,7 @@
 #include "docs/inquiry.h"
 #include "docs/messages.h"
 #include "docs/pictures.h"
+#include "online/address_map_view.h"
 #include "project/display_text.h"
 #include "project/messages.h"
 
@@ -73,9 +74,8 @@ std::string ChannelLines(const std::vector<MapChannel>& channels, bool input) {
   std::string text;
   int number = 0;
   for (const MapChannel& c : channels) {
-    const std::string word = "0x" + IntToHex(static_cast<uint32_t>(c.word_address), 4) + "/" +
-                             IntToHex(static_cast<uint32_t>(c.bit), 2);
-    const std::string bit = "0x" + IntToHex(static_cast<uint32_t>(c.bit_address), 4);
+    const std::string word = WordCellText(c.word_address, c.bit);
+    const std::string bit = BitCellText(c.bit_address);
     text += StrFormat(docfmt::kChannel, E(c.type).c_str(), number++, c.width_bits, input ? word.c_str() : "",
                       input ? bit.c_str() : "", input ? "" : word.c_str(), input ? "" : bit.c_str());
   }

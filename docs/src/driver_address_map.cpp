@@ -28,7 +28,9 @@ StationAddressMap Convert(const AddrMapRecord& record) {
 }  // namespace
 
 std::optional<StationAddressMap> BinderAddressMapSource::GetAddresMap(CNAUsr& adapter) {
-  if (!binder_.IsBound(adapter) && adapter.Project() != nullptr) binder_.BindProject(*adapter.Project());
+  // Rebinding the whole project would reload the other adapters' instances,
+  // stopping any that monitor: only a missing binding is made.
+  binder_.EnsureBound(adapter);
   AddrMapRecord* record = binder_.GetAddresMap(adapter, 0, true);
   if (record == nullptr) return std::nullopt;
   StationAddressMap map = Convert(*record);

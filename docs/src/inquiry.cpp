@@ -5,6 +5,7 @@
 #include "core/atomic_file.h"
 #include "core/log.h"
 #include "core/numbers.h"
+#include "core/csv.h"
 #include "core/text.h"
 #include "docs/messages.h"
 
@@ -32,11 +33,6 @@ std::vector<InquiryItem> Sorted(std::vector<InquiryItem> items) {
   std::stable_sort(items.begin(), items.end(),
                    [](const InquiryItem& a, const InquiryItem& b) { return CompareNoCase(a.model, b.model) < 0; });
   return items;
-}
-
-std::string CsvField(const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
-  return "\"" + ReplaceAll(field, "\"", "\"\"") + "\"";
 }
 
 }  // namespace

@@ -102,11 +102,12 @@ typedef struct ModuleId {
 /* A station's configuration (drvGetIOConfig) or a scan result (drvStartAutoScan). */
 typedef struct ConfigRecord {
   uint16_t product_code; /* the adapter's product code */
-  char* text;            /* empty from drvGetIOConfig; filled by the serial scan */
-  char* address;         /* dotted quad (network scan), port text (serial scan) */
-  char* mac;             /* "%02X:%02X:%02X:%02X:%02X:%02X" (network scan), node text */
-  char* mask;            /* dotted quad (network scan), setting text (serial scan) */
-  char* gateway;         /* dotted quad (network scan) */
+  char* text;            /* empty from drvGetIOConfig; the serial scan's line setting */
+  char* address;         /* dotted quad (network scan), COM port number "%d" (serial scan) */
+  char* mac;             /* "%02X:%02X:%02X:%02X:%02X:%02X" (network scan), the port's
+                            line setting "%d,%d,%s,%d" (serial scan) */
+  char* mask;            /* dotted quad (network scan), node address "%d" (serial scan) */
+  char* gateway;         /* dotted quad (network scan), empty (serial scan) */
   ModuleId* modules;     /* one per occupied slot, in slot order */
   size_t module_count;
 } ConfigRecord;
@@ -260,7 +261,13 @@ TIDEWIRE_API int drvStopComm(TidewireHandle handle);
 /* Removes a device. 1 (also for an unknown device), -7007 while running. */
 TIDEWIRE_API int drvRemoveDevice(TidewireHandle handle, intptr_t device);
 
-/* Scans for stations. Null on failure. Release with drvFreeAutoScan. */
+/* Scans for stations and reads each one's slot list. channel_type 0 or 1: a
+ * network scan that broadcasts one search datagram from host_address and
+ * listens listen_time ms for answers; 2 (RS232C), 3 (RS422), 4 (RS485): a serial
+ * scan over parameters "firstPort,lastPort:firstNode,lastNode:baud,bits,parity,stop"
+ * (RS232C stops at the first node that answers on a port). The list is empty
+ * when nothing answered; null for another channel type, a malformed serial
+ * parameter text or a channel that cannot be created. Release with drvFreeAutoScan. */
 TIDEWIRE_API ConfigRecordList* drvStartAutoScan(TidewireHandle handle, int unused,
                                                 int channel_type, int listen_time,
                                                 const char* parameters,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "address_map_window.h"
+#include "messenger_window.h"
 #include "core/text.h"
 #include "log_sink.h"
 #include "messages.h"
@@ -193,7 +194,11 @@ TIDEWIRE_API int drvShowAddresMap(TidewireHandle handle, intptr_t device, int sl
 
 TIDEWIRE_API int drvShowProtocolComm(TidewireHandle handle, int /*unused*/) {
   return Call(handle, "DASF_ShowProtocolComm", code::kNoInstance, code::kFailed,
-              [&](DriverInstance& i) { return i.ShowProtocolComm(); });
+              [&](DriverInstance& i) {
+                const int result = i.ShowProtocolComm();
+                // The window runs in the caller's thread, outside the instance lock.
+                return result == 1 ? tidewire::ui::ShowMessenger() : result;
+              });
 }
 
 TIDEWIRE_API int drvShowSpecialPara(TidewireHandle handle, intptr_t device, const char* /*text*/,
@@ -246,9 +251,9 @@ TIDEWIRE_API ConfigRecordList* drvStartAutoScan(TidewireHandle handle, int /*unu
                                                 const char* host_address) {
   return Call<ConfigRecordList*>(handle, "DASF_StartAutoScan", nullptr, nullptr,
                                  [&](DriverInstance& i) -> ConfigRecordList* {
-                                   i.StartAutoScan(channel_type, listen_time, Text(parameters),
-                                                   Text(host_address));
-                                   return nullptr;
+                                   const auto records = i.StartAutoScan(
+                                       channel_type, listen_time, Text(parameters), Text(host_address));
+                                   return records ? tidewire::NewConfigRecordList(*records) : nullptr;
                                  });
 }
 

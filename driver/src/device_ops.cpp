@@ -138,18 +138,63 @@ int DeviceOps::ReadCommInit(int module, std::vector<uint8_t>& out, bool monitore
   size_t total = 0;
   for (const CommBlockDef& block : image_.selected) total += block.size;
   if (out.size() < total) out.resize(total, 0);
-  std::vector<uint8_t> data;
+  std::vector<const CommBlockDef*> blocks;
   for (const CommBlockDef& block : image_.selected) {
-    if (monitored_only && !block.monitored) continue;
-    const int result = ReadRegisters(fc::kReadInputRegisters, block.address, block.size, data);
+    if (!monitored_only || block.monitored) blocks.push_back(&block);
+  }
+  // Every monitoring cycle reads the monitored blocks; requests for registers
+  // that touch or overlap are merged there, so the status register that three
+  // blocks view is read once. The other reads keep one request per block.
+  const std::vector<BlockSpan> spans = monitored_only ? MergedSpans(blocks) : SingleSpans(blocks);
+  std::vector<uint8_t> data;
+  for (const BlockSpan& span : spans) {
+    const int result = ReadRegisters(fc::kReadInputRegisters, span.first, span.registers * 2, data);
     if (result != code::kOk) {
-      Log(kLogError, StrFormat(msg::kCannotReadCommInit, label_.c_str(), block.name.c_str(), result,
-                               Text(result).c_str()));
+      Log(kLogError, StrFormat(msg::kCannotReadCommInit, label_.c_str(), span.blocks.front()->name.c_str(),
+                               result, Text(result).c_str()));
       return code::kFailed;
     }
-    std::memcpy(out.data() + block.offset, data.data(), block.size);
+    for (const CommBlockDef* block : span.blocks) {
+      const size_t at = 2 * static_cast<size_t>(block->address - span.first);
+      std::memcpy(out.data() + block->offset, data.data() + at, block->size);
+    }
   }
   return code::kOk;
+}
+
+std::vector<DeviceOps::BlockSpan> DeviceOps::SingleSpans(const std::vector<const CommBlockDef*>& blocks) {
+  std::vector<BlockSpan> spans;
+  for (const CommBlockDef* block : blocks) spans.push_back({block->address, Registers(block->size), {block}});
+  return spans;
+}
+
+std::vector<DeviceOps::BlockSpan> DeviceOps::MergedSpans(std::vector<const CommBlockDef*> blocks) const {
+  std::stable_sort(blocks.begin(), blocks.end(),
+                   [](const CommBlockDef* a, const CommBlockDef* b) { return a->address < b->address; });
+  // A register the driver answers itself for this model is never sent, so it
+  // stays a request of its own.
+  const bool fakes = FakesMissingRegisters(image_.property_model);
+  const auto answered_here = [&](const CommBlockDef* b) {
+    return fakes && Registers(b->size) == 1 && FakedValue(b->address) >= 0;
+  };
+  std::vector<BlockSpan> spans;
+  bool last_answered_here = false;
+  for (const CommBlockDef* block : blocks) {
+    const size_t end = block->address + Registers(block->size);
+    const bool here = answered_here(block);
+    if (!spans.empty() && !here && !last_answered_here) {
+      BlockSpan& span = spans.back();
+      const size_t span_end = span.first + span.registers;
+      if (block->address <= span_end && end - span.first <= kMaxReadRegs) {
+        span.registers = std::max(span_end, end) - span.first;
+        span.blocks.push_back(block);
+        continue;
+      }
+    }
+    spans.push_back({block->address, Registers(block->size), {block}});
+    last_answered_here = here;
+  }
+  return spans;
 }
 
 int DeviceOps::WriteCommInit(const std::vector<uint8_t>& data) {

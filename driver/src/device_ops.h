@@ -55,6 +55,16 @@ class DeviceOps {
   int WriteCoils(uint16_t address, const uint8_t* data, size_t bits);
 
  private:
+  // Register blocks read with one request: first register, count, and the
+  // blocks it holds.
+  struct BlockSpan {
+    uint16_t first = 0;
+    size_t registers = 0;
+    std::vector<const CommBlockDef*> blocks;
+  };
+  static std::vector<BlockSpan> SingleSpans(const std::vector<const CommBlockDef*>& blocks);
+  std::vector<BlockSpan> MergedSpans(std::vector<const CommBlockDef*> blocks) const;
+
   const ModuleRecord* Module(int ordinal) const;
   void Log(int category, const std::string& line) const {
     if (log_) log_(category, line);

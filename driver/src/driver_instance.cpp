@@ -31,6 +31,7 @@ constexpr uint16_t kProductCodesRegister = reg::kProductCodes;
 DriverInstance::DriverInstance(InstanceEnvironment environment)
     : clock_(*environment.clock),
       ping_(std::move(environment.ping)),
+      discovery_(std::move(environment.discovery)),
       mgr_([this](int category, const std::string& line) { Log(category, line); },
            std::move(environment.channels), *environment.clock) {}
 
@@ -198,7 +199,7 @@ std::optional<AddressMap> DriverInstance::PrepareAddresMap(intptr_t key, int slo
 int DriverInstance::ShowProtocolComm() {
   std::lock_guard lock(call_mutex_);
   if (running_) return RefuseWhileRunning("DASF_ShowProtocolComm");
-  return NotSupported("DASF_ShowProtocolComm");
+  return code::kOk;
 }
 
 int DriverInstance::ShowSpecialPara(intptr_t key) {
@@ -220,12 +221,26 @@ int DriverInstance::ShowIOMonitor(intptr_t key) {
   return code::kOk;
 }
 
-int DriverInstance::StartAutoScan(int /*channel_type*/, int /*listen_time*/,
-                                  const std::string& /*parameters*/,
-                                  const std::string& host_address) {
+std::optional<std::vector<ScanRecord>> DriverInstance::StartAutoScan(int channel_type, int listen_time,
+                                                                     const std::string& parameters,
+                                                                     const std::string& host_address) {
   std::lock_guard lock(call_mutex_);
   scan_host_ = host_address;
-  return NotSupported("DASF_StartAutoScan");
+  const auto bus = static_cast<BusType>(channel_type);
+  if (!IsNetworkBus(bus) && !IsSerialBus(bus)) {
+    Log(kLogError, StrFormat(msg::kInvalidCommType, channel_type, "DASF_StartAutoScan"));
+    return std::nullopt;
+  }
+  ScanEnvironment env;
+  env.channels = mgr_.channel_factory();
+  env.discovery = discovery_;
+  env.clock = &clock_;
+  env.pause = [this](std::chrono::milliseconds span) {
+    clock_.SleepUntil(clock_.Now() + span, [] { return false; });
+  };
+  env.network = ScanNetworkFromEnvironment();
+  return RunAutoScan(bus, listen_time, parameters, host_address, env,
+                     [this](int category, const std::string& line) { Log(category, line); });
 }
 
 // ---- One-shot operations ----------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include "adapter_image.h"
 #include "adapter_map.h"
+#include "auto_scan.h"
 #include "device_ops.h"
 #include "device_table.h"
 #include "ping.h"
@@ -36,6 +37,7 @@ struct InstanceEnvironment {
   MonoClock* clock = &SteadyClock();
   ChannelFactory channels = SystemChannels();
   PingFn ping = PingHost;
+  DiscoveryFactory discovery = SystemDiscovery();
 };
 
 // What one monitoring cycle of a device did (besides its failure codes).
@@ -72,8 +74,10 @@ class DriverInstance {
   int SendSpecialCmd(intptr_t key, int command);
   int StopComm();
   int RemoveDevice(intptr_t key);
-  int StartAutoScan(int channel_type, int listen_time, const std::string& parameters,
-                    const std::string& host_address);
+  // DASF_StartAutoScan: the stations found, or nullopt with a log line.
+  std::optional<std::vector<ScanRecord>> StartAutoScan(int channel_type, int listen_time,
+                                                       const std::string& parameters,
+                                                       const std::string& host_address);
 
   // Stops the monitoring and waits for its end without a log line (library unload).
   void Shutdown();
@@ -137,6 +141,7 @@ class DriverInstance {
   std::string scan_host_;
   bool channel_open_ = false;  // the monitoring thread's; reset before it starts
   PingFn ping_;
+  DiscoveryFactory discovery_;
   DriverMgr mgr_;
 };
 

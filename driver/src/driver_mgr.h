@@ -70,6 +70,8 @@ class DriverMgr {
   ModbusChannel* channel() { return channel_.get(); }
   void set_channel(std::unique_ptr<ModbusChannel> channel) { channel_ = std::move(channel); }
   void CloseChannel();
+  // What the instance makes channels with (the scan's channels too).
+  const ChannelFactory& channel_factory() const { return channels_; }
 
   // Texts of -7101 ... -7107, then the channel's (or, without one, the bus
   // type's) texts; "Undefined Error happens." when there is none.

@@ -269,6 +269,33 @@ inline constexpr char kOneAndHalfStopBits[] =
     "SerialCommSetting: 1.5 stop bits are not supported, one stop bit is used.";
 inline constexpr char kComPortRefused[] = "COM%d: device path %s is refused (not a device under /dev).";
 
+// Automatic scan.
+inline constexpr char kInvalidCommType[] = "[Bug] Invalid Comm Type. enCommType: %d. Func: %s";
+inline constexpr char kScanOpenFailed[] = "Open connection is failed. Because %s Func: %s";
+inline constexpr char kCannotScanNetwork[] = "Cannot scan network adapter. Because %s. Func: %s";
+inline constexpr char kWriteBroadcastFailed[] = "WriteBroadCast is failed. Func: %s";
+inline constexpr char kReadBroadcastFailed[] = "ReadBroadCast is failed. Func: %s";
+inline constexpr char kScanNoneNetwork[] =
+    "[Warning] Scan result is none. You must first set IP address of network adapters. Func: %s";
+inline constexpr char kScanNone[] = "[Warning] Scan result is none. Func: %s";
+inline constexpr char kScanParamCount[] =
+    "[Bug] Parameter count of communication does not 3. Contact the dealer. CommPara: %s.";
+inline constexpr char kScanPortOpenFailed[] = "[Scan] Open connection is failed. Port: %d. Func: %s";
+inline constexpr char kScanAnswerTooShort[] =
+    "[Scan] Answer is too short and is ignored. Size: %d. From: %s. Func: %s";
+inline constexpr char kScanAnswerOtherAddress[] =
+    "[Scan] Answer from %s names the IP address %s; the named address is used. Func: %s";
+inline constexpr char kScanTooManyAnswers[] =
+    "[Scan] More than %d adapters answered; the others are not listed. Func: %s";
+inline constexpr char kScanIosOpenFailed[] = " Cannot open connection. NA: %s. ErrCode: %d. Desc: %s";
+inline constexpr char kScanIosSlotCountFailed[] = " Cannot read. Slot total number. NA: %s. ErrCode: %d. Desc: %s";
+inline constexpr char kScanIosSlotInfoFailed[] =
+    " Cannot read. Slot Information. Slot No: %d. ErrCode: %d. Desc: %s";
+inline constexpr char kScanIosSlotCountInvalid[] =
+    " Slot count from online is invalid. NA: %s. Value: %d. Allowed: %d. Func: %s.";
+inline constexpr char kScanMacText[] = "%02X:%02X:%02X:%02X:%02X:%02X";
+inline constexpr char kScanDottedQuad[] = "%d.%d.%d.%d";
+
 }  // namespace msg
 
 // ---- Error texts ----------------------------------------------------------------

@@ -61,6 +61,32 @@ ConfigRecord* NewConfigRecord(const IoConfig& config) {
   return record;
 }
 
+ConfigRecordList* NewConfigRecordList(const std::vector<ScanRecord>& records) {
+  auto* list = static_cast<ConfigRecordList*>(std::calloc(1, sizeof(ConfigRecordList)));
+  if (list == nullptr) throw std::bad_alloc();
+  try {
+    if (!records.empty()) {
+      list->items = static_cast<ConfigRecord**>(std::calloc(records.size(), sizeof(ConfigRecord*)));
+      if (list->items == nullptr) throw std::bad_alloc();
+    }
+    for (const ScanRecord& found : records) {
+      ConfigRecord* record = NewConfigRecord(IoConfig{found.product_code, found.modules});
+      list->items[list->count++] = record;
+      for (auto [field, value] : {std::pair{&record->text, &found.text}, std::pair{&record->address, &found.address},
+                                  std::pair{&record->mac, &found.mac}, std::pair{&record->mask, &found.mask},
+                                  std::pair{&record->gateway, &found.gateway}}) {
+        std::free(*field);
+        *field = nullptr;
+        *field = NewText(value->c_str());
+      }
+    }
+  } catch (...) {
+    FreeConfigRecordList(list);
+    throw;
+  }
+  return list;
+}
+
 void FreeConfigRecord(ConfigRecord* record) {
   if (record == nullptr) return;
   FreeConfigFields(record);

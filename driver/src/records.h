@@ -16,6 +16,8 @@ namespace tidewire {
 ConfigRecord* NewConfigRecord(const IoConfig& config);
 void FreeConfigRecord(ConfigRecord* record);
 void FreeConfigRecordList(ConfigRecordList* list);
+// A new list of scan records; throws std::bad_alloc (nothing leaks).
+ConfigRecordList* NewConfigRecordList(const std::vector<ScanRecord>& records);
 void FreeAddrMapRecord(AddrMapRecord* record);
 // A new record of map; throws std::bad_alloc (nothing leaks).
 AddrMapRecord* NewAddrMapRecord(const AddressMap& map);

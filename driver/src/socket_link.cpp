@@ -149,8 +149,9 @@ int SocketLink::ConnectSocket() {
     if (setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
       return SocketErrorFromErrno(errno);
     }
+    // The device address names the broadcast address (255.255.255.255, or a
+    // subnet's broadcast address).
     broadcast_to_ = remote;
-    broadcast_to_.sin_addr.s_addr = htonl(INADDR_BROADCAST);
     connected_ = true;
     return code::kOk;
   }
@@ -296,16 +297,22 @@ int SocketLink::ReceiveExact(uint8_t* buffer, size_t size, Clock::time_point dea
 }
 
 int SocketLink::ReceiveDatagram(uint8_t* buffer, size_t size) {
+  return ReceiveDatagramFrom(buffer, size, timeout_ms_, nullptr);
+}
+
+int SocketLink::ReceiveDatagramFrom(uint8_t* buffer, size_t size, int timeout_ms, sockaddr_in* from) {
   if (status_ != 1) return status_;
   std::lock_guard lock(io_mutex_);
   if (buffer == nullptr) return code::kInvalidParameter;
   if (!connected_ || fd_ < 0) return code::kNotConnected;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms_);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (true) {
     const int ready = WaitForDescriptor(fd_, POLLIN, deadline);
     if (ready == 0) return code::kTimeout;
     if (ready < 0) return SocketErrorFromErrno(-ready);
-    const ssize_t n = recv(fd_, buffer, size, MSG_DONTWAIT);
+    socklen_t from_length = sizeof(sockaddr_in);
+    const ssize_t n = recvfrom(fd_, buffer, size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(from),
+                               from ? &from_length : nullptr);
     if (n >= 0) return static_cast<int>(n);
     if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
       return SocketErrorFromErrno(errno);

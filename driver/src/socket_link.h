@@ -67,6 +67,8 @@ class SocketLink {
   // One datagram (or one read) within the response timeout: bytes, or a negative
   // code. No error reaction.
   int ReceiveDatagram(uint8_t* buffer, size_t size);
+  // One datagram within timeout_ms, its sender's address in *from (when given).
+  int ReceiveDatagramFrom(uint8_t* buffer, size_t size, int timeout_ms, sockaddr_in* from);
   // Reads and discards whatever arrives within the response timeout.
   void Drain();
 

@@ -429,6 +429,23 @@ TEST_F(ApiTest, LogSwitchesSelectCategories) {
                          "DASF_SetProcessImgMode"});
 }
 
+TEST_F(ApiTest, ScanGivesAListOrNullWithTheReason) {
+  EXPECT_EQ(tw_->drvStartAutoScan(h_, 0, 9, 100, "", ""), nullptr);
+  EXPECT_EQ(tw_->drvStartAutoScan(h_, 0, DRV_BUS_RS485, 0, "1,1:1,3", ""), nullptr);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "0:[Bug] Invalid Comm Type. enCommType: 9. Func: DASF_StartAutoScan",
+                         "0:[Bug] Parameter count of communication does not 3. Contact the dealer. CommPara: 1,1:1,3."}));
+  // Nobody answers on a private port: an empty list, never null.
+  setenv("TIDEWIRE_SCAN_NET", "discovery=9;local=0;broadcast=127.255.255.255", 1);
+  ConfigRecordList* list = tw_->drvStartAutoScan(h_, 0, DRV_BUS_TCP, 200, "", "127.0.0.1");
+  unsetenv("TIDEWIRE_SCAN_NET");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->count, 0u);
+  EXPECT_EQ(tw_->drvFreeAutoScan(h_, list), 1);
+  EXPECT_EQ(Lines().back(),
+            "1:[Warning] Scan result is none. You must first set IP address of network adapters. Func: ScanTCPNA");
+}
+
 TEST_F(ApiTest, FreeFunctionsAcceptNullAndStaleHandles) {
   EXPECT_EQ(tw_->drvFreeGetIOConfig(h_, nullptr), 1);
   EXPECT_EQ(tw_->drvFreeGetAddresMap(h_, nullptr), 1);

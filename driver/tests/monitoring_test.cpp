@@ -118,6 +118,34 @@ TEST_F(MonitoringTest, ACycleReadsTheInitialDataOnceThenTheMonitoredBlocksAndIma
   EXPECT_EQ(Image().buffers[kBufferPara], (Bytes{0x01, 0x02, 0xA1, 0xA2}));
 }
 
+TEST_F(MonitoringTest, MonitoredBlocksOnTouchingRegistersAreReadWithOneRequestPerCycle) {
+  // Three views of the status register, two neighbouring counters and one
+  // block on its own; InputMode is read with the initial data only.
+  ServeInProcess(SmallStation(),
+                 "ActiveSlotNo,Unsigned16,1\tBusStatus,ByteArea,2\tInactiveSlotNo,Unsigned16,1\t"
+                 "FieldPwrStatus,ByteArea,2\tInputMode,Unsigned16,1\tWatchdogErr,ByteArea,2\t"
+                 "IOUpdateTime,Unsigned16,1",
+                 1, 20);
+  station_->SetBusStatus(0x0081);
+  Start();
+  Run(40ms);  // polls at 10 and 30 ms
+  ASSERT_EQ(instance_->StopComm(), 1);
+
+  std::vector<Frame> frames = Frames();
+  const auto second = std::find_if(frames.begin() + 1, frames.end(), [](const Frame& f) { return f.function == 8; });
+  ASSERT_NE(second, frames.end());
+  const std::vector<Frame> cycle(second + 1, std::find_if(second + 1, frames.end(),
+                                                          [](const Frame& f) { return f.address == 0x0000; }));
+  EXPECT_EQ(cycle, (std::vector<Frame>{{4, 0x1028, 1}, {4, 0x1111, 2}, {4, 0x1119, 1}}));
+  // Every block holds what the per-block reads of the initial data gave.
+  const Bytes& blocks = Image().buffers[kBufferCommInit];
+  ASSERT_EQ(blocks.size(), 14u);
+  EXPECT_EQ(Bytes(blocks.begin() + 2, blocks.begin() + 4), (Bytes{0x81, 0x00}));    // BusStatus
+  EXPECT_EQ(Bytes(blocks.begin() + 6, blocks.begin() + 8), (Bytes{0x81, 0x00}));    // FieldPwrStatus
+  EXPECT_EQ(Bytes(blocks.begin() + 10, blocks.begin() + 12), (Bytes{0x81, 0x00}));  // WatchdogErr
+  EXPECT_EQ(Bytes(blocks.begin() + 8, blocks.begin() + 10), (Bytes{0x02, 0x00}));   // InputMode, not monitored
+}
+
 TEST_F(MonitoringTest, SilentStationIsReportedOncePolledSlowerAndReadAgainWhenBack) {
   ServeInProcess(SmallStation(), kBlocks, 1, 50);
   Start();

@@ -34,6 +34,7 @@
 #include "stationsim/station.h"
 #include "stationsim/tcp_server.h"
 #include "testing/pipe_io.h"
+#include "testing/poll_schedule.h"
 
 namespace {
 
@@ -73,49 +74,11 @@ using kestrion::test::ReadAll;
 using kestrion::test::WriteAll;
 
 struct Counts {
-  int64_t scheduled = 0;  // poll instants in the window, over all stations
-  int64_t seen = 0;       // polls the stations saw in the window
-  int64_t on_time = 0;    // scheduled instants with a poll within 10 ms
-  int64_t median_us = 0;  // distance of a matched poll from its instant
-  int64_t p99_us = 0;
+  kestrion::test::ScheduleCounts schedule;
   double cpu_seconds = 0;  // the simulator's CPU time in the window
 };
 
 double CpuSeconds();
-
-// Each station's polls against its own schedule (see the top of the file).
-Counts CountAgainstSchedule(const std::vector<std::vector<int64_t>>& times, int64_t begin,
-                            int64_t end) {
-  constexpr int64_t kPeriodUs = kPeriodMs * 1000;
-  constexpr int64_t kToleranceUs = 10 * 1000;
-  Counts counts;
-  std::vector<int64_t> distances;
-  for (const auto& t : times) {
-    auto first = std::lower_bound(t.begin(), t.end(), begin);
-    const int64_t anchor = first == t.end() ? begin : *first;
-    for (int64_t at : t) counts.seen += at >= begin && at <= end;
-    auto next = first;
-    for (int64_t instant = anchor; instant <= end; instant += kPeriodUs) {
-      ++counts.scheduled;
-      // The poll nearest this instant, within half a period.
-      next = std::lower_bound(next, t.end(), instant - kPeriodUs / 2);
-      int64_t best = -1;
-      for (auto it = next; it != t.end() && *it <= instant + kPeriodUs / 2; ++it) {
-        const int64_t d = std::llabs(*it - instant);
-        if (best < 0 || d < best) best = d;
-      }
-      if (best < 0) continue;
-      distances.push_back(best);
-      counts.on_time += best <= kToleranceUs;
-    }
-  }
-  if (!distances.empty()) {
-    std::sort(distances.begin(), distances.end());
-    counts.median_us = distances[distances.size() / 2];
-    counts.p99_us = distances[std::min(distances.size() - 1, distances.size() * 99 / 100)];
-  }
-  return counts;
-}
 
 // The child: serves n stations, reports their ports, records the connection
 // tests (one per poll) and counts them against the schedule in the window the
@@ -150,7 +113,7 @@ Counts CountAgainstSchedule(const std::vector<std::vector<int64_t>>& times, int6
   Counts counts;
   {
     std::lock_guard lock(mutex);
-    counts = CountAgainstSchedule(times, begin, end);
+    counts.schedule = kestrion::test::CountAgainstSchedule(times, begin, end, kPeriodMs * 1000, 10 * 1000);
   }
   counts.cpu_seconds = cpu;
   WriteAll(to_parent, &counts, sizeof counts);
@@ -224,12 +187,13 @@ bool Run(int n, int seconds) {
   close(up[0]);
   close(down[1]);
   if (!got) return false;
-  const double percent = 100.0 / static_cast<double>(std::max<int64_t>(counts.scheduled, 1));
+  const kestrion::test::ScheduleCounts& polls = counts.schedule;
+  const double percent = 100.0 / static_cast<double>(std::max<int64_t>(polls.scheduled, 1));
   std::printf("%5d  %9.1f  %9.1f  %6.2f %%  %6.2f ms  %6.2f ms  %7.1f %%  %7.1f %%  %7.1f MB (%.1f MB before)\n",
-              n, static_cast<double>(counts.scheduled) / elapsed,
-              static_cast<double>(counts.seen) / elapsed,
-              static_cast<double>(counts.on_time) * percent, counts.median_us / 1000.0,
-              counts.p99_us / 1000.0, 100.0 * cpu / elapsed, 100.0 * counts.cpu_seconds / elapsed,
+              n, static_cast<double>(polls.scheduled) / elapsed,
+              static_cast<double>(polls.seen) / elapsed,
+              static_cast<double>(polls.on_time) * percent, polls.median_us / 1000.0,
+              polls.p99_us / 1000.0, 100.0 * cpu / elapsed, 100.0 * counts.cpu_seconds / elapsed,
               rss / 1024.0, rss_before / 1024.0);
   std::fflush(stdout);
   return true;

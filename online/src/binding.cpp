@@ -30,26 +30,17 @@ intptr_t NextDeviceId() {
 
 std::string ModelName(const CNAUsr& adapter) { return adapter.GetModelName(); }
 
-// The bits a channel contributes to a module's bit total: a "DI"/"DO" channel
-// its bit count, any other its bytes times 8.
-int ChannelBits(const ChannelDef& channel, const char* bit_type) {
-  if (EqualsNoCase(channel.channel_type, bit_type)) {
-    return channel.data_type == DataTypeCode::BitArea ? channel.length : 1;
-  }
-  return 8 * DataTypeByteSize(channel.data_type, channel.length);
-}
-
 std::string ModuleInfoText(const CIOUsr& module) {
   const IODef& def = *module.Def();
   int input_bits = 0;
   int output_bits = 0;
   std::string last_type;
   for (const ChannelDef& channel : def.inputs) {
-    input_bits += ChannelBits(channel, "DI");
+    input_bits += ChannelBitCount(channel, true);
     last_type = channel.channel_type;
   }
   for (const ChannelDef& channel : def.outputs) {
-    output_bits += ChannelBits(channel, "DO");
+    output_bits += ChannelBitCount(channel, false);
     last_type = channel.channel_type;
   }
   return StrFormat("%s,%s,%d,%d,%d,%d,%d,%s,%d", def.category.c_str(), def.addr_map_priority.c_str(),
@@ -58,6 +49,13 @@ std::string ModuleInfoText(const CIOUsr& module) {
 }
 
 }  // namespace
+
+int ChannelBitCount(const ChannelDef& channel, bool input) {
+  if (EqualsNoCase(channel.channel_type, input ? "DI" : "DO")) {
+    return channel.data_type == DataTypeCode::BitArea ? channel.length : 1;
+  }
+  return 8 * DataTypeByteSize(channel.data_type, channel.length);
+}
 
 CommStatus ReduceCommStatus(std::span<const uint8_t, DRV_STATUS_BYTES> bytes) {
   CommStatus status;
@@ -253,6 +251,13 @@ void DriverBinder::BindAdapter(CNAUsr& adapter) {
   // The saved interval is the project's, for every adapter.
   if (adapter.Project() != nullptr) adapter.comm_interval = adapter.Project()->comm_interval;
   SetCommProperties(adapter, adapter.IpAddress(), adapter.ComPort(), adapter.SerialCommSet(), adapter.NodeAddr());
+}
+
+void DriverBinder::EnsureBound(CNAUsr& adapter) {
+  CProjectUsr* project = adapter.Project();
+  if (IsBound(adapter) || project == nullptr) return;
+  if (!HasSharedInstance(*project)) AssignCommTypeLoadMultiDropDriver(*project);
+  BindAdapter(adapter);
 }
 
 void DriverBinder::ProjectOpened(CProjectUsr& project) {
@@ -703,6 +708,21 @@ int DriverBinder::GetCommStatus(CNAUsr& adapter, CommStatus& status) {
   return 1;
 }
 
+int DriverBinder::ShowAddresMap(CNAUsr& adapter, int slot) {
+  AdapterLink* link = Link(adapter);
+  const DriverApi* api = link ? link->Api() : nullptr;
+  if (api == nullptr || api->drvShowAddresMap == nullptr) {
+    const std::string model = ModelName(adapter);
+    LogError(StrFormat(onlmsg::kNoShowAddresMapLog, onlcode::kNoShowAddresMap, model.c_str(), "ShowAddresMap"));
+    prompter_.ShowMessage(StrFormat(onlmsg::kNoShowAddresMapBox, model.c_str()), PromptIcon::Error);
+    return 0;
+  }
+  int16_t input_mode = adapter.GetInputImgMode();
+  int16_t output_mode = adapter.GetOutputImgMode();
+  if (SetModuleList(adapter) <= 0) return 0;
+  return api->drvShowAddresMap(link->Handle(), link->device_id, slot, &input_mode, &output_mode, 1);
+}
+
 AddrMapRecord* DriverBinder::GetAddresMap(CNAUsr& adapter, int slot, bool log) {
   AdapterLink* link = Link(adapter);
   const DriverApi* api = link ? link->Api() : nullptr;
@@ -739,6 +759,26 @@ int DriverBinder::SendSpecialCmd(CNAUsr& adapter, int command) {
   }
   const int result = api->drvSendSpecialCmd(link->Handle(), link->device_id, command);
   return result > 0 ? result : 0;
+}
+
+int DriverBinder::OpenModbusMessenger() {
+  static constexpr char kFunc[] = "OnToolsModbusMsger";
+  RefreshSettings();
+  const std::optional<std::filesystem::path> path =
+      DriverLibraryPath(settings_.program_folder, onlmsg::kMessengerDriverName, onlmsg::kMessengerDriverType);
+  std::shared_ptr<const DriverApi> api = path ? LoadLibrary(*path, kFunc) : nullptr;
+  if (api == nullptr) return 0;
+  if (api->drvShowProtocolComm == nullptr || api->drvUninitialize == nullptr) {
+    LogError(StrFormat(onlmsg::kCannotFindDriver, onlcode::kCannotFindDriver, path->string().c_str(), kFunc));
+    return 0;
+  }
+  const std::shared_ptr<DriverInstance> instance = CreateInstance(std::move(api));
+  if (instance == nullptr) {
+    LogError(StrFormat(onlmsg::kNoInstance, onlcode::kNoInstance, kFunc));
+    return 0;
+  }
+  // Returns when the window closes; the instance and library go with it.
+  return instance->Api().drvShowProtocolComm(instance->Handle(), 1);
 }
 
 std::span<const uint8_t> DriverBinder::Area(const CNAUsr& adapter, int area) const {

@@ -148,10 +148,10 @@ int OfflineComparer::CompareConfiguration(CNAUsr& adapter, const ConfigRecord& s
   const uint16_t project_code = adapter.Def()->product_id;
   const uint16_t station_code = station.product_code;
   // The placeholder adapter accepts any station; 0x0402 stations may report 0x0401.
-  const bool adapter_matches = project_code == 0 || project_code == station_code ||
-                               (project_code == 0x0402 && station_code == 0x0401);
+  const bool adapter_matches =
+      project_code == 0 || project_code == station_code || (project_code == 0x0402 && station_code == 0x0401);
   if (!adapter_matches) {
-    CompareEntry entry{kCompareConfiguration, 0, Label(adapter), adapter.GetModelName(), HexProduct(station_code),
+    CompareEntry entry{kCompareConfiguration,  0, Label(adapter), adapter.GetModelName(), HexProduct(station_code),
                        onlmsg::kUnknownProduct};
     for (const auto& def : catalog.Adapters()) {
       if (def->product_id != station_code) continue;
@@ -220,8 +220,8 @@ int OfflineComparer::CompareParameters(CNAUsr& adapter, std::vector<CompareEntry
     if (binder_.GetOnlineData(adapter, false, kAreaMonInit, kReadFromDriver, kCompareFunc, false, true) == nullptr) {
       return kCompareFailed;
     }
-    head_present = CompareAssignResult(kTagNA, 1, adapter, binder_.Area(adapter, kAreaMonInit), list, false) ==
-                   kCompareDifferent;
+    head_present =
+        CompareAssignResult(kTagNA, 1, adapter, binder_.Area(adapter, kAreaMonInit), list, false) == kCompareDifferent;
   }
   if (!binder_.Area(adapter, kAreaPara).empty()) {
     if (binder_.GetOnlineData(adapter, true, kAreaPara, kReadFromDriver, kCompareFunc, false, true) == nullptr) {

@@ -33,6 +33,11 @@ bool IsNonCommunicatingAdapter(const NADef& def) {
   return std::any_of(std::begin(kIds), std::end(kIds), [&](uint16_t blocked) { return id == blocked; });
 }
 
+bool CommunicationLost(const CNAUsr& adapter) {
+  const AdapterLink* link = DriverBinder::Link(adapter);
+  return adapter.monitoring == 1 && link != nullptr && link->last_status.device == 2;
+}
+
 CProjectUsr* ProjectOf(const Wrapper* node) {
   if (auto* project = dynamic_cast<const CProjectUsr*>(node)) return const_cast<CProjectUsr*>(project);
   if (auto* adapter = dynamic_cast<const CNAUsr*>(node)) return adapter->Project();
@@ -252,27 +257,9 @@ int ProjectMonitor::MonitoredAdapterCount() const {
   return count;
 }
 
-OnlineCommandState ProjectMonitor::Commands(const Wrapper* selected) const {
-  OnlineCommandState state;
-  const CProjectUsr* project = ProjectOf(selected);
-  if (project == nullptr) return state;
-  const bool monitoring = project->monitoring != 0;
-  state.stop_monitoring = monitoring;
-  state.start_monitoring =
-      !monitoring && std::any_of(project->Adapters().begin(), project->Adapters().end(),
-                                 [](const auto& adapter) { return adapter->Def() && CanCommunicate(*adapter); });
-  state.scan = !monitoring && selected == project && project->CommType() != kCommNone &&
-               project->CommType() != kCommNoDriver;
-  const CNAUsr* adapter = dynamic_cast<const CNAUsr*>(selected);
-  if (auto* module = dynamic_cast<const CIOUsr*>(selected)) adapter = module->Adapter();
-  if (adapter && binder_.IsBound(*adapter)) {
-    // While monitoring the station may still take values, but nothing that
-    // needs the channel to itself.
-    state.download = true;
-    state.copy_to_project = true;
-    state.upload = state.reset_parameter = state.compare = state.special_commands = !monitoring;
-  }
-  return state;
+bool ProjectCanCommunicate(const CProjectUsr& project) {
+  return std::any_of(project.Adapters().begin(), project.Adapters().end(),
+                     [](const auto& adapter) { return adapter->Def() && CanCommunicate(*adapter); });
 }
 
 }  // namespace kestrion

@@ -63,6 +63,32 @@ std::string JoinLabels(const std::vector<std::string>& labels) {
   return text;
 }
 
+// What each command says, by its verb (Download, Upload, Reset, Copy): its
+// name in the log, its refusals, the target choice's texts and its outcome.
+struct VerbTexts {
+  const char* func;
+  const char* view_word;      // "[Bug] Selected view cannot handle %s ..."
+  const char* para_zero;      // no parameters to act on
+  const char* io_zero;        // a module without outputs (null: not asked)
+  const char* output_zero;    // neither the adapter nor a module has outputs
+  const char* action;         // the target choice's buttons
+  const char* object_para;    // its caption for parameters
+  const char* object_output;  // and for outputs
+  const char* completed;
+  const char* failed;
+};
+constexpr VerbTexts kVerbTexts[] = {
+    {"OnOnlineDn", "download", onlmsg::kCannotDownloadPara, onlmsg::kCannotDownloadIO, onlmsg::kCannotDownloadOutput,
+     "Download to", "download parameters", "download output", onlmsg::kDownloadCompleted, onlmsg::kDownloadFailed},
+    {"OnOnlineUp", "upload", onlmsg::kCannotUploadPara, nullptr, nullptr, "", "", "", onlmsg::kUploadCompleted,
+     onlmsg::kUploadFailed},
+    {"OnOnlineResetPara", "download", onlmsg::kCannotResetPara, nullptr, nullptr, "Reset", "reset parameters",
+     "reset parameters", onlmsg::kResetCompleted, onlmsg::kResetFailed},
+    {"OnOnlineCopyToOffline", "copy", onlmsg::kCannotCopyPara, onlmsg::kCannotCopyIO, onlmsg::kCannotCopyOutput,
+     "Copy to", "Copy (Online => Project) parameters", "Copy (Online => Project) output", onlmsg::kCopyCompleted,
+     onlmsg::kCopyFailed},
+};
+
 int ModuleParaLength(const CIOUsr& m) { return m.Def() ? m.Def()->para_length : 0; }
 int ModuleOutputLength(const CIOUsr& m) { return m.Def() ? m.Def()->output_length : 0; }
 
@@ -76,7 +102,7 @@ struct OnlineTransfers::Plan {
   int area = kAreaPara;
   const char* source = "Parameter";
   const char* view = "ParametersView";
-  std::string target;   // T: the selected item's label, "... and IO modules" with them
+  std::string target;  // T: the selected item's label, "... and IO modules" with them
   bool with_modules = false;
 };
 
@@ -218,7 +244,8 @@ int OnlineTransfers::ApplyCopy(CNAUsr& adapter, Wrapper& selected, bool with_mod
   const std::span<const uint8_t> para = binder_.Area(adapter, kAreaPara);
   const std::span<const uint8_t> output = binder_.Area(adapter, kAreaOutput);
   if (reads.mon_init) copied += CopyChangeableMonInit(adapter, binder_.Area(adapter, kAreaMonInit));
-  if (reads.para) copied += CopySlice(selected, kMemoryPara, para, selected.comm_offset[kAreaPara], selected.ParaSize());
+  if (reads.para)
+    copied += CopySlice(selected, kMemoryPara, para, selected.comm_offset[kAreaPara], selected.ParaSize());
   if (reads.output) {
     copied += CopySlice(selected, kMemoryOutput, output, selected.comm_offset[kAreaOutput], selected.OutputSize());
   }
@@ -318,14 +345,10 @@ bool OnlineTransfers::PreparePlan(Verb verb, Wrapper* selected, int tab, Plan& p
   plan.target = Label(*selected);
   Prompter& prompter = binder_.GetPrompter();
 
-  static constexpr const char* kVerbs[] = {"download", "upload", "download", "copy"};
+  const VerbTexts& texts = kVerbTexts[static_cast<int>(verb)];
   const bool tab_ok = tab == kTabParameters || (tab == kTabProcessImage && verb != Verb::Reset);
   if (!tab_ok) {
-    const char* func = verb == Verb::Download ? "OnOnlineDn"
-                       : verb == Verb::Upload ? "OnOnlineUp"
-                       : verb == Verb::Reset  ? "OnOnlineResetPara"
-                                              : "OnOnlineCopyToOffline";
-    const std::string text = StrFormat(onlmsg::kViewCannotHandle, kVerbs[static_cast<int>(verb)], tab, func);
+    const std::string text = StrFormat(onlmsg::kViewCannotHandle, texts.view_word, tab, texts.func);
     LogError(text);
     prompter.ShowMessage(text, PromptIcon::Error);
     return false;
@@ -339,15 +362,11 @@ bool OnlineTransfers::PreparePlan(Verb verb, Wrapper* selected, int tab, Plan& p
 
   const char* refusal = nullptr;
   if (!plan.outputs) {
-    const bool has = module ? module->ParaSize() >= 1 : plan.adapter->ParaSize() >= 1 || plan.adapter->MonInitSize() >= 1;
-    if (!has) {
-      refusal = verb == Verb::Download ? onlmsg::kCannotDownloadPara
-                : verb == Verb::Upload ? onlmsg::kCannotUploadPara
-                : verb == Verb::Reset  ? onlmsg::kCannotResetPara
-                                       : onlmsg::kCannotCopyPara;
-    }
-  } else if (module && verb != Verb::Upload && module->OutputSize() <= 0) {
-    refusal = verb == Verb::Copy ? onlmsg::kCannotCopyIO : onlmsg::kCannotDownloadIO;
+    const bool has =
+        module ? module->ParaSize() >= 1 : plan.adapter->ParaSize() >= 1 || plan.adapter->MonInitSize() >= 1;
+    if (!has) refusal = texts.para_zero;
+  } else if (module && texts.io_zero && module->OutputSize() <= 0) {
+    refusal = texts.io_zero;
   }
   if (refusal) {
     prompter.ShowMessage(refusal, PromptIcon::Warning);
@@ -357,12 +376,12 @@ bool OnlineTransfers::PreparePlan(Verb verb, Wrapper* selected, int tab, Plan& p
 }
 
 bool OnlineTransfers::ChooseModules(Verb verb, Plan& plan) {
+  const VerbTexts& texts = kVerbTexts[static_cast<int>(verb)];
   CNAUsr& adapter = *plan.adapter;
   if (plan.selected != &adapter) return true;
-  bool modules_have_data = AnyModule(adapter, plan.outputs ? HasOutputs : HasParameters);
+  const bool modules_have_data = AnyModule(adapter, plan.outputs ? HasOutputs : HasParameters);
   if (plan.outputs && !modules_have_data && adapter.OutputSize() < 1) {
-    binder_.GetPrompter().ShowMessage(verb == Verb::Copy ? onlmsg::kCannotCopyOutput : onlmsg::kCannotDownloadOutput,
-                                      PromptIcon::Warning);
+    binder_.GetPrompter().ShowMessage(texts.output_zero, PromptIcon::Warning);
     return false;
   }
   if (!modules_have_data) return true;
@@ -370,13 +389,10 @@ bool OnlineTransfers::ChooseModules(Verb verb, Plan& plan) {
     // Nothing of the adapter's own to write: the modules are the target.
     plan.with_modules = true;
   } else {
-    const char* action = verb == Verb::Reset ? "Reset" : verb == Verb::Copy ? "Copy to" : "Download to";
-    const char* object = verb == Verb::Reset  ? "reset parameters"
-                         : verb == Verb::Copy ? (plan.outputs ? "Copy (Online => Project) output"
-                                                              : "Copy (Online => Project) parameters")
-                                              : (plan.outputs ? "download output" : "download parameters");
-    TargetChoiceRequest request{StrFormat(onlmsg::kChoiceCaption, object), StrFormat(onlmsg::kChoiceWithModules, action),
-                                StrFormat(onlmsg::kChoiceSelected, action), plan.target, adapter.TypeTag()};
+    const char* object = plan.outputs ? texts.object_output : texts.object_para;
+    const TargetChoiceRequest request{StrFormat(onlmsg::kChoiceCaption, object),
+                                      StrFormat(onlmsg::kChoiceWithModules, texts.action),
+                                      StrFormat(onlmsg::kChoiceSelected, texts.action), plan.target, adapter.TypeTag()};
     const TargetChoice choice = host_.ChooseTarget(request);
     if (choice == TargetChoice::Cancel) return false;
     plan.with_modules = choice == TargetChoice::WithModules;
@@ -399,10 +415,7 @@ void OnlineTransfers::ReportOutcome(Verb verb, const Plan& plan, int result, con
   const char* source = verb == Verb::Reset ? "Parameters" : plan.source;
   const char* target = plan.target.c_str();
   if (result == kTransferDone) {
-    const char* done = verb == Verb::Download ? onlmsg::kDownloadCompleted
-                       : verb == Verb::Upload ? onlmsg::kUploadCompleted
-                       : verb == Verb::Reset  ? onlmsg::kResetCompleted
-                                              : onlmsg::kCopyCompleted;
+    const char* done = kVerbTexts[static_cast<int>(verb)].completed;
     LogGeneral(StrFormat(done, source, target));
     return;
   }
@@ -412,16 +425,12 @@ void OnlineTransfers::ReportOutcome(Verb verb, const Plan& plan, int result, con
     host_.ShowCompareResult(list);
     return;
   }
-  const char* failed = verb == Verb::Download ? onlmsg::kDownloadFailed
-                       : verb == Verb::Upload ? onlmsg::kUploadFailed
-                       : verb == Verb::Reset  ? onlmsg::kResetFailed
-                                              : onlmsg::kCopyFailed;
+  const char* failed = kVerbTexts[static_cast<int>(verb)].failed;
   std::string text = StrFormat(failed, source, target);
   if ((verb == Verb::Download || verb == Verb::Reset) && !failure_.target.empty()) {
-    text += failure_.written.empty()
-                ? StrFormat(onlmsg::kFailedTargetNothingWritten, failure_.target.c_str())
-                : StrFormat(onlmsg::kFailedTargetWrittenBefore, failure_.target.c_str(),
-                            JoinLabels(failure_.written).c_str());
+    text += failure_.written.empty() ? StrFormat(onlmsg::kFailedTargetNothingWritten, failure_.target.c_str())
+                                     : StrFormat(onlmsg::kFailedTargetWrittenBefore, failure_.target.c_str(),
+                                                 JoinLabels(failure_.written).c_str());
   }
   LogError(ReplaceAll(text, "\n", " "));
   prompter.ShowMessage(text, PromptIcon::Error);
@@ -467,8 +476,7 @@ int OnlineTransfers::OnOnlineDn(Wrapper* selected, int tab) {
     return result;
   }
   int mask = plan.area;
-  if (adapter_selected && plan.outputs &&
-      (adapter.GetInputLength() > 0 || AnyModule(adapter, HasInputs))) {
+  if (adapter_selected && plan.outputs && (adapter.GetInputLength() > 0 || AnyModule(adapter, HasInputs))) {
     mask = kUploadOutputs | kUploadInputs;
   }
   const int result = host_.RunBusy(StrFormat(onlmsg::kDownloading, plan.source, plan.target.c_str()), kBusyMs, [&] {
@@ -570,14 +578,6 @@ CNAUsr* OnlineTransfers::PrepareCompare(Wrapper* selected) {
     return nullptr;
   }
   return ValidOffline(*adapter) ? adapter : nullptr;
-}
-
-void ApplyTabRule(OnlineCommandState& state, int tab) {
-  const bool transfer_tab = tab == kTabProcessImage || tab == kTabParameters;
-  state.download = state.download && transfer_tab;
-  state.upload = state.upload && transfer_tab;
-  state.copy_to_project = state.copy_to_project && transfer_tab;
-  state.reset_parameter = state.reset_parameter && tab == kTabParameters;
 }
 
 }  // namespace kestrion

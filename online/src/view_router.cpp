@@ -11,6 +11,17 @@ const ViewRefreshRouter::View* ViewRefreshRouter::Current() const {
   return index >= 0 && index < static_cast<int>(views_.size()) ? &views_[static_cast<size_t>(index)] : nullptr;
 }
 
+bool ViewRefreshRouter::Attach(std::string_view name, std::function<void(int flag)> update_online_vals,
+                               std::function<void(int flag)> refresh) {
+  for (View& view : views_) {
+    if (view.name != name) continue;
+    view.update_online_vals = std::move(update_online_vals);
+    view.refresh = std::move(refresh);
+    return true;
+  }
+  return false;
+}
+
 void ViewRefreshRouter::OnlineRefresh(std::string_view name, int flag) {
   if (views_.empty()) {
     LogKestrion(LogCategory::Error, StrFormat(onlmsg::kNoActiveView, onlcode::kNoActiveView, "OnlineRefresh"));

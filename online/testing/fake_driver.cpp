@@ -79,10 +79,11 @@ int SetProcessImgMode(TidewireHandle h, intptr_t device, int input_mode, int out
 }
 AddrMapRecord* GetAddresMap(TidewireHandle h, intptr_t device, int slot) {
   Record("drvGetAddresMap", {H(h), Num(device), Num(slot)});
-  return nullptr;
+  return g_active->on_address_map ? g_active->on_address_map(device, slot) : nullptr;
 }
-int FreeGetAddresMap(TidewireHandle h, AddrMapRecord*) {
+int FreeGetAddresMap(TidewireHandle h, AddrMapRecord* record) {
   Record("drvFreeGetAddresMap", {H(h)});
+  if (g_active->on_free_address_map) g_active->on_free_address_map(record);
   return 1;
 }
 int ShowAddresMap(TidewireHandle h, intptr_t device, int slot, int16_t*, int16_t*, int) {
@@ -132,12 +133,12 @@ int RemoveDevice(TidewireHandle h, intptr_t device) {
   Record("drvRemoveDevice", {H(h), Num(device)});
   return g_active->running(h) ? -7007 : 1;
 }
-ConfigRecordList* StartAutoScan(TidewireHandle h, int, int, int, const char*, const char*) {
-  Record("drvStartAutoScan", {H(h)});
-  return nullptr;
+ConfigRecordList* StartAutoScan(TidewireHandle h, int, int kind, int time, const char* parameters, const char* host) {
+  Record("drvStartAutoScan", {H(h), Num(kind), Num(time), parameters ? parameters : "", host ? host : ""});
+  return g_active->scan_result;
 }
-int FreeAutoScan(TidewireHandle h, ConfigRecordList*) {
-  Record("drvFreeAutoScan", {H(h)});
+int FreeAutoScan(TidewireHandle h, ConfigRecordList* list) {
+  Record("drvFreeAutoScan", {H(h), list == g_active->scan_result ? "result" : "other"});
   return 1;
 }
 

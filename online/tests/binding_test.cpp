@@ -137,6 +137,24 @@ TEST_F(Binding, ProjectsBindWhenOpenedOrCreatedAndAdaptersWhenAdded) {
   EXPECT_EQ(driver.live_instances, 0);
 }
 
+TEST_F(Binding, EnsureBoundBindsOnlyWhatIsMissing) {
+  CProjectUsr& project = NewProject(kTcpBus);
+  CNAUsr& running = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
+  ASSERT_EQ(binder->StartMonitoring(running, false), 1);
+  CNAUsr& placed = PlaceAdapter(project, "ZX-3140", {}, "10.0.0.6");
+  driver.ClearCalls();
+
+  binder->EnsureBound(running);
+  EXPECT_TRUE(driver.calls.empty());
+  binder->EnsureBound(placed);
+  EXPECT_TRUE(binder->IsBound(placed));
+  EXPECT_EQ(driver.CallsOf("drvInitialize").size(), 1u);
+  // The monitoring instance was neither stopped nor released.
+  EXPECT_TRUE(driver.CallsOf("drvStopComm").empty());
+  EXPECT_TRUE(driver.CallsOf("drvUninitialize").empty());
+  EXPECT_EQ(driver.live_instances, 2);
+}
+
 TEST_F(Binding, NodeAddressEditSendsChannelDeviceAndListOnceInThatOrder) {
   CProjectUsr& project = NewProject(kRs232Bus);
   CNAUsr& na = AddAdapter(project, "ZX-3172", {"ZX-1204"}, "", "1", "1");
@@ -315,6 +333,26 @@ TEST_F(Binding, AnUnboundAdapterReportsNoCommunicationOnce) {
   EXPECT_EQ(status, kNoCommStatus);
   EXPECT_EQ(binder->GetCommStatus(na, status), 0);
   EXPECT_TRUE(driver.CallsOf("drvRead").empty());
+}
+
+TEST_F(Binding, ModbusMessengerBindsTheProgramsLibraryForItsWindowOnly) {
+  EXPECT_EQ(binder->OpenModbusMessenger(), 1);
+  ASSERT_EQ(driver.loads.size(), 1u);
+  EXPECT_EQ(driver.loads[0], std::filesystem::path("/opt/kestrion/libtidewire.so"));
+  EXPECT_EQ(driver.Names(), (Names{"drvSetFuncPtr", "drvSetLogOption", "drvInitialize", "drvShowProtocolComm",
+                                   "drvUninitialize"}));
+  EXPECT_EQ(driver.live_tables, 0);
+
+  driver.ClearCalls();
+  driver.results["drvInitialize"] = 0;
+  EXPECT_EQ(binder->OpenModbusMessenger(), 0);
+  EXPECT_EQ(log.Matching(LogCategory::Error, "[Error Code: -1022] Cannot create comm. driver instance").size(), 1u);
+  EXPECT_TRUE(driver.CallsOf("drvShowProtocolComm").empty());
+
+  driver.results.erase("drvInitialize");
+  driver.missing.insert("drvShowProtocolComm");
+  EXPECT_EQ(binder->OpenModbusMessenger(), 0);
+  EXPECT_EQ(log.Matching(LogCategory::Error, "OnToolsModbusMsger").size(), 2u);
 }
 
 }  // namespace

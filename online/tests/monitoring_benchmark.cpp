@@ -7,10 +7,16 @@
 //
 //   build/tests/online_monitoring_benchmark [SECONDS] [N]     (default 10 s, 100 stations)
 //
-// Reports the polls per second achieved against scheduled, the share of polls
-// on time (at most one 10 ms tick late), the CPU time of this whole process as
-// a share of one core, and how late the refresh timer ran. Left out: drawing
-// the views (the values are copied, not shown) and the simulator's own CPU.
+// Counted strictly, per station against its own schedule: the station's first
+// poll in the window fixes it (then every 100 ms); a scheduled poll is on time
+// when the station sees one within 10 ms of its instant, and every scheduled
+// poll counts, including those that never came. Reports the polls per second
+// seen against scheduled, the share on time with the median and 99th
+// percentile distance from schedule, the requests per poll, the CPU time of
+// this whole process as a share of one core, and how late the refresh timer
+// ran. Left out: the 2 s of start-up before the window, the first poll of each
+// station (it defines the schedule), drawing the views (the values are copied,
+// not shown), and the simulator's own CPU.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +40,7 @@
 #include "stationsim/station.h"
 #include "stationsim/tcp_server.h"
 #include "testing/pipe_io.h"
+#include "testing/poll_schedule.h"
 
 namespace {
 
@@ -48,16 +55,15 @@ using kestrion::test::ReadAll;
 using kestrion::test::WriteAll;
 
 struct Counts {
+  kestrion::test::ScheduleCounts polls;
   int64_t requests = 0;   // every request inside the window
-  int64_t polls = 0;
-  int64_t intervals = 0;
-  int64_t on_time = 0;
 };
 
 int64_t NowMicros() { return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count(); }
 
-// The child: serves n stations, reports their ports, and counts the echo
-// requests (one per poll) inside the window the parent names.
+// The child: serves n stations, reports their ports, and records every
+// request and the connection tests (one per poll) to count them in the
+// window the parent names.
 [[noreturn]] void ServeStations(const Catalog& catalog, int n, int to_parent, int from_parent) {
   std::string error;
   const std::optional<stationsim::StationConfig> config =
@@ -72,10 +78,10 @@ int64_t NowMicros() { return duration_cast<microseconds>(system_clock::now().tim
     auto station = stationsim::Station::Create(*config);
     station->SetRequestLogLimit(16);
     station->SetRequestSink([&, i](const stationsim::Station&, const stationsim::RequestRecord& r) {
+      const int64_t at = duration_cast<microseconds>(r.time.time_since_epoch()).count();
       std::lock_guard lock(mutex);
-      all_requests.push_back(duration_cast<microseconds>(r.time.time_since_epoch()).count());
-      if (r.function != 8) return;
-      times[static_cast<size_t>(i)].push_back(duration_cast<microseconds>(r.time.time_since_epoch()).count());
+      all_requests.push_back(at);
+      if (r.function == 8) times[static_cast<size_t>(i)].push_back(at);
     });
     if (server.AddStation(station, "127.0.0.1", 0)) _exit(2);
     stations.push_back(station);
@@ -89,19 +95,11 @@ int64_t NowMicros() { return duration_cast<microseconds>(system_clock::now().tim
   if (!ReadAll(from_parent, window, sizeof window)) _exit(4);
   server.Stop();
   Counts counts;
-  counts.requests = std::count_if(all_requests.begin(), all_requests.end(),
-                                  [&](int64_t at) { return at >= window[0] && at <= window[1]; });
-  for (const auto& t : times) {
-    int64_t last = -1;
-    for (int64_t at : t) {
-      if (at < window[0] || at > window[1]) continue;
-      ++counts.polls;
-      if (last >= 0) {
-        ++counts.intervals;
-        counts.on_time += (at - last) <= (kPeriodMs + 10) * 1000;
-      }
-      last = at;
-    }
+  {
+    std::lock_guard lock(mutex);
+    counts.requests = std::count_if(all_requests.begin(), all_requests.end(),
+                                    [&](int64_t at) { return at >= window[0] && at <= window[1]; });
+    counts.polls = kestrion::test::CountAgainstSchedule(times, window[0], window[1], kPeriodMs * 1000, 10 * 1000);
   }
   WriteAll(to_parent, &counts, sizeof counts);
   _exit(0);
@@ -201,16 +199,17 @@ int main(int argc, char** argv) {
     WriteAll(down[1], window, sizeof window);
     Counts counts;
     if (!ReadAll(up[0], &counts, sizeof counts)) result = 1;
-    const double scheduled = n * 1000.0 / kPeriodMs;
-    const double achieved = static_cast<double>(counts.polls) / elapsed;
+    const kestrion::test::ScheduleCounts& polls = counts.polls;
     std::sort(refresh_late_ms.begin(), refresh_late_ms.end());
     std::printf("stations %d, %d s window, poll %d ms, view update %d ms\n", n, seconds, kPeriodMs, kViewUpdateMs);
     std::printf("  communicating adapters at the end: %d of %d\n", communicating, n);
-    std::printf("  polls: %.1f/s of %.1f/s scheduled (%.2f %%), on time %.2f %%\n", achieved, scheduled,
-                100.0 * achieved / scheduled,
-                counts.intervals ? 100.0 * static_cast<double>(counts.on_time) / static_cast<double>(counts.intervals) : 0.0);
+    std::printf("  polls: %.1f/s seen of %.1f/s scheduled; on time (within 10 ms of schedule) %.2f %% of %lld "
+                "scheduled; distance from schedule median %.2f ms, p99 %.2f ms\n",
+                static_cast<double>(polls.seen) / elapsed, static_cast<double>(polls.scheduled) / elapsed,
+                100.0 * static_cast<double>(polls.on_time) / static_cast<double>(std::max<int64_t>(polls.scheduled, 1)),
+                static_cast<long long>(polls.scheduled), polls.median_us / 1000.0, polls.p99_us / 1000.0);
     std::printf("  requests per poll: %.2f\n",
-                counts.polls ? static_cast<double>(counts.requests) / static_cast<double>(counts.polls) : 0.0);
+                polls.seen ? static_cast<double>(counts.requests) / static_cast<double>(polls.seen) : 0.0);
     std::printf("  CPU of the whole process: %.1f %% of one core\n", 100.0 * cpu / elapsed);
     if (!refresh_late_ms.empty()) {
       std::printf("  refresh timer late: median %.2f ms, max %.2f ms over %zu ticks\n",

@@ -95,10 +95,13 @@ TEST_F(Monitoring, StartSendsTheListThenStartsEveryAdapterAndTheTimers) {
   EXPECT_EQ(host.refreshes, (std::vector<int>{1, 1}));
 
   // One lost: its image only; all lost: the project's too; back again.
+  EXPECT_FALSE(CommunicationLost(a));
   SetStatus(a, {2, 0, 0, 0});
   monitor.UpdateCommStatusAllPrj();
   EXPECT_EQ(monitor.ImageOf(a), StateImage::AdapterFailed);
   EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectMonitoring);
+  EXPECT_TRUE(CommunicationLost(a));   // the Image tab's "-OFF" pictures
+  EXPECT_FALSE(CommunicationLost(b));
   SetStatus(b, {2, 0, 0, 0});
   monitor.UpdateCommStatusAllPrj();
   EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectAllFailed);
@@ -118,6 +121,7 @@ TEST_F(Monitoring, StartSendsTheListThenStartsEveryAdapterAndTheTimers) {
   EXPECT_EQ(driver.Names(), (Names{"drvStopComm", "drvStopComm"}));
   EXPECT_EQ(project.monitoring, 0);
   EXPECT_EQ(a.monitoring, 0);
+  EXPECT_FALSE(CommunicationLost(b));
   EXPECT_TRUE(host.refresh.empty());
   EXPECT_EQ(host.status_period, 0);
   EXPECT_EQ(monitor.ImageOf(a), StateImage::Adapter);
@@ -235,25 +239,16 @@ TEST_F(Monitoring, RefreshFollowsTheSelectedProjectOnly) {
   EXPECT_EQ(host.refresh[&watched], 200);
 }
 
-TEST_F(Monitoring, CommandEnabling) {
+TEST_F(Monitoring, AProjectCanMonitorWhenAnyAdapterCanCommunicate) {
   CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& na = AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
+  AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
   CProjectUsr& offline = NewProject(kTcpBus, "Offline");
   AddAdapter(offline, "ZX-xxxx", {}, "10.0.0.9");
-
-  OnlineCommandState idle = monitor.Commands(na.Modules()[0].get());
-  EXPECT_TRUE(idle.start_monitoring);
-  EXPECT_FALSE(idle.stop_monitoring);
-  EXPECT_TRUE(idle.upload && idle.compare && idle.special_commands && idle.download);
-  EXPECT_FALSE(monitor.Commands(&offline).start_monitoring);
-  EXPECT_FALSE(monitor.Commands(nullptr).start_monitoring);
-
-  ASSERT_EQ(monitor.Start(project), 1);
-  OnlineCommandState busy = monitor.Commands(&na);
-  EXPECT_FALSE(busy.start_monitoring);
-  EXPECT_TRUE(busy.stop_monitoring);
-  EXPECT_TRUE(busy.download && busy.copy_to_project);
-  EXPECT_FALSE(busy.upload || busy.reset_parameter || busy.scan || busy.compare || busy.special_commands);
+  EXPECT_TRUE(ProjectCanCommunicate(project));
+  EXPECT_FALSE(ProjectCanCommunicate(offline));
+  // Not decided by the last adapter: one that cannot talk after one that can.
+  AddAdapter(project, "ZX-xxxx", {}, "10.0.0.6");
+  EXPECT_TRUE(ProjectCanCommunicate(project));
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ class TransferTest : public OnlineTest {
       const std::vector<uint8_t>& image = images[source];
       size_t offset = 0;
       size_t size = image.size();
-      if (module == 0 && source != kAreaMonInit) size = static_cast<size_t>(DriverBinder::NodeAreaSize(adapter, source));
+      if (module == 0 && source != kAreaMonInit)
+        size = static_cast<size_t>(DriverBinder::NodeAreaSize(adapter, source));
       for (const auto& m : adapter.Modules()) {
         if (module > 0 && m->comm_seq_no == module) {
           offset = static_cast<size_t>(m->comm_offset[source]);

@@ -46,7 +46,8 @@ TEST_F(Transfers, DownloadParametersToTheAdapterAndItsModules) {
   EXPECT_EQ(driver.CallsOf("drvRead").size(), 2u);
   const std::string target = Label(adapter) + " and IO modules";
   EXPECT_EQ(host.busy, (Targets{"Downloading Parameter. Target: " + target + "."}));
-  EXPECT_EQ(log.Matching(LogCategory::General, "Download is completed. Source: Parameter. Target. " + target).size(), 1u);
+  EXPECT_EQ(log.Matching(LogCategory::General, "Download is completed. Source: Parameter. Target. " + target).size(),
+            1u);
 
   // Cancel in the choice: nothing happens.
   driver.writes.clear();
@@ -94,13 +95,14 @@ TEST_F(Transfers, RefusalsWriteNothing) {
   // A blocked DeviceID, written in any form, cannot take outputs.
   const_cast<NADef*>(adapter.Def())->device_id = "0X3644";
   EXPECT_EQ(transfers.OnOnlineDn(&adapter, kTabProcessImage), kCommandNotRun);
-  EXPECT_EQ(prompter.Texts().back(), "This " + Label(adapter) + " can not Comunicate at the selected NA in the left pane! ");
+  EXPECT_EQ(prompter.Texts().back(),
+            "This " + Label(adapter) + " can not Comunicate at the selected NA in the left pane! ");
   EXPECT_TRUE(driver.writes.empty());
 }
 
 TEST_F(Transfers, WhileMonitoringADownloadIsQueuedWithoutMonInit) {
   CNAUsr& adapter = Station();
-  ASSERT_EQ(binder->SetModuleList(adapter), 1);   // as monitoring's start sends it
+  ASSERT_EQ(binder->SetModuleList(adapter), 1);  // as monitoring's start sends it
   adapter.monitoring = 1;
   adapter.Project()->monitoring = 1;
   driver.ClearCalls();
@@ -123,8 +125,9 @@ TEST_F(Transfers, AFailedWriteStopsAndSaysWhatWasWritten) {
   const std::string message = prompter.Texts().back();
   EXPECT_EQ(message.rfind("Download is failed. See below log in detail. Source: Parameter.", 0), 0u) << message;
   const std::string na = Label(adapter);
-  EXPECT_NE(message.find("Failed target: " + Label(*adapter.Modules()[1]) + ". Written before it (kept in the station): " +
-                         na + ", " + na + ", " + Label(*adapter.Modules()[0]) + "."),
+  EXPECT_NE(message.find("Failed target: " + Label(*adapter.Modules()[1]) +
+                         ". Written before it (kept in the station): " + na + ", " + na + ", " +
+                         Label(*adapter.Modules()[0]) + "."),
             std::string::npos)
       << message;
 }
@@ -162,8 +165,9 @@ TEST_F(Transfers, ResetWritesFactoryImagesAndLeavesTheProject) {
   EXPECT_EQ(driver.writes[1].bytes, adapter.Def()->default_para_image);
   EXPECT_EQ(*adapter.Memory(kMemoryPara), kept);
   EXPECT_FALSE(adapter.Project()->Modified());
-  EXPECT_EQ(log.Matching(LogCategory::General, "Reset is completed. Source: Parameters. Target. " + Label(adapter)).size(),
-            1u);
+  EXPECT_EQ(
+      log.Matching(LogCategory::General, "Reset is completed. Source: Parameters. Target. " + Label(adapter)).size(),
+      1u);
 
   // A module: the question instead of the choice; No stops.
   CIOUsr& module = *adapter.Modules()[0];
@@ -177,8 +181,8 @@ TEST_F(Transfers, ResetWritesFactoryImagesAndLeavesTheProject) {
 TEST_F(Transfers, CopyToProjectTakesTheStationsValuesOnlyWhenEveryReadSucceeds) {
   CNAUsr& adapter = Station();
   std::vector<uint8_t> mon_init = *adapter.Memory(kMemoryMonInit);
-  mon_init[24] = 30;     // TCP connection timeout (changeable)
-  mon_init[0] = 0x12;    // firmware (the station's own)
+  mon_init[24] = 30;   // TCP connection timeout (changeable)
+  mon_init[0] = 0x12;  // firmware (the station's own)
   images[kAreaMonInit] = mon_init;
   std::vector<uint8_t> station_para = ProjectParaImage(adapter);
   for (uint8_t& b : station_para) b ^= 0x01;
@@ -203,6 +207,22 @@ TEST_F(Transfers, CopyToProjectTakesTheStationsValuesOnlyWhenEveryReadSucceeds) 
   EXPECT_TRUE(driver.writes.empty());
 }
 
+TEST_F(Transfers, CopyWhileMonitoringTakesTheDriversValuesWithoutAskingTheStation) {
+  CNAUsr& adapter = Station();
+  ASSERT_EQ(binder->SetModuleList(adapter), 1);  // as monitoring's start sends it
+  adapter.monitoring = 1;
+  adapter.Project()->monitoring = 1;
+  images[kAreaOutput] = {0x77};
+  driver.ClearCalls();
+  CIOUsr& output = *adapter.Modules()[1];
+  EXPECT_EQ(transfers.OnOnlineCopyToOffline(&output, kTabProcessImage), kTransferDone);
+  EXPECT_EQ(*output.Memory(kMemoryOutput), (std::vector<uint8_t>{0x77}));
+  EXPECT_TRUE(adapter.Project()->Modified());
+  EXPECT_TRUE(driver.CallsOf("drvGetIOConfig").empty());
+  EXPECT_TRUE(host.busy.empty());
+  EXPECT_EQ(host.refreshed.back(), "ProcessImgView");
+}
+
 TEST_F(Transfers, CopyAfterAScanReadsNowAndSkipsAnAdapterWithAFailedRead) {
   CNAUsr& adapter = Station();
   CNAUsr& second = AddAdapter(*adapter.Project(), "ZX-3140", {"ZX-2208"}, "10.0.0.6");
@@ -224,7 +244,8 @@ TEST_F(Transfers, CopyAfterAScanReadsNowAndSkipsAnAdapterWithAFailedRead) {
   EXPECT_EQ((*adapter.Memory(kMemoryPara))[0], 1);
   EXPECT_EQ((*adapter.Modules()[1]->Memory(kMemoryOutput))[0], 0x5A);
   EXPECT_EQ(ProjectParaImage(second), second_before);
-  EXPECT_EQ(log.Matching(LogCategory::Error, "Cannot get NA's output info from online. NA: " + Label(second)).size(), 1u);
+  EXPECT_EQ(log.Matching(LogCategory::Error, "Cannot get NA's output info from online. NA: " + Label(second)).size(),
+            1u);
   for (const DriverCall& call : driver.CallsOf("drvRead")) {
     if (call.args[3] == "1") {
       EXPECT_EQ(call.args[2], "0") << "MON_INIT is the adapter's own read";
@@ -244,23 +265,33 @@ TEST_F(Transfers, UploadReadsWithoutChangingTheProject) {
   EXPECT_EQ(log.Matching(LogCategory::General, "Upload is completed. Source: Input/Output.").size(), 1u);
   failing = {kAreaInput};
   EXPECT_EQ(transfers.OnOnlineUp(&adapter, kTabProcessImage), 0);
-  EXPECT_EQ(prompter.Texts().back(), "Upload is failed. See below log in detail. Source: Input/Output. Target. " +
-                                         Label(adapter) + ".");
+  EXPECT_EQ(prompter.Texts().back(),
+            "Upload is failed. See below log in detail. Source: Input/Output. Target. " + Label(adapter) + ".");
 }
 
-TEST(TransferTabs, TheTabDecidesWhatIsOffered) {
-  OnlineCommandState all;
-  all.download = all.upload = all.copy_to_project = all.reset_parameter = true;
-  struct Case {
-    int tab;
-    bool transfer, reset;
-  };
-  for (const Case& c : {Case{kTabProcessImage, true, false}, Case{kTabParameters, true, true}, Case{1, false, false}}) {
-    OnlineCommandState state = all;
-    ApplyTabRule(state, c.tab);
-    EXPECT_EQ(state.download && state.upload && state.copy_to_project, c.transfer) << c.tab;
-    EXPECT_EQ(state.reset_parameter, c.reset) << c.tab;
-  }
+TEST_F(Transfers, MonitoringStartComparesEveryStation) {
+  CNAUsr& adapter = Station();
+  driver.station->modules.pop_back();
+  ProjectMonitor monitor(*binder, host);
+  EXPECT_EQ(monitor.Start(*adapter.Project()), 0);
+  EXPECT_EQ(host.compared,
+            (std::vector<CompareEntry>{{kCompareAdapterEntry, 0, Label(adapter), "", "", ""},
+                                       {kCompareConfiguration, 0, "03: Non-exist online", "ZX-3204", "X", ""}}));
+  EXPECT_TRUE(driver.CallsOf("drvStartComm").empty());
+}
+
+TEST_F(Transfers, TheBinderNeverTurnsAnAdapterOrModuleReadIntoAWholeStationOne) {
+  CNAUsr& adapter = Station();
+  // The monitoring-initial blocks are the adapter's alone, whatever the caller asks.
+  ASSERT_NE(binder->GetOnlineData(adapter, true, kAreaMonInit, kReadFromDriver, "Test", false, true), nullptr);
+  EXPECT_EQ(driver.CallsOf("drvRead").back().args[2], "0");
+  // A module without data has no ordinal: its write is refused, not sent as "all".
+  CIOUsr& output = *adapter.Modules()[1];
+  const_cast<IODef*>(output.Def())->can_communication = false;
+  adapter.config_changed = 1;
+  EXPECT_EQ(binder->WriteOnlineData(output, kAreaOutput, false, "Test", false), 0);
+  EXPECT_TRUE(driver.writes.empty());
+  const_cast<IODef*>(output.Def())->can_communication = true;
 }
 
 }  // namespace

@@ -115,37 +115,16 @@ CNAUsr* AdapterOfNode(const Wrapper* node) {
   return nullptr;
 }
 
-EditCommandState EditCommandsEnabled(const ProjectWorkspace& workspace, const Wrapper* selection,
-                                     bool project_window_focused) {
-  EditCommandState state;
-  if (selection == nullptr) return state;
-  const bool monitoring = workspace.AnyMonitoring();
-  const bool is_module = dynamic_cast<const CIOUsr*>(selection) != nullptr;
-  const bool is_project = dynamic_cast<const CProjectUsr*>(selection) != nullptr;
-  const CProjectUsr* project = ProjectOfNode(selection);
-  const CNAUsr* adapter = AdapterOfNode(selection);
-  state.add_adapter = !monitoring;
-  state.add_module = !monitoring && adapter != nullptr;
-  state.move_up = state.move_down = !monitoring && project_window_focused && is_module;
-  state.remove = !monitoring && project_window_focused;
-  state.rename = workspace.ViewMode() == kViewUser && !is_project;
-  state.properties = true;
-  state.check_project = project != nullptr && !project->Adapters().empty();
-  state.check_adapter = adapter != nullptr;
-  state.reset_factory = adapter != nullptr;
-  return state;
-}
-
 CatalogDrop JudgeCatalogDrop(const ProjectWorkspace& workspace, std::string_view kind, std::string_view id,
                              const Wrapper* target) {
   CatalogDrop drop;
   const Catalog& catalog = workspace.GetCatalog();
-  // The same rule as the Add commands: nothing changes under a monitoring project.
-  const EditCommandState state = EditCommandsEnabled(workspace, target, true);
+  // As for the Add commands: nothing is added while any project monitors.
+  const bool editable = !workspace.AnyMonitoring();
   if (kind == kTagNA) {
     CProjectUsr* project = ProjectOfNode(target);
     const NADef* def = catalog.FindNADefById(id);
-    if (project == nullptr || def == nullptr || !state.add_adapter) return drop;
+    if (project == nullptr || def == nullptr || !editable) return drop;
     if (!AdapterOfferedFor(*def, *project)) {
       drop.action = DropAction::Refuse;
       drop.refusal = StrFormat(prjmsg::kDropOtherBusType, def->name.c_str(), project->GetName().c_str(),
@@ -160,7 +139,7 @@ CatalogDrop JudgeCatalogDrop(const ProjectWorkspace& workspace, std::string_view
   if (kind != kTagIO) return drop;
   CNAUsr* adapter = AdapterOfNode(target);
   const IODef* def = catalog.FindIODefById(id);
-  if (adapter == nullptr || adapter->Def() == nullptr || def == nullptr || !state.add_module) return drop;
+  if (adapter == nullptr || adapter->Def() == nullptr || def == nullptr || !editable) return drop;
   // Only the modules the Add IO Modules dialog offers for this adapter.
   bool offered = false;
   for (const ModuleGroup& group : ModulesForAdapter(catalog, *adapter->Def())) {

@@ -236,15 +236,4 @@ bool ProjectCommands::CloseAllProjects() {
   return true;
 }
 
-FileCommandState FileCommandsEnabled(const ProjectWorkspace& workspace, const Wrapper* selection,
-                                     const RecentFiles& recent) {
-  FileCommandState state;
-  const bool monitoring = workspace.AnyMonitoring();
-  state.close = selection != nullptr && !monitoring;
-  state.save = selection != nullptr;
-  state.save_as = selection != nullptr && !monitoring;
-  state.recent = !recent.Entries().empty();
-  return state;
-}
-
 }  // namespace kestrion

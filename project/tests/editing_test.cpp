@@ -539,47 +539,6 @@ TEST(Properties, RowsShownEditableAndTheirRules) {
 
 // --- Command enabling and the Check Validation commands ---
 
-TEST(EditCommands, EnablingFollowsSelectionFocusViewAndMonitoring) {
-  EditFixture f;
-  CProjectUsr& p = f.NewProject(kCommTcp);
-  CProjectUsr& empty = f.NewProject(kCommTcp);
-  CNAUsr& na = f.Station(p, {}, {{}});
-  const Wrapper* module = na.Modules()[0].get();
-  using S = EditCommandState;
-  const auto flags = [](const S& s) {
-    return std::vector<bool>{s.add_adapter, s.add_module, s.move_up,  s.move_down,     s.remove,
-                             s.rename,      s.properties, s.check_project, s.check_adapter, s.reset_factory};
-  };
-  struct Case {
-    const char* name;
-    const Wrapper* selection;
-    bool focused;
-    bool monitoring;
-    int view;
-    std::vector<bool> expected;
-  };
-  const std::vector<Case> cases = {
-      {"nothing selected", nullptr, true, false, kViewUser, std::vector<bool>(10, false)},
-      {"project", &p, true, false, kViewUser, {true, false, false, false, true, false, true, true, false, false}},
-      {"project without adapters", &empty, true, false, kViewUser,
-       {true, false, false, false, true, false, true, false, false, false}},
-      {"adapter", &na, true, false, kViewUser, {true, true, false, false, true, true, true, true, true, true}},
-      {"module", module, true, false, kViewUser, {true, true, true, true, true, true, true, true, true, true}},
-      {"module, other window focused", module, false, false, kViewUser,
-       {true, true, false, false, false, true, true, true, true, true}},
-      {"module while monitoring", module, true, true, kViewUser,
-       {false, false, false, false, false, true, true, true, true, true}},
-      {"module in product view", module, true, false, kViewProduct,
-       {true, true, true, true, true, false, true, true, true, true}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    empty.monitoring = c.monitoring ? 1 : 0;
-    f.workspace.SetViewMode(c.view);
-    EXPECT_EQ(flags(EditCommandsEnabled(f.workspace, c.selection, c.focused)), c.expected);
-  }
-}
-
 TEST(CheckValidation, ReportsForProjectAndAdapter) {
   EditFixture f;
   RecordingLog log;

@@ -236,33 +236,5 @@ TEST(RecentFilesTest, KeepsFourNewestWithoutDuplicates) {
 namespace kestrion {
 namespace {
 
-TEST_F(FileCommandsTest, EnablingFollowsSelectionMonitoringAndRecentFiles) {
-  CProjectUsr* first = ws_.CreateProject("First", temp_.path(), "ModbusTCP");
-  CProjectUsr* second = ws_.CreateProject("Second", temp_.path(), "ModbusTCP");
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-  struct Case {
-    const char* what;
-    const Wrapper* selection;
-    bool monitoring;
-    bool close, save, save_as;
-  } cases[] = {
-      {"no selection", nullptr, false, false, false, false},
-      {"a project", first, false, true, true, true},
-      {"another project monitors", first, true, false, true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    second->monitoring = c.monitoring ? 1 : 0;
-    const FileCommandState state = FileCommandsEnabled(ws_, c.selection, recent_);
-    EXPECT_EQ(state.close, c.close);
-    EXPECT_EQ(state.save, c.save);
-    EXPECT_EQ(state.save_as, c.save_as);
-    EXPECT_FALSE(state.recent);
-  }
-  recent_.Add(temp_.path() / "plant.KPJ");
-  EXPECT_TRUE(FileCommandsEnabled(ws_, nullptr, recent_).recent);
-}
-
 }  // namespace
 }  // namespace kestrion

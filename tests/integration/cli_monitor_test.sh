@@ -1,22 +1,9 @@
 #!/bin/bash
 # kestrion-cli monitor against a simulated station: prints changing input values
 # for 3 seconds and exits 0; without a station it exits 4.
-set -u
-dist="$1"
-work=$(mktemp -d)
-sim_pid=""
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/cli_test_lib.sh" "$1"
 
-"$dist/stationsim" --adapter ZX-3140 --io ZX-1204,ZX-3204 --listen 127.0.0.1:0 > "$work/sim.out" 2>&1 &
-sim_pid=$!
-for _ in $(seq 50); do grep -q "listening on" "$work/sim.out" && break; sleep 0.1; done
-port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/sim.out")
-[ -n "$port" ] || fail "stationsim did not start: $(cat "$work/sim.out")"
+start_station --adapter ZX-3140 --io ZX-1204,ZX-3204
 
 "$dist/kestrion-cli" new "$work/plant.kpj" --bus IDB_ModbusTCP --na ZX-3140:Station --io ZX-1204,ZX-3204 \
   > /dev/null 2>&1 || fail "new"

@@ -92,7 +92,8 @@ class TransfersAgainstAStation : public ::testing::Test {
 
   // A write to the station's adapter parameters from another client.
   void ChangeParameterElsewhere(uint8_t first_byte) {
-    const uint8_t pdu[] = {kWriteRegisters, 0x28, 0x11, 0x00, 0x01, 0x02, 0x33, first_byte};   // byte 1 as the project has it
+    const uint8_t pdu[] = {kWriteRegisters, 0x28, 0x11, 0x00, 0x01, 0x02, 0x33,
+                           first_byte};  // byte 1 as the project has it
     ASSERT_TRUE(station_->Handle(1, pdu).send);
   }
 
@@ -116,7 +117,8 @@ TEST_F(TransfersAgainstAStation, DownloadCompareChangeCopyCompare) {
   CNAUsr& adapter = Project(kModules);
   (*adapter.Memory(kMemoryPara))[0] = 1;
   (*adapter.Modules()[0]->Memory(kMemoryPara))[0] = 1;
-  ASSERT_EQ(transfers_.OnOnlineDn(&adapter, kTabParameters), kTransferDone) << testing::PrintToString(prompter_.Texts());
+  ASSERT_EQ(transfers_.OnOnlineDn(&adapter, kTabParameters), kTransferDone)
+      << testing::PrintToString(prompter_.Texts());
   const std::vector<uint16_t> writes = WriteAddresses();
   for (uint16_t address : {kAdapterParameters, ModuleParameters(1), ModuleParameters(2), ModuleParameters(3)}) {
     EXPECT_NE(std::find(writes.begin(), writes.end(), address), writes.end()) << std::hex << address;
@@ -149,7 +151,8 @@ TEST_F(TransfersAgainstAStation, OutputsReachEachModuleAndAreReadBackOutputsFirs
   CNAUsr& adapter = Project(modules);
   (*adapter.Modules()[1]->Memory(kMemoryOutput))[0] = 0xA5;
   (*adapter.Modules()[2]->Memory(kMemoryOutput))[0] = 0x0C;
-  ASSERT_EQ(transfers_.OnOnlineDn(&adapter, kTabProcessImage), kTransferDone) << testing::PrintToString(prompter_.Texts());
+  ASSERT_EQ(transfers_.OnOnlineDn(&adapter, kTabProcessImage), kTransferDone)
+      << testing::PrintToString(prompter_.Texts());
   EXPECT_TRUE(host_.requests.empty()) << "the adapter has no outputs: no choice";
   const auto coils = Requests(kWriteCoils);
   ASSERT_EQ(coils.size(), 2u);
@@ -159,9 +162,8 @@ TEST_F(TransfersAgainstAStation, OutputsReachEachModuleAndAreReadBackOutputsFirs
   // The read-back of the images (below the register blocks): outputs
   // (function 3) before inputs (function 4), after the writes.
   const auto log = station_->RequestLog();
-  const auto last_write = std::find_if(log.rbegin(), log.rend(), [](const RequestRecord& r) {
-                            return r.function == kWriteCoils;
-                          }).base();
+  const auto last_write =
+      std::find_if(log.rbegin(), log.rend(), [](const RequestRecord& r) { return r.function == kWriteCoils; }).base();
   auto image_read = [](uint8_t function) {
     return [function](const RequestRecord& r) { return r.function == function && r.address < 0x1000; };
   };

@@ -19,6 +19,7 @@
 #include "image_view.h"
 #include "inquiry_dialog.h"
 #include "main_window.h"
+#include "main_window_harness.h"
 #include "project_commands.h"
 #include "project_window.h"
 #include "testing/test_support.h"
@@ -26,32 +27,11 @@
 namespace kestrion {
 namespace {
 
-// Keeps a window on screen for a look under a real display (KESTRION_SHOW_MS).
-void ShowForALook(QWidget& widget) {
-  if (!qEnvironmentVariableIsSet("KESTRION_SHOW_MS")) return;
-  widget.show();
-  QEventLoop loop;
-  QTimer::singleShot(qEnvironmentVariableIntValue("KESTRION_SHOW_MS"), &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
 // A main window over the shipped catalog in a language, started on the
 // program folder of the build, with one project of one station.
-class DocsCommandsTest : public ::testing::TestWithParam<const char*> {
+class DocsCommandsTest : public ::testing::TestWithParam<const char*>, protected MainWindowHarness {
  protected:
-  DocsCommandsTest() : hub_(clock_), log_file_(clock_), router_(panel_, log_file_), session_(prompter_, hub_, log_file_) {
-    InstallLogWriter(&hub_);
-    window_ = std::make_unique<MainWindow>(session_, hub_, panel_, router_, log_file_, prompter_);
-    session_.InitializeFramework(KESTRION_TEST_DIST, *window_);
-    session_.Config().language = GetParam();
-    catalog_.LoadAll(KESTRION_TEST_DIST, GetParam());
-    window_->AttachCatalog(catalog_);
-    docs_ = window_->findChild<GuiDocsCommands*>();
-  }
-  ~DocsCommandsTest() override {
-    window_.reset();
-    InstallLogWriter(nullptr);
-  }
+  DocsCommandsTest() : MainWindowHarness(GetParam()) { docs_ = window_->findChild<GuiDocsCommands*>(); }
 
   CNAUsr& Station(const char* bus, const char* na_id, const std::string& name, const std::vector<std::string>& ios) {
     ProjectWorkspace& workspace = window_->Projects()->Workspace();
@@ -63,19 +43,7 @@ class DocsCommandsTest : public ::testing::TestWithParam<const char*> {
     window_->ProjectTree()->Refresh(workspace);
     return *na;
   }
-  void Select(const Wrapper* node) { window_->ProjectTree()->Select(node); }
-  bool Enabled(const char* path) { return window_->Command(path)->isEnabled(); }
 
-  test::TempFolder folder_;
-  SystemClock clock_;
-  ScriptedPrompter prompter_;
-  LogHub hub_;
-  LogFile log_file_;
-  LogPanel panel_;
-  LogRouter router_;
-  ShellSession session_;
-  Catalog catalog_;
-  std::unique_ptr<MainWindow> window_;
   GuiDocsCommands* docs_ = nullptr;
 };
 
@@ -154,7 +122,7 @@ TEST_P(DocsCommandsTest, TheInquiryDialogEditsQuantitiesAndSavesThemToCsv) {
   // The menu command shows the list of the selection.
   docs_->run_inquiry_dialog = [&](std::vector<InquiryItem> items, const Wrapper&) { shown = std::move(items); };
   Select(na.Modules()[0].get());
-  window_->Command("&File/Inquiry/Selected Network Adapter")->trigger();
+  window_->Action(CommandId::InquiryAdapter)->trigger();
   EXPECT_EQ(shown.size(), 2u);
 }
 
@@ -163,32 +131,32 @@ TEST_P(DocsCommandsTest, DocumentationWritesTheSetAndStartsTheReportGenerator) {
   auto* launcher = new RecordingLauncher;
   docs_->launcher.reset(launcher);
   Select(&na);
-  EXPECT_TRUE(Enabled("&File/Documentation/Project"));
-  EXPECT_TRUE(Enabled("&File/Documentation/Network Adapter"));
-  window_->Command("&File/Documentation/Network Adapter")->trigger();
+  EXPECT_TRUE(Enabled(CommandId::DocumentProject));
+  EXPECT_TRUE(Enabled(CommandId::DocumentAdapter));
+  window_->Action(CommandId::DocumentAdapter)->trigger();
   ASSERT_EQ(launcher->calls.size(), 1u);
   const std::string argument = launcher->calls[0].arguments.at(0);
   ASSERT_TRUE(argument.starts_with("NA*" + session_.Folders().tmp.string() + "/na"));
   EXPECT_TRUE(std::filesystem::exists(argument.substr(3)));
   Select(na.Project());
-  EXPECT_FALSE(Enabled("&File/Documentation/Network Adapter"));
-  EXPECT_TRUE(Enabled("&File/Inquiry/Project"));
+  EXPECT_FALSE(Enabled(CommandId::DocumentAdapter));
+  EXPECT_TRUE(Enabled(CommandId::InquiryProject));
 }
 
 TEST_P(DocsCommandsTest, GenerateXddIsOfferedForTheProjectOfOnePowerlinkAdapter) {
   CNAUsr& na = Station("IDB_Powerlink", "NA_ZR-3165", "ZR-3165", {"IO_ZR-3108"});
   Select(&na);
-  EXPECT_FALSE(Enabled("&Edit/Generate XDD File"));
+  EXPECT_FALSE(Enabled(CommandId::GenerateXdd));
   Select(na.Project());
-  EXPECT_TRUE(Enabled("&Edit/Generate XDD File"));
+  EXPECT_TRUE(Enabled(CommandId::GenerateXdd));
   prompter_.file_choices.push_back((folder_.path() / "station.xdd").string());
-  window_->Command("&Edit/Generate XDD File")->trigger();
+  window_->Action(CommandId::GenerateXdd)->trigger();
   EXPECT_TRUE(folder_.Read("station.xdd").starts_with("<?xml"));
 
   window_->Projects()->Workspace().CreateNA(*na.Project(), "NA_ZR-3165", "ZR-3165");
   window_->ProjectTree()->Refresh(window_->Projects()->Workspace());
   Select(na.Project());
-  EXPECT_FALSE(Enabled("&Edit/Generate XDD File"));
+  EXPECT_FALSE(Enabled(CommandId::GenerateXdd));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DocsCommandsTest, ::testing::Values("Eng", "Kor"));

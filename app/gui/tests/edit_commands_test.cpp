@@ -61,7 +61,7 @@ class EditCommandsTest : public ::testing::Test {
 
   ProjectWorkspace& Workspace() { return window_->Projects()->Workspace(); }
   ProjectWindow& Tree() { return *window_->ProjectTree(); }
-  QAction* Command(const char* path) { return window_->Command(path); }
+  QAction* Action(CommandId id) { return window_->Action(id); }
 
   CNAUsr& Station(const std::vector<std::string>& names, std::string project_name = "Hall") {
     CProjectUsr* project = Workspace().CreateProject(project_name, folder_, "ModbusTCP");
@@ -98,9 +98,11 @@ TEST_F(EditCommandsTest, EditMenuFollowsTheSelection) {
     // add adapter, add module, up, down, delete, rename, properties, check project, check adapter, reset
     std::array<bool, 10> enabled;
   };
-  const char* paths[10] = {"&Edit/Add/Network Adapter", "&Edit/Add/Module", "&Edit/Move Up", "&Edit/Move Down",
-                           "&Edit/&Delete", "&Edit/Rename", "&Edit/Properties", "&Edit/Check Validation/Project",
-                           "&Edit/Check Validation/Network Adapter", "&Edit/Reset to Factory Default"};
+  const CommandId ids[10] = {CommandId::AddAdapter, CommandId::AddModule,    CommandId::MoveUp,
+                             CommandId::MoveDown,   CommandId::Delete,       CommandId::Rename,
+                             CommandId::Properties, CommandId::CheckProject, CommandId::CheckAdapter,
+                             CommandId::ResetToFactory};
+  window_->MainView()->setCurrentIndex(main_tab::kParameter);   // the tab that takes Reset to Factory Default
   const CIOUsr* module = na.Modules()[0].get();
   const Case cases[] = {
       {nullptr, 0, false, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -115,10 +117,10 @@ TEST_F(EditCommandsTest, EditMenuFollowsTheSelection) {
     na.Project()->monitoring = c.monitoring ? 1 : 0;
     if (c.selection) Tree().Select(c.selection);
     else Tree().Select(nullptr);
-    window_->Edits()->UpdateCommands();   // what starting or stopping monitoring does
+    window_->UpdateCommands();   // what starting or stopping monitoring does
     for (int i = 0; i < 10; ++i) {
-      EXPECT_EQ(Command(paths[i])->isEnabled(), c.enabled[static_cast<size_t>(i)])
-          << paths[i] << " selection " << Current().toStdString() << " mode " << c.view_mode << " monitoring "
+      EXPECT_EQ(Action(ids[i])->isEnabled(), c.enabled[static_cast<size_t>(i)])
+          << FindCommand(ids[i]).text << " selection " << Current().toStdString() << " mode " << c.view_mode << " monitoring "
           << c.monitoring;
     }
   }
@@ -130,23 +132,23 @@ TEST_F(EditCommandsTest, MoveDeleteRenameThroughTheCommands) {
   CProjectUsr& project = *na.Project();
   Tree().Select(na.Modules()[1].get());   // b
 
-  Command("&Edit/Move Up")->trigger();
+  Action(CommandId::MoveUp)->trigger();
   EXPECT_EQ(Labels(), (QStringList{"Hall*", "Coupler (10.0.0.9)", "01: b", "02: a", "03: c"}));
   EXPECT_EQ(Current(), "01: b");
   EXPECT_TRUE(project.Modified());
-  Command("&Edit/Move Down")->trigger();
-  Command("&Edit/Move Down")->trigger();
+  Action(CommandId::MoveDown)->trigger();
+  Action(CommandId::MoveDown)->trigger();
   EXPECT_EQ(Labels(), (QStringList{"Hall*", "Coupler (10.0.0.9)", "01: a", "02: c", "03: b"}));
   EXPECT_EQ(Current(), "03: b");
 
   // Delete asks; No keeps the module, Yes deletes it and selects the neighbour.
   Tree().Select(na.Modules()[1].get());   // c
   prompter_.answers = {PromptAnswer::No};
-  Command("&Edit/&Delete")->trigger();
+  Action(CommandId::Delete)->trigger();
   EXPECT_EQ(prompter_.Texts(), Texts{"Do you really want to delete 02: c?"});
   EXPECT_EQ(na.Modules().size(), 3u);
   prompter_.answers = {PromptAnswer::Yes};
-  Command("&Edit/&Delete")->trigger();
+  Action(CommandId::Delete)->trigger();
   EXPECT_EQ(Labels(), (QStringList{"Hall*", "Coupler (10.0.0.9)", "01: a", "02: b"}));
   EXPECT_EQ(Current(), "02: b");
 
@@ -161,14 +163,14 @@ TEST_F(EditCommandsTest, MoveDeleteRenameThroughTheCommands) {
     names.pop_front();
     return next;
   };
-  Command("&Edit/Rename")->trigger();
+  Action(CommandId::Rename)->trigger();
   EXPECT_EQ(asked, (Texts{"b", "b"}));
   EXPECT_EQ(prompter_.Texts(), Texts{prjmsg::kRenameBlank});
   EXPECT_EQ(Labels(), (QStringList{"Hall*", "Coupler (10.0.0.9)", "01: a", "02: Pump"}));
 
   // Deleting the adapter selects the project; the project's last delete empties the tree.
   Tree().Select(&na);
-  Command("&Edit/&Delete")->trigger();
+  Action(CommandId::Delete)->trigger();
   EXPECT_EQ(Labels(), QStringList{"Hall*"});
   EXPECT_EQ(Current(), "Hall*");
 }
@@ -198,7 +200,7 @@ TEST_F(EditCommandsTest, CheckValidationShowsTheFindingsOrTheValidMessage) {
   Tree().Select(&na);
   {
     test::RecordingLog log;
-    Command("&Edit/Check Validation/Network Adapter")->trigger();
+    Action(CommandId::CheckAdapter)->trigger();
     // One log line per check.
     EXPECT_EQ(log.Matching(LogCategory::General, "configuration is VALID.").size(), 1u);
   }
@@ -209,7 +211,7 @@ TEST_F(EditCommandsTest, CheckValidationShowsTheFindingsOrTheValidMessage) {
   Workspace().RenumberAdapter(na, true);
   Tree().Refresh(Workspace());
   Tree().Select(&na);
-  Command("&Edit/Check Validation/Project")->trigger();
+  Action(CommandId::CheckProject)->trigger();
   ASSERT_TRUE(shown.has_value());
   EXPECT_EQ(help.filename(), "ValidationErrCode.htm");
 
@@ -240,7 +242,7 @@ TEST_F(EditCommandsTest, CheckingAgainRefreshesTheOneValidationResultWindow) {
   for (int i = 1; i <= 26; ++i) names.push_back("m" + std::to_string(i));
   CNAUsr& na = Station(names);
   Tree().Select(&na);
-  Command("&Edit/Check Validation/Project")->trigger();
+  Action(CommandId::CheckProject)->trigger();
   const QList<ValidationWindow*> first = window_->findChildren<ValidationWindow*>();
   ASSERT_EQ(first.size(), 1);
   EXPECT_EQ(first[0]->List()->topLevelItem(0)->childCount(), 1);
@@ -249,7 +251,7 @@ TEST_F(EditCommandsTest, CheckingAgainRefreshesTheOneValidationResultWindow) {
   for (const char* name : {"m27", "m28"}) Workspace().CreateIO(&na, name, "ZA-3104");
   Workspace().RenumberAdapter(na, true);
   Tree().Refresh(Workspace());
-  Command("&Edit/Check Validation/Network Adapter")->trigger();
+  Action(CommandId::CheckAdapter)->trigger();
   const QList<ValidationWindow*> again = window_->findChildren<ValidationWindow*>();
   ASSERT_EQ(again.size(), 1);
   EXPECT_EQ(again[0], first[0]);
@@ -260,12 +262,13 @@ TEST_F(EditCommandsTest, CheckingAgainRefreshesTheOneValidationResultWindow) {
   again[0]->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(window_->findChildren<ValidationWindow*>().isEmpty());
-  Command("&Edit/Check Validation/Project")->trigger();
+  Action(CommandId::CheckProject)->trigger();
   EXPECT_EQ(window_->findChildren<ValidationWindow*>().size(), 1);
 }
 
 TEST_F(EditCommandsTest, ContextMenuOffersTheEditCommandsOfTheNode) {
   CNAUsr& na = Station({"a", "b"});
+  window_->MainView()->setCurrentIndex(main_tab::kParameter);   // the tab that takes Reset to Factory Default
   window_->show();
   Tree().setFocus();
   const auto entries = [&](const Wrapper* node) {
@@ -288,8 +291,8 @@ TEST_F(EditCommandsTest, ContextMenuOffersTheEditCommandsOfTheNode) {
 
 TEST_F(EditCommandsTest, CommandsThatCannotRunSaySo) {
   // Tools and help pages that are not shipped (no program folder here).
-  window_->Command("&Tools/Bootp Server")->trigger();
-  window_->Command("&Help/Kestrion...")->trigger();
+  window_->Action(CommandId::BootpServer)->trigger();
+  window_->Action(CommandId::HelpManual)->trigger();
   ASSERT_EQ(prompter_.Texts().size(), 2u);
   EXPECT_EQ(prompter_.Texts()[0], "The tool BootpSvr is not installed with this program.");
   EXPECT_EQ(prompter_.Texts()[1].rfind("The page is not installed with this program. File: ", 0), 0u);
@@ -359,7 +362,7 @@ TEST_F(EditCommandsTest, AddModulesDialogAppliesOnOkAndLeavesTheAdapterOnCancel)
     return dialog.result() == QDialog::Accepted;
   };
   Tree().Select(&na);
-  Command("&Edit/Add/Module")->trigger();
+  Action(CommandId::AddModule)->trigger();
   EXPECT_EQ(Labels(), (QStringList{"Hall*", "Coupler (10.0.0.9)", "01: Valve", "02: a", "03: Pump"}));
   EXPECT_TRUE(na.Project()->Modified());
   EXPECT_EQ(na.Modules()[0]->Def()->id, "ZD-2008");
@@ -559,15 +562,16 @@ TEST_F(EditCommandsTest, ResetToFactoryAndAdapterPropertiesThroughTheCommands) {
     offered.emplace_back(target, offer_modules);
     return answer;
   };
+  window_->MainView()->setCurrentIndex(main_tab::kParameter);
   Tree().Select(&module);
-  Command("&Edit/Reset to Factory Default")->trigger();
+  Action(CommandId::ResetToFactory)->trigger();
   EXPECT_NE(*para, factory);
   answer = false;
-  Command("&Edit/Reset to Factory Default")->trigger();
+  Action(CommandId::ResetToFactory)->trigger();
   EXPECT_EQ(*para, factory);
   EXPECT_EQ(prompter_.Texts(), Texts{prjmsg::kResetDone});
   Tree().Select(&na);
-  Command("&Edit/Reset to Factory Default")->trigger();
+  Action(CommandId::ResetToFactory)->trigger();
   EXPECT_EQ(offered, (std::vector<std::pair<std::string, bool>>{
                          {"01: a", false}, {"01: a", false}, {"Coupler (10.0.0.9)", true}}));
 
@@ -579,7 +583,7 @@ TEST_F(EditCommandsTest, ResetToFactoryAndAdapterPropertiesThroughTheCommands) {
     dialog.accept();
     return dialog.result() == QDialog::Accepted;
   };
-  Command("&Edit/Properties")->trigger();
+  Action(CommandId::Properties)->trigger();
   EXPECT_EQ(Labels(), (QStringList{"Hall*", "Coupler (10.0.0.77)", "01: a"}));
   EXPECT_TRUE(na.Project()->Modified());
 }

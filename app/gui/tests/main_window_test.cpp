@@ -102,32 +102,86 @@ TEST_F(ProgramFolderFixture, AnalogSelectorChangesOnlyOnTheProcessImageTab) {
   EXPECT_EQ(prompter_.shown.size(), 1u);
 }
 
-TEST_F(ProgramFolderFixture, CommandSetIsCompleteWithUnbuiltOperationsDisabled) {
+TEST_F(ProgramFolderFixture, CommandsWithoutTheirHandlerYetAreDisabled) {
+  // Before the catalog is attached only the window's own commands can run.
   MainWindow window(session_, hub_, panel_, router_, log_file_, prompter_);
   struct Case {
-    const char* path;
+    CommandId id;
     const char* shortcut;
     bool enabled;
   } cases[] = {
-      {"&File/Project File/&New", "Ctrl+N", false},
-      {"&File/Documentation/Project", "Shift+P", false},
-      {"&Edit/Check Validation/Network Adapter", "Ctrl+Shift+A", false},
-      {"Add Folder", "Ctrl+F", false},
-      {"&Online/Stop Monitoring", "Shift+O", false},
-      {"&Tools/Protocol Messenger/Modbus", "Shift+B", false},
-      {"&File/E&xit", "", true},
-      {"O&ptions/Configuration", "", true},
-      {"&Help/Kestrion...", "F1", true},
-      {"&Help/&About Kestrion...", "", true},
-      {"&View/&NA && IO List", "", true},
+      {CommandId::FileNew, "Ctrl+N", false},
+      {CommandId::DocumentProject, "Shift+P", false},
+      {CommandId::CheckAdapter, "Ctrl+Shift+A", false},
+      {CommandId::AddFolder, "Ctrl+F", false},
+      {CommandId::StopMonitoring, "Shift+O", false},
+      {CommandId::ModbusMessenger, "Shift+B", false},
+      {CommandId::Exit, "", true},
+      {CommandId::Configuration, "", true},
+      {CommandId::HelpManual, "F1", true},
+      {CommandId::About, "", true},
+      {CommandId::ShowToolBox, "", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    QAction* action = window.Command(c.path);
-    ASSERT_NE(action, nullptr);
+    SCOPED_TRACE(FindCommand(c.id).text);
+    QAction* action = window.Action(c.id);
     EXPECT_EQ(action->shortcut().toString(), QString(c.shortcut));
     EXPECT_EQ(action->isEnabled(), c.enabled);
   }
+}
+
+TEST_F(ProgramFolderFixture, ToolsStartOnlyAnExecutableOfTheirNameInTheToolsFolder) {
+  MainWindow window(session_, hub_, panel_, router_, log_file_, prompter_);
+  session_.InitializeFramework(folder_, window);
+  const std::filesystem::path tools = folder_ / "Tools";
+  std::filesystem::create_directories(tools);
+  std::ofstream(tools / "BootpSvr") << "#!/bin/sh\n";
+  std::filesystem::permissions(tools / "BootpSvr", std::filesystem::perms::owner_all);
+  std::ofstream(tools / "ZT_4421_Position_Table_Setting_Helper") << "not a program\n";   // not executable
+  std::vector<QString> started;
+  bool starts = true;
+  window.start_program = [&](const QString& program) {
+    started.push_back(program);
+    return starts;
+  };
+  prompter_.shown.clear();
+
+  window.Action(CommandId::BootpServer)->trigger();
+  ASSERT_EQ(started, std::vector<QString>{QString::fromStdString((tools / "BootpSvr").string())});
+  EXPECT_TRUE(prompter_.shown.empty());
+
+  window.Action(CommandId::PositionTableHelper)->trigger();
+  EXPECT_EQ(started.size(), 1u);
+  EXPECT_EQ(prompter_.Texts(),
+            std::vector<std::string>{"The tool ZT_4421_Position_Table_Setting_Helper is not installed with this program."});
+
+  starts = false;
+  prompter_.shown.clear();
+  window.Action(CommandId::BootpServer)->trigger();
+  EXPECT_EQ(prompter_.Texts(),
+            std::vector<std::string>{"The tool could not be started. Program: " + (tools / "BootpSvr").string()});
+}
+
+TEST_F(ProgramFolderFixture, HelpCommandsOpenTheirPagesAndAboutShowsTheVersion) {
+  std::filesystem::copy(std::filesystem::path(KESTRION_TEST_DIST) / "Help", folder_ / "Help");
+  MainWindow window(session_, hub_, panel_, router_, log_file_, prompter_);
+  session_.InitializeFramework(folder_, window);
+  std::vector<QUrl> opened;
+  window.open_url = [&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  };
+  prompter_.shown.clear();
+  const std::pair<CommandId, const char*> pages[] = {{CommandId::HelpManual, "Introduction.htm"},
+                                                     {CommandId::HelpTechnicalData, "Varnex Information.htm"}};
+  for (const auto& [id, page] : pages) {
+    window.Action(id)->trigger();
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back().toLocalFile().toStdString(), (folder_ / "Help" / page).string());
+  }
+  EXPECT_TRUE(prompter_.shown.empty());
+  window.Action(CommandId::About)->trigger();
+  EXPECT_EQ(prompter_.Texts(), std::vector<std::string>{"Kestrion Version 1.0.0.0"});
 }
 
 TEST_F(ProgramFolderFixture, ClosingAsksAndStopsTheLog) {
@@ -154,14 +208,12 @@ class KoreanWindowTest : public ProgramFolderFixture {
   }
 };
 
-TEST_F(KoreanWindowTest, MenusAreKoreanAndCommandsAreStillFoundByTheirEnglishPath) {
+TEST_F(KoreanWindowTest, MenusAreKoreanAndCommandsAreStillFoundByTheirIds) {
   ASSERT_TRUE(InstallUiTranslation(*QCoreApplication::instance(), "Kor"));
   MainWindow window(session_, hub_, panel_, router_, log_file_, prompter_);
   EXPECT_EQ(window.menuBar()->actions().at(0)->text(), QString::fromUtf8("파일(&F)"));
-  QAction* save = window.Command("&File/Project File/&Save");
-  ASSERT_NE(save, nullptr);
+  QAction* save = window.Action(CommandId::FileSave);
   EXPECT_EQ(save->text(), QString::fromUtf8("저장(&S)"));
-  ASSERT_NE(window.Command("&Online/Start Monitoring"), nullptr);
   EXPECT_EQ(window.MainView()->tabText(2), QString::fromUtf8("프로세스 이미지"));
   // A text without a translation stays English.
   EXPECT_EQ(UiText("no such text"), "no such text");

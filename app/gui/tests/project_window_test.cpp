@@ -57,10 +57,10 @@ TEST_F(ProjectWindowTest, CreateSaveCloseReopenTwoProjectsWithLabelsInEveryViewM
   window.AttachCatalog(catalog_);
   GuiProjectCommands& projects = *window.Projects();
   ProjectWindow& tree = *window.ProjectTree();
-  QAction* close = window.Command("&File/Project File/&Close");
-  QAction* save = window.Command("&File/Project File/&Save");
+  QAction* close = window.Action(CommandId::FileClose);
+  QAction* save = window.Action(CommandId::FileSave);
   ASSERT_NE(close, nullptr);
-  EXPECT_TRUE(window.Command("&File/Project File/&New")->isEnabled());
+  EXPECT_TRUE(window.Action(CommandId::FileNew)->isEnabled());
   EXPECT_FALSE(save->isEnabled());
 
   // New, through the dialog's checks.
@@ -71,7 +71,7 @@ TEST_F(ProjectWindowTest, CreateSaveCloseReopenTwoProjectsWithLabelsInEveryViewM
     return input;
   };
   window.SetTitle("Kestrion [Version:1.0]");
-  window.Command("&File/Project File/&New")->trigger();
+  window.Action(CommandId::FileNew)->trigger();
   CProjectUsr* hall = projects.Workspace().FindByName("Hall");
   ASSERT_NE(hall, nullptr);
   // A new project has unsaved edits: the tree and the title show it.
@@ -80,7 +80,7 @@ TEST_F(ProjectWindowTest, CreateSaveCloseReopenTwoProjectsWithLabelsInEveryViewM
   na->SetCommunication("10.0.0.9", "", "", "");
   projects.Workspace().CreateIO(na, "inputs", "ZA-3104");
   name = "Yard";
-  window.Command("&File/Project File/&New")->trigger();
+  window.Action(CommandId::FileNew)->trigger();
   ASSERT_EQ(projects.Workspace().Projects().size(), 2u);
 
   const QStringList expected[3] = {
@@ -107,12 +107,10 @@ TEST_F(ProjectWindowTest, CreateSaveCloseReopenTwoProjectsWithLabelsInEveryViewM
   EXPECT_EQ(Labels(tree), QStringList{"Yard*"});
 
   // Reopen from the recent-file list.
-  QAction* recent = window.Command("&File/Recent File");
+  QAction* recent = window.Action(CommandId::RecentFile1);
   ASSERT_TRUE(recent->isEnabled());
-  ASSERT_NE(recent->menu(), nullptr);
-  emit recent->menu()->aboutToShow();
-  ASSERT_EQ(recent->menu()->actions().size(), 1);
-  recent->menu()->actions()[0]->trigger();
+  EXPECT_FALSE(window.Action(CommandId::RecentFile2)->isVisible());
+  recent->trigger();
   EXPECT_EQ(Labels(tree), (QStringList{"Yard*", "Hall", "Coupler (10.0.0.9)", "01: inputs"}));
 
   // Exit: the modified project asks; No closes without saving.
@@ -122,6 +120,37 @@ TEST_F(ProjectWindowTest, CreateSaveCloseReopenTwoProjectsWithLabelsInEveryViewM
   EXPECT_EQ(prompter_.Texts(), (std::vector<std::string>{"Yard project is modified. Do you want to save?"}));
   EXPECT_TRUE(projects.Workspace().Projects().empty());
   EXPECT_FALSE(std::filesystem::exists(folder_ / "Yard.KPJ"));
+}
+
+TEST_F(ProjectWindowTest, RecentFilesShowFourEntriesOpenThemAndDropAMissingOne) {
+  const std::filesystem::path plant = folder_ / "plant.kpj";
+  std::filesystem::copy_file(std::filesystem::path(KESTRION_PROJECT_FIXTURES) / "roundtrip.kpj", plant);
+  const std::string gone = (folder_ / "gone.kpj").string();
+  {
+    QSettings settings("Ostrand", "Kestrion Application");
+    settings.beginGroup("Recent File List");
+    const std::string files[] = {plant.string(), gone, (folder_ / "c.kpj").string(), (folder_ / "d.kpj").string()};
+    for (int i = 0; i < 4; ++i) settings.setValue(QString("File%1").arg(i + 1), QString::fromStdString(files[i]));
+  }
+  MainWindow window(session_, hub_, panel_, router_, log_file_, prompter_);
+  window.AttachCatalog(catalog_);
+  const CommandId recent[] = {CommandId::RecentFile1, CommandId::RecentFile2, CommandId::RecentFile3,
+                              CommandId::RecentFile4};
+  for (CommandId id : recent) EXPECT_TRUE(window.Action(id)->isEnabled() && window.Action(id)->isVisible());
+  EXPECT_EQ(window.Action(CommandId::RecentFile2)->text(), QString::fromStdString("&2 " + gone));
+
+  // A file that is not there any more: the open failure is shown and the entry leaves the list.
+  window.Action(CommandId::RecentFile2)->trigger();
+  ASSERT_EQ(prompter_.Texts().size(), 1u);
+  EXPECT_EQ(prompter_.Texts()[0].rfind("Cannot open the file.", 0), 0u) << prompter_.Texts()[0];
+  EXPECT_TRUE(window.Projects()->Workspace().Projects().empty());
+  EXPECT_TRUE(window.Action(CommandId::RecentFile3)->isEnabled());
+  EXPECT_FALSE(window.Action(CommandId::RecentFile4)->isEnabled());
+  EXPECT_FALSE(window.Action(CommandId::RecentFile4)->isVisible());
+
+  window.Action(CommandId::RecentFile1)->trigger();
+  ASSERT_EQ(window.Projects()->Workspace().Projects().size(), 1u);
+  EXPECT_EQ(window.Projects()->Recent().Entries().front(), plant.string());
 }
 
 TEST_F(ProjectWindowTest, NewProjectDialogKeepsOpenOnRefusedInput) {

@@ -132,6 +132,10 @@
         <translation>도구 모음(&amp;T)</translation>
     </message>
     <message>
+        <source>Toolbar</source>
+        <translation>도구 모음</translation>
+    </message>
+    <message>
         <source>&amp;Status Bar</source>
         <translation>상태 표시줄(&amp;S)</translation>
     </message>
@@ -506,6 +510,66 @@
     <message>
         <source>Reset to factory default</source>
         <translation>공장 초기값으로 재설정</translation>
+    </message>
+    <message>
+        <source>Channel Name</source>
+        <translation>채널 이름</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>유형</translation>
+    </message>
+    <message>
+        <source>Project Value</source>
+        <translation>프로젝트 값</translation>
+    </message>
+    <message>
+        <source>Online Value</source>
+        <translation>온라인 값</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>단위</translation>
+    </message>
+    <message>
+        <source>Parameter Name</source>
+        <translation>파라미터 이름</translation>
+    </message>
+    <message>
+        <source>Trend</source>
+        <translation>트렌드</translation>
+    </message>
+    <message>
+        <source>Plot the online values of the selected channels over time</source>
+        <translation>선택한 채널의 온라인 값을 시간에 따라 그립니다</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>일시 정지</translation>
+    </message>
+    <message>
+        <source>Autoscale</source>
+        <translation>자동 스케일</translation>
+    </message>
+    <message>
+        <source>Export CSV...</source>
+        <translation>CSV 내보내기...</translation>
+    </message>
+    <message>
+        <source>Time window:</source>
+        <translation>시간 범위:</translation>
+    </message>
+    <message>
+        <source>Time (s)</source>
+        <translation>시간 (s)</translation>
+    </message>
+    <message>
+        <source>The samples cannot be saved in %1: %2</source>
+        <translation>샘플을 %1에 저장할 수 없습니다: %2</translation>
+    </message>
+    <message>
+        <source>Select one or more analog or digital channel rows to plot.</source>
+        <translation>그래프로 그릴 아날로그 또는 디지털 채널 행을 하나 이상 선택하십시오.</translation>
     </message>
 </context>
 </TS>

@@ -13,6 +13,14 @@ namespace kestrion {
 // An empty rule gives ""; an unknown type " Invalid definition".
 std::string ValueRuleHint(std::string_view rule);
 
+// Whether an entered text satisfies a rule: type 1 a decimal integer within
+// min..max, type 2 a decimal number within min..max (an empty bound is
+// open), type 3 an IPv4 address (IsValidIpv4Text), type 4 hex digits ("0x"
+// and single blanks allowed) exactly as many as the second field says. An
+// empty rule accepts nothing (the cell is not editable); a rule with fewer
+// than three fields or an unknown type accepts nothing either.
+bool ValueRuleAccepts(std::string_view rule, std::string_view text);
+
 // IPv4 text test: not "0.0.0.0"; after trimming only digits and '.'; exactly
 // three '.', none doubled, none at either end; parts of at most 3 digits; first
 // part 1..223, the others 0..255.

@@ -113,6 +113,8 @@ inline constexpr int kCannotOpenMainFile = -1003;
 inline constexpr int kCannotRun = -1009;
 inline constexpr int kCannotLoadPicture = -1016;
 inline constexpr int kCannotSaveInquiry = -1035;
+// The address map export reports a failed save as the order list does.
+inline constexpr int kCannotSaveAddressMap = kCannotSaveInquiry;
 inline constexpr int kNoHelpLink = -1036;
 inline constexpr int kProjectDocFailed = -1040;
 inline constexpr int kAdapterDocFailed = -1041;

@@ -66,6 +66,11 @@ enum class StateImage : int {
 // plain adapter image).
 StateImage AdapterStateImage(const CommStatus& status);
 
+// The bits a catalog channel takes in its module's image (what the driver's
+// address map counts): a "DI"/"DO" channel its bit count, any other its bytes
+// times 8.
+int ChannelBitCount(const ChannelDef& channel, bool input);
+
 // The status bytes of drvRead: device status word (low byte first), then the
 // bus status register (low byte first; bit 7 is the field power bit).
 CommStatus ReduceCommStatus(std::span<const uint8_t, DRV_STATUS_BYTES> bytes);
@@ -143,6 +148,10 @@ class DriverBinder : public DriverBindingHooks {
   // Settings read again before each binding made through the hooks (the
   // program's configuration is read after the window exists and can change).
   void SetSettingsSource(std::function<OnlineSettings()> source) { settings_source_ = std::move(source); }
+  // Reads the settings from the source again (for bindings made outside the hooks).
+  void RefreshSettings() {
+    if (settings_source_) settings_ = settings_source_();
+  }
 
   // DriverBindingHooks: a created or opened project is bound with all its
   // adapters, an added adapter on its own.
@@ -167,6 +176,10 @@ class DriverBinder : public DriverBindingHooks {
   // Binds one adapter with its stored settings; it polls at the project's
   // Communication Interval.
   void BindAdapter(CNAUsr& adapter);
+  // Binds an adapter that has no binding yet (with its line's shared instance
+  // when that is missing too); bound adapters, and the instances that may be
+  // monitoring, are left as they are.
+  void EnsureBound(CNAUsr& adapter);
 
   // --- Adapter ---
   // Stores the (trimmed) settings and binds the driver.
@@ -198,8 +211,23 @@ class DriverBinder : public DriverBindingHooks {
   // Reads the status; 1 when it differs from the last one, else 0.
   int GetCommStatus(CNAUsr& adapter, CommStatus& status);
   AddrMapRecord* GetAddresMap(CNAUsr& adapter, int slot, bool log);
+  // Opens the driver's "Address Map" window for the slot in the adapter's
+  // image modes; the driver's result, or 0 after the -1023 line and message.
+  int ShowAddresMap(CNAUsr& adapter, int slot);
   int ClearGettedAddresMap(CNAUsr& adapter, AddrMapRecord* record);
   int SendSpecialCmd(CNAUsr& adapter, int command);
+
+  // The Tools menu's Modbus messenger: the program folder's driver library
+  // ("Tidewire"/"dll"), bound for the time its window is open. The driver's
+  // result, or 0 after logging why the window could not open.
+  int OpenModbusMessenger();
+  // --- Libraries and instances (also the scan's own binding) ---
+  // Loads a driver library; null with the -1021 line when it cannot be loaded
+  // or lacks one of kRequiredEntryPoints.
+  std::shared_ptr<const DriverApi> LoadLibrary(const std::filesystem::path& path, const char* func);
+  // Hands the library the log callback and switches and creates an instance;
+  // null when drvInitialize gives none.
+  std::shared_ptr<DriverInstance> CreateInstance(std::shared_ptr<const DriverApi> api);
 
   // The adapter's area buffer (empty when it has none or the adapter is unbound).
   std::span<const uint8_t> Area(const CNAUsr& adapter, int area) const;
@@ -211,8 +239,6 @@ class DriverBinder : public DriverBindingHooks {
  private:
   AdapterLink& EnsureLink(CNAUsr& adapter);
   ProjectLink& EnsureLink(CProjectUsr& project);
-  std::shared_ptr<const DriverApi> LoadLibrary(const std::filesystem::path& path, const char* func);
-  std::shared_ptr<DriverInstance> CreateInstance(std::shared_ptr<const DriverApi> api);
   std::string ChannelProperty(const CNAUsr& adapter, const CommDriverInfo& driver, int code) const;
   std::string DeviceProperty(const CNAUsr& adapter) const;
   const CommDriverInfo* AdapterDriver(const CNAUsr& adapter) const;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "catalog/definitions.h"
-#include "tidewire.h"
 #include "project/nodes.h"
+#include "tidewire.h"
 
 namespace kestrion {
 
@@ -27,11 +27,11 @@ inline constexpr int kCompareAdapterEntry = 2;
 // One row of a difference list.
 struct CompareEntry {
   int kind = kCompareConfiguration;
-  int head = 0;            // parameter rows: 1 the head row of one node's differences
+  int head = 0;  // parameter rows: 1 the head row of one node's differences
   std::string item;
-  std::string offline;     // the project's side ("X" when it does not exist)
-  std::string online;      // the station's side
-  std::string result;      // the verdict text
+  std::string offline;  // the project's side ("X" when it does not exist)
+  std::string online;   // the station's side
+  std::string result;   // the verdict text
   bool operator==(const CompareEntry&) const = default;
 };
 
@@ -43,8 +43,8 @@ inline constexpr int kCompareDifferent = 2;
 // One item's comparison.
 enum class ValueCompare {
   Equal,
-  Different,       // texts set; an item the catalog describes wrongly also lands here (logged, empty texts)
-  NotComparable,   // the item does not fit the project's or the station's bytes (logged, not listed)
+  Different,      // texts set; an item the catalog describes wrongly also lands here (logged, empty texts)
+  NotComparable,  // the item does not fit the project's or the station's bytes (logged, not listed)
 };
 
 // Compares one item of project memory with the station's bytes of the same

@@ -5,6 +5,9 @@
 namespace kestrion::onlmsg {
 
 // Binding.
+inline constexpr const char* kNoInstance = "[Error Code: %d] Cannot create comm. driver instance. May be out of memory. Func: %s";
+inline constexpr const char* kMessengerDriverName = "Tidewire";
+inline constexpr const char* kMessengerDriverType = "dll";
 inline constexpr const char* kCannotFindDriver = "[Error Code: %d] Cannot find Communication driver. File: %s. Func: %s";
 inline constexpr const char* kNoInstanceProject =
     "[Error Code: %d] Cannot create comm. driver instance. May be out of memory. Project: %s. Func: %s";
@@ -82,6 +85,35 @@ inline constexpr const char* kFieldPowerOn = "Field power ON";
 inline constexpr const char* kWatchdogError = "Error Watchdog";
 inline constexpr const char* kWatchdogNoError = "No Error";
 
+
+// Automatic scan.
+inline constexpr const char* kScanBusNoOnlineLog = "[Error Code: %d] Bus type does not support online. Bus type: %s. Func: %s";
+inline constexpr const char* kScanBusNoOnlineBox = "The bus type does not support online. Bus type: %s.";
+inline constexpr const char* kScanDriverNameEmpty = "[Bug] Communication driver name is empty. Func: %s";
+inline constexpr const char* kScanOffline = "[Bug] Communication type is offline. %s";
+inline constexpr const char* kScanNodeRange = "Min. value of node address must be below than max. value.";
+inline constexpr const char* kScanPortRange = "Min. value of COM port must be below than max. value.";
+inline constexpr const char* kScanTimeLimit = "Port or node out of range and scan time is limited in 30 seconds.";
+inline constexpr const char* kScanTimeFormula = "Scan time (milisec.)= Node range * Port range* 300.";
+inline constexpr const char* kScanValueRange = "Please enter an integer between %d and %d.";
+inline constexpr const char* kScanBusy = "Automatic Scanning...";
+inline constexpr const char* kScanSucceeded = "Auto scan is successfully completed.";
+inline constexpr const char* kScanNothing = "Scanned NA does not exist.";
+inline constexpr const char* kScanUnknownProduct = "Unknown product detected. XML file does not exist.";
+inline constexpr const char* kScanFailed = "Auto scan is failed. Please see the below log in detail.";
+inline constexpr const char* kScanEmptyList = "Empty list. Please go to exit.";
+inline constexpr const char* kScanStarting = "Starting auto scan. Device driver:%s.";
+inline constexpr const char* kScanNoInstance =
+    "[Error Code: %d] Cannot create comm. driver instance. May be out of memory. Func: %s";
+inline constexpr const char* kScanNoList = "[Error Code: %d] Auto scan is failed. See below log in detail. Func: %s.";
+inline constexpr const char* kScanNoFunction =
+    "[Error Code: %d] Cannot find %s function. Contact the dealer. File: %s. Func: %s";
+inline constexpr const char* kScanCompleted = "Auto scan is successfully completed!";
+inline constexpr const char* kScanBusMismatch =
+    "Network adapter having mismatch bus type exists same communication bus. Model: %s.";
+inline constexpr const char* kScanResultNull = "[Bug] Auto scan result pointer is null. %s";
+inline constexpr const char* kScanUndefined = "Undefined";
+inline constexpr const char* kScanModuleRow = "%02d: %s";
 // Compare with offline.
 inline constexpr const char* kInvalidCompareTarget = "[Bug] Invalid compare target. Target:%s. Func: %s.";
 inline constexpr const char* kCompareObjectNull = "[Bug] Compare object pointer is null. Func: %s.";
@@ -169,12 +201,17 @@ inline constexpr const char* kCopyStarting = "Starting!. Copy online values to p
 inline constexpr const char* kNoCommInitOnline = "Cannot get NA's CommInit info from online. NA: %s. Func: %s.";
 inline constexpr const char* kNoParametersOnline = "Cannot get NA's parameters info from online. NA: %s. Func: %s.";
 inline constexpr const char* kNoOutputOnline = "Cannot get NA's output info from online. NA: %s. Func: %s.";
+// The process image and parameters tabs.
+inline constexpr const char* kCannotGetOnline =
+    "[Error Code: %d] Cannot get online value. See below log in detail. Func: %s.";
+
 inline constexpr const char* kNoOnlineSupport = "The network adapter does not support online communication.";
 
 }  // namespace kestrion::onlmsg
 
 namespace kestrion::onlcode {
 inline constexpr int kCannotGetSetting = -1017;
+inline constexpr int kCannotGetOnline = -1048;
 inline constexpr int kNoActiveView = -1012;
 inline constexpr int kCannotFindDriver = -1021;
 inline constexpr int kNoInstance = -1022;
@@ -182,6 +219,9 @@ inline constexpr int kNoShowAddresMap = -1023;
 inline constexpr int kNoGetAddresMap = -1024;
 inline constexpr int kNoSetModuleList = -1025;
 inline constexpr int kNoFreeGetAddresMap = -1029;
+inline constexpr int kScanFailed = -1028;
+inline constexpr int kNoScanFunction = -1024;  // the scan's form of the missing-function code
+inline constexpr int kBusNoOnline = -1042;
 inline constexpr int kNoFreeGetIOConfig = -1030;
 inline constexpr int kCommOffsetNegative = -1031;
 inline constexpr int kRxOffsetNegative = -1032;

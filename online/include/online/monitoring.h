@@ -46,18 +46,10 @@ class MonitorHost {
   }
 };
 
-// The online commands the selected node allows.
-struct OnlineCommandState {
-  bool start_monitoring = false;
-  bool stop_monitoring = false;
-  bool scan = false;
-  bool compare = false;
-  bool special_commands = false;
-  bool download = false;
-  bool upload = false;
-  bool reset_parameter = false;
-  bool copy_to_project = false;
-};
+// Whether some adapter of the project can communicate, so that monitoring
+// can start (an adapter with a driver whose device is not one of the
+// non-communicating ones).
+bool ProjectCanCommunicate(const CProjectUsr& project);
 
 // Adapters that cannot communicate although their bus can (DeviceID texts).
 bool IsNonCommunicatingAdapter(const NADef& def);
@@ -86,7 +78,6 @@ class ProjectMonitor {
   // Adapters of monitoring projects whose device state is 1 (status bar).
   int CommunicatingCount() const;
   int MonitoredAdapterCount() const;
-  OnlineCommandState Commands(const Wrapper* selected) const;
 
  private:
   bool DuplicateAddresses(const CProjectUsr& project) const;
@@ -99,6 +90,10 @@ class ProjectMonitor {
   OfflineComparer comparer_;
   StationCompare compare_;
 };
+
+// Whether a monitored adapter has lost its station: monitoring and its last
+// device state is 2 (the Image view then shows the "-OFF" pictures).
+bool CommunicationLost(const CNAUsr& adapter);
 
 // The project a node belongs to, or null.
 CProjectUsr* ProjectOf(const Wrapper* node);

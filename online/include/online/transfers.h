@@ -35,11 +35,11 @@ inline constexpr int kUploadOutputs = 4;
 
 // The target choice dialog's texts.
 struct TargetChoiceRequest {
-  std::string caption;               // "Select a target for download parameters"
-  std::string with_modules_button;   // "Download to NA && IOs"
-  std::string selected_button;       // "Download to target module"
-  std::string label;                 // the selected item's label
-  std::string kind;                  // its kind ("NA")
+  std::string caption;              // "Select a target for download parameters"
+  std::string with_modules_button;  // "Download to NA && IOs"
+  std::string selected_button;      // "Download to target module"
+  std::string label;                // the selected item's label
+  std::string kind;                 // its kind ("NA")
 };
 enum class TargetChoice { WithModules, SelectedOnly, Cancel };
 
@@ -115,10 +115,5 @@ class OnlineTransfers {
   OfflineComparer comparer_;
   TransferFailure failure_;
 };
-
-// The commands the current tab accepts: Download, Upload and Copy to Project
-// from the process image and parameters tabs, Reset Parameter from the
-// parameters tab only.
-void ApplyTabRule(OnlineCommandState& state, int tab);
 
 }  // namespace kestrion

@@ -24,6 +24,10 @@ class ViewRefreshRouter {
 
   // The sub-views of tabs 1, 2, ...; without any, refreshes are logged (-1012).
   void SetViews(std::vector<View> views) { views_ = std::move(views); }
+  // Gives the named sub-view its update and refresh once it exists; false
+  // when no sub-view has that name.
+  bool Attach(std::string_view name, std::function<void(int flag)> update_online_vals,
+              std::function<void(int flag)> refresh);
   void SetCurrentTab(int tab) { current_tab_ = tab; }
   int CurrentTab() const { return current_tab_; }
 

@@ -75,23 +75,6 @@ bool AdapterOfferedFor(const NADef& def, const CProjectUsr& project);
 CProjectUsr* ProjectOfNode(const Wrapper* node);
 CNAUsr* AdapterOfNode(const Wrapper* node);
 
-// Which Edit commands are enabled for a selection (null: none). The handlers
-// keep their own refusals, so a command enabled late still refuses correctly.
-struct EditCommandState {
-  bool add_adapter = false;
-  bool add_module = false;
-  bool move_up = false;
-  bool move_down = false;
-  bool remove = false;          // only the project window's part of the rule
-  bool rename = false;
-  bool properties = false;
-  bool check_project = false;
-  bool check_adapter = false;
-  bool reset_factory = false;   // the active view may still refuse it
-};
-EditCommandState EditCommandsEnabled(const ProjectWorkspace& workspace, const Wrapper* selection,
-                                     bool project_window_focused);
-
 // The catalog's module categories as the Add IO Modules dialog offers them
 // for an adapter: each with its modules of the adapter's family
 // (ModuleFitsAdapter), in catalog order; categories without such modules are

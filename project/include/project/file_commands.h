@@ -34,16 +34,6 @@ class RecentFiles {
   std::vector<std::string> entries_;
 };
 
-// Which File commands on projects are enabled. New and Open always are.
-struct FileCommandState {
-  bool close = false;
-  bool save = false;
-  bool save_as = false;
-  bool recent = false;
-};
-FileCommandState FileCommandsEnabled(const ProjectWorkspace& workspace, const Wrapper* selection,
-                                     const RecentFiles& recent);
-
 // What the New Project dialog collects.
 struct NewProjectInput {
   std::string name;

@@ -13,6 +13,7 @@ inline constexpr const char* kListDataInvalid = "INVALID";
 inline constexpr const char* kProjectInfoText = "Project";
 inline constexpr const char* kValueNotInList =
     "[Bug] %s Parameter value does not exist in value list. Target: %s, Value: %s. Caller: %s. Func: %s.";
+inline constexpr const char* kComboSelNotInList = "[Bug] Cannot find combobox's sel in mapValueItems. Loc:%s. Func: %s.";
 inline constexpr const char* kCannotGetSetting =
     "[Error Code: %d] Cannot get setting value. See below log in detail. Func: %s.";
 inline constexpr const char* kNoDefaultParaImage =

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 #include "core/hex.h"
 #include "core/numbers.h"
 #include "core/text.h"
@@ -49,11 +51,20 @@ bool SplitAssignment(std::string_view text, std::string& key, std::vector<uint8_
 
 // Options of a station that take a value (faults come from faults.h).
 bool TakesValue(std::string_view name) {
-  for (std::string_view n : {"products", "log", "idle-timeout", "discovery", "adapter", "io", "listen", "count", "unit", "input-mode", "output-mode",
+  for (std::string_view n : {"products", "project", "log", "idle-timeout", "discovery", "adapter", "io", "listen", "count", "unit", "input-mode", "output-mode",
                              "inputs", "input", "step-ms", "status-word", "bus-status", "block"}) {
     if (name == n) return true;
   }
   return IsFaultSetting(name) && !IsFaultSwitch(name) && name != "clear";
+}
+
+// Options that say where stations are and what they are made of: a project
+// file says that itself.
+bool DescribesLayout(std::string_view name) {
+  for (std::string_view n : {"station", "adapter", "io", "listen", "count", "by-address", "unit", "rtu"}) {
+    if (name == n) return true;
+  }
+  return false;
 }
 
 std::optional<std::string> ParseListen(std::string_view text, StationPlan& plan) {
@@ -134,6 +145,8 @@ std::string UsageText() {
   return R"(Usage: stationsim [--products DIR] [--log FILE|-] [--control]
                   --adapter MODEL [--io MODEL,...] [--listen HOST:PORT] [station options]
                   [--station --adapter MODEL ... ]...
+       stationsim [--products DIR] [--log FILE|-] [--control] --project FILE.kpj
+                  [station options]
 
 Simulates stations (a network adapter and its I/O modules, built from catalog
 definitions) that answer Modbus TCP with the adapter's register map.
@@ -155,6 +168,17 @@ General:
                         pseudo-terminal line at its --unit (copies of --count
                         on the next node addresses); the slave path is printed
                         as "rtu line PATH"; --listen does not apply
+  --project FILE.kpj    serve every network adapter of a project with its
+                        modules: TCP adapters at their "IP Address" (a missing
+                        port is the catalog's, 502, which needs root), serial
+                        adapters at their node on a pseudo-terminal per COM
+                        port (printed as "COMn is PATH" and as a
+                        TIDEWIRE_COM_PORTS value). Station options below
+                        apply to every station; --adapter, --io, --listen,
+                        --count, --by-address, --unit, --station and --rtu
+                        do not go with it. Once every station is ready
+                        the last line printed reads: serving project NAME:
+                        N station(s).
   --help                show this text
 
 Station (these apply to the station being described; --station starts the next):
@@ -210,6 +234,7 @@ Examples:
   stationsim --adapter ZX-3140 --io ZX-1204,ZX-3204,ZX-2216 --listen 127.0.0.1:1502
   stationsim --adapter ZX-3140 --io ZX-1204 --listen 127.0.0.1:1502 --count 10
   stationsim --adapter ZX-3140 --io ZX-3204 --listen 127.0.0.1:0 --log - --control
+  stationsim --project "Samples/Demo Plant.kpj"
 )";
 }
 
@@ -217,6 +242,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
   CommandLine cl;
   cl.stations.emplace_back();
   bool touched = false;
+  std::string layout_option;  // the first option that places or builds a station
   auto fail = [&](std::string text) -> std::optional<CommandLine> {
     if (error) *error = std::move(text);
     return std::nullopt;
@@ -240,8 +266,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       value = args[++i];
       has_value = true;
     }
+    if (DescribesLayout(name) && layout_option.empty()) layout_option = name;
     if (name == "products") {
       cl.products = value;
+    } else if (name == "project") {
+      cl.project = value;
     } else if (name == "log") {
       cl.log_path = value;
     } else if (name == "idle-timeout") {
@@ -266,6 +295,15 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     }
   }
   if (cl.help) return cl;
+  if (!cl.project.empty()) {
+    if (!layout_option.empty()) {
+      return fail(StrFormat("--%s does not go with --project: the project places and builds every station",
+                            layout_option.c_str()));
+    }
+    cl.plant_options = std::move(cl.stations.front());
+    cl.stations.clear();
+    return cl;
+  }
   for (size_t i = 0; i < cl.stations.size(); ++i) {
     if (cl.stations[i].adapter.empty()) return fail(StrFormat("station %zu: --adapter is missing", i + 1));
     std::string e;
@@ -325,6 +363,20 @@ void ApplyPlan(const StationPlan& plan, StationConfig& config) {
   if (plan.output_mode) config.output_mode = *plan.output_mode;
   if (plan.live) config.live_inputs = *plan.live;
   if (plan.step_ms) config.live_step_ms = *plan.step_ms;
+}
+
+void ReportListenAddress(const StationPlan& plan, Station& station, const std::string& host) {
+  constexpr std::string_view kBlock = "IPaddress";
+  const bool given = std::any_of(plan.blocks.begin(), plan.blocks.end(),
+                                 [&](const auto& b) { return kestrion::EqualsNoCase(b.first, kBlock); });
+  std::vector<uint8_t> bytes;
+  for (const std::string& octet : kestrion::SplitFields(host, '.')) {
+    const std::optional<int64_t> n = Int(octet, 0, 255);
+    if (!n) return;
+    bytes.push_back(static_cast<uint8_t>(*n));
+  }
+  // Only the models that have the block take it.
+  if (!given && bytes.size() == 4) station.SetBlock(kBlock, bytes);
 }
 
 std::optional<std::string> ApplyPlan(const StationPlan& plan, Station& station) {

@@ -15,6 +15,7 @@
 #include "stationsim/catalog_station.h"
 #include "stationsim/command_line.h"
 #include "stationsim/discovery.h"
+#include "stationsim/project_plant.h"
 #include "stationsim/rtu_line.h"
 #include "stationsim/tcp_server.h"
 
@@ -59,6 +60,17 @@ int Fail(const std::string& message, int code) {
   return code;
 }
 
+void ConnectRequestLog(stationsim::Station& station, LogOutput& log) {
+  if (log.Enabled()) {
+    station.SetRequestSink([&log](const stationsim::Station& s, const stationsim::RequestRecord& r) {
+      log.Write(FormatRequestRecord(r, s.Label()));
+    });
+  }
+  // No control command shows the records: the lines are written out or
+  // nobody asks for them, so nothing is kept in memory.
+  station.SetRequestLogLimit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +105,22 @@ int main(int argc, char** argv) {
   }
   std::vector<std::shared_ptr<Station>> stations;
   std::vector<uint8_t> station_nodes;
+  // A project file brings its own stations.
+  PlantServer plant;
+  if (!cl->project.empty()) {
+    std::vector<std::string> warnings;
+    std::optional<Plant> layout = ReadPlant(*catalog, cl->project, &warnings, &error);
+    if (!layout) return Fail(error, 1);
+    for (const std::string& w : warnings) std::cerr << "stationsim: warning: " << w << std::endl;
+    if (std::optional<std::string> e = plant.Open(*layout, cl->plant_options, std::chrono::seconds(cl->idle_timeout_s),
+                                                  answers_searches ? &discovery : nullptr)) {
+      return Fail(*e, 1);
+    }
+    for (const std::shared_ptr<Station>& station : plant.Stations()) {
+      ConnectRequestLog(*station, log);
+      stations.push_back(station);
+    }
+  }
   for (size_t i = 0; i < cl->stations.size(); ++i) {
     const StationPlan& plan = cl->stations[i];
     std::optional<StationConfig> config = StationFromCatalog(*catalog, plan.adapter, plan.modules, &error);
@@ -112,22 +140,9 @@ int main(int argc, char** argv) {
       if (cl->rtu) config->unit = nodes[copy];
       std::shared_ptr<Station> station = Station::Create(*config, &error);
       if (!station) return Fail(kestrion::StrFormat("station %zu: %s", i + 1, error.c_str()), 1);
-      // The serial-family adapters report their address in a register.
-      if (!cl->rtu && std::count_if(plan.blocks.begin(), plan.blocks.end(),
-                        [](const auto& b) { return kestrion::EqualsNoCase(b.first, "IPaddress"); }) == 0) {
-        std::vector<std::string> octets = kestrion::SplitFields(host, '.');
-        std::vector<uint8_t> bytes;
-        for (const std::string& o : octets) bytes.push_back(static_cast<uint8_t>(std::stoi(o)));
-        station->SetBlock("IPaddress", bytes);  // only the models that have the block take it
-      }
+      if (!cl->rtu) ReportListenAddress(plan, *station, host);
       if (std::optional<std::string> e = ApplyPlan(plan, *station)) return Fail(*e, 1);
-      if (log.Enabled()) {
-        station->SetRequestSink(
-            [&log](const Station& s, const RequestRecord& r) { log.Write(FormatRequestRecord(r, s.Label())); });
-      }
-      // No control command shows the records: the lines are written out or
-      // nobody asks for them, so nothing is kept in memory.
-      station->SetRequestLogLimit(0);
+      ConnectRequestLog(*station, log);
       std::optional<std::string> added =
           cl->rtu ? line.AddStation(station, nodes[copy]) : server.AddStation(station, host, port);
       if (added) return Fail(kestrion::StrFormat("station %zu: %s", i + 1, added->c_str()), 1);
@@ -151,6 +166,9 @@ int main(int argc, char** argv) {
   int signal_fd = signalfd(-1, &signals, SFD_CLOEXEC);
   if (signal_fd < 0) return Fail("cannot watch signals", 1);
 
+  if (!cl->project.empty()) {
+    if (std::optional<std::string> e = plant.Start()) return Fail(*e, 1);
+  }
   if (cl->rtu) {
     if (std::optional<std::string> e = line.Start()) return Fail(*e, 1);
     Say("rtu line " + line.SlavePath());
@@ -169,6 +187,9 @@ int main(int argc, char** argv) {
     Say(kestrion::StrFormat("station %zu %s listening on %s:%u", i + 1,
                             server.StationAt(i)->Config().adapter_model.c_str(), server.Host(i).c_str(),
                             static_cast<unsigned>(server.Port(i))));
+  }
+  if (!cl->project.empty()) {
+    for (const std::string& ready : plant.ReadyLines()) Say(ready);
   }
 
   std::string pending;
@@ -200,6 +221,7 @@ int main(int argc, char** argv) {
   discovery.Stop();
   server.Stop();
   line.Stop();
+  plant.Stop();
   close(signal_fd);
   return 0;
 }

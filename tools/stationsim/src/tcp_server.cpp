@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <list>
+#include <vector>
 
 #include "core/text.h"
 
@@ -23,7 +24,12 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr size_t kMbapHeader = 7;
-constexpr int kIdleWaitMs = 50;  // how often switches like refuse are looked at
+// How often switches like refuse, the idle timeout and resting listeners are
+// looked at; a pass for a socket event does not look at them.
+constexpr auto kHousekeepingPeriod = std::chrono::milliseconds(50);
+constexpr int kMaxEventsPerWait = 256;
+constexpr uint32_t kReadable = EPOLLIN;
+constexpr uint32_t kWritable = EPOLLOUT;
 constexpr size_t kMaxPendingInput = 64 * 1024;
 // Out of descriptors, accept fails at once while the listening socket stays
 // readable: the listener rests this long (doubling up to the maximum) instead
@@ -75,14 +81,25 @@ std::optional<in_addr> ParseHost(const std::string& host) {
   return addr;
 }
 
+// What an epoll event points at, and what the loop asked for it.
+struct Watched {
+  enum class Kind : uint8_t { kWakePipe, kListener, kConnection };
+  explicit Watched(Kind k) : kind(k) {}
+  Kind kind;
+  bool registered = false;
+  uint32_t events = 0;
+};
+
 }  // namespace
 
-struct TcpServer::Connection {
+struct TcpServer::Connection : Watched {
   struct Chunk {
     SteadyClock::time_point due;
     std::vector<uint8_t> bytes;
     size_t sent = 0;
   };
+  Connection() : Watched(Kind::kConnection) {}
+  Listener* owner = nullptr;
   int fd = -1;
   std::vector<uint8_t> in;
   std::deque<Chunk> out;
@@ -90,9 +107,12 @@ struct TcpServer::Connection {
   kestrion::TimePoint last_activity;
   uint64_t drop_generation = 0;
   bool closing = false;
+  bool close_queued = false;      // its listener is on the loop's list to tidy up
+  bool waiting_to_send = false;   // on the loop's list of delayed replies
 };
 
-struct TcpServer::Listener {
+struct TcpServer::Listener : Watched {
+  Listener() : Watched(Kind::kListener) {}
   std::shared_ptr<Station> station;
   std::string host;
   in_addr address{};
@@ -123,8 +143,9 @@ struct TcpServer::Listener {
     if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(s, 64) != 0 || !SetNonBlocking(s)) {
       int e = errno;
       close(s);
-      return kestrion::StrFormat("cannot listen on %s:%u: %s", host.c_str(), static_cast<unsigned>(port),
-                                 kestrion::SystemErrorText(e).c_str());
+      const std::string advice = ListenAdvice(e, host, port);
+      return kestrion::StrFormat("cannot listen on %s:%u: %s%s%s", host.c_str(), static_cast<unsigned>(port),
+                                 kestrion::SystemErrorText(e).c_str(), advice.empty() ? "" : "; ", advice.c_str());
     }
     socklen_t len = sizeof sa;
     getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len);
@@ -138,12 +159,31 @@ struct TcpServer::Listener {
   }
 };
 
+std::string ListenAdvice(int error_number, const std::string& host, uint16_t port) {
+  switch (error_number) {
+    case EACCES:
+      if (port != 0 && port < 1024) {
+        return "ports below 1024 need root; run as root or use a port of 1024 or above (e.g. " + host +
+               ":1502 as the adapter's IP Address or --listen)";
+      }
+      return {};
+    case EADDRNOTAVAIL:
+      return "the address is not one of this computer's; on systems where loopback is 127.0.0.1 alone, add the "
+             "address first (e.g. 'ip address add " + host + "/8 dev lo' as root) or use 127.0.0.1 with another port";
+    case EADDRINUSE:
+      return "another program (or another stationsim) listens there; stop it or choose another port";
+    default:
+      return {};
+  }
+}
+
 TcpServer::TcpServer() {
   int fds[2];
   if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
     wake_read_ = fds[0];
     wake_write_ = fds[1];
   }
+  epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
 }
 
 TcpServer::~TcpServer() {
@@ -151,6 +191,7 @@ TcpServer::~TcpServer() {
   for (auto& l : listeners_) l->CloseListening();
   if (wake_read_ >= 0) close(wake_read_);
   if (wake_write_ >= 0) close(wake_write_);
+  if (epoll_fd_ >= 0) close(epoll_fd_);
 }
 
 std::optional<std::string> TcpServer::AddStation(std::shared_ptr<Station> station, const std::string& host,
@@ -189,6 +230,7 @@ void TcpServer::SetClock(const kestrion::Clock* clock) {
 std::optional<std::string> TcpServer::Start() {
   if (Running()) return std::nullopt;
   if (wake_read_ < 0) return std::string("cannot create the wake-up pipe");
+  if (epoll_fd_ < 0) return std::string("cannot create the event set");
   for (auto& l : listeners_) {
     if (l->fd >= 0 || l->station->RefusesConnections()) continue;
     if (std::optional<std::string> error = l->Bind()) return error;
@@ -206,186 +248,303 @@ void TcpServer::Stop() {
   thread_.join();
 }
 
-void TcpServer::Loop() {
-  std::vector<pollfd> fds;
-  // What each pollfd entry stands for: listener index, connection or the wake pipe.
-  struct Slot {
-    Listener* listener = nullptr;
-    Connection* connection = nullptr;
-  };
-  std::vector<Slot> slots;
-  const kestrion::Clock& clock = clock_ ? *clock_ : kMonotonicClock;
+// The loop thread's state: the epoll set, the connections whose reply waits
+// for its moment, and the listeners with connections to tidy up.
+class TcpServer::EventLoop {
+ public:
+  explicit EventLoop(TcpServer& server);
 
-  while (!stop_) {
-    auto now = SteadyClock::now();
-    const kestrion::TimePoint timer_now = clock.Now();
-    int timeout = kIdleWaitMs;
-    fds.clear();
-    slots.clear();
-    fds.push_back({wake_read_, POLLIN, 0});
-    slots.push_back({});
+  void Run();
 
-    for (auto& lp : listeners_) {
-      Listener& l = *lp;
-      const bool refuse = l.station->RefusesConnections();
-      if (refuse && l.fd >= 0) l.CloseListening();
-      if (!refuse && l.fd < 0) l.Bind();  // tried again next pass when the port is busy
-      uint64_t generation = l.station->DropGeneration();
-      for (Connection& c : l.connections) {
-        if (c.drop_generation != generation) c.closing = true;
-        if (idle_timeout_.count() > 0 && c.out.empty() && timer_now - c.last_activity > idle_timeout_) c.closing = true;
-      }
-      if (l.fd >= 0 && !l.AcceptResting(timer_now)) {
-        fds.push_back({l.fd, POLLIN, 0});
-        slots.push_back({&l, nullptr});
-      }
-      for (Connection& c : l.connections) {
+ private:
+  // Adds, changes or removes fd in the epoll set so that it waits for events
+  // (0: not watched).
+  void Watch(Watched& watched, int fd, uint32_t events);
+  void LookAtSwitches(kestrion::TimePoint timer_now);
+  void Accept(Listener& l, kestrion::TimePoint timer_now);
+  void Receive(Connection& c, kestrion::TimePoint timer_now);
+  void Serve(Connection& c, SteadyClock::time_point now);
+  void SendDue(Connection& c);
+  void Work(Connection& c, SteadyClock::time_point now);
+  void AfterWork(Connection& c);
+  void SendDelayed();
+  void MarkClosing(Connection& c);
+  void CloseFinished();
+  int WaitMs(SteadyClock::time_point now, SteadyClock::time_point next_housekeeping) const;
+  void CloseEverything();
+
+  TcpServer& server_;
+  const kestrion::Clock& clock_;
+  int epoll_fd_ = -1;
+  Watched wake_{Watched::Kind::kWakePipe};
+  std::vector<Connection*> delayed_;
+  std::vector<Listener*> tidy_;
+};
+
+TcpServer::EventLoop::EventLoop(TcpServer& server)
+    : server_(server), clock_(server.clock_ ? *server.clock_ : kMonotonicClock), epoll_fd_(server.epoll_fd_) {
+  for (auto& l : server_.listeners_) l->registered = false;
+}
+
+void TcpServer::EventLoop::Watch(Watched& watched, int fd, uint32_t events) {
+  if (events == 0 && watched.kind != Watched::Kind::kConnection) {
+    // Listeners and the pipe leave the set; a connection stays for its hang-up.
+    if (watched.registered) epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+    watched.registered = false;
+    return;
+  }
+  if (watched.registered && watched.events == events) return;
+  epoll_event event{};
+  event.events = events;
+  event.data.ptr = &watched;
+  epoll_ctl(epoll_fd_, watched.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event);
+  watched.registered = true;
+  watched.events = events;
+}
+
+void TcpServer::EventLoop::Run() {
+  Watch(wake_, server_.wake_read_, kReadable);
+  LookAtSwitches(clock_.Now());
+  auto next_housekeeping = SteadyClock::now() + kHousekeepingPeriod;
+  epoll_event events[kMaxEventsPerWait];
+
+  while (!server_.stop_) {
+    const int n = epoll_wait(epoll_fd_, events, kMaxEventsPerWait, WaitMs(SteadyClock::now(), next_housekeeping));
+    if (n < 0 && errno != EINTR) break;
+    if (server_.stop_) break;
+    const kestrion::TimePoint timer_now = clock_.Now();
+    const auto now = SteadyClock::now();
+    for (int i = 0; i < n; ++i) {
+      auto* watched = static_cast<Watched*>(events[i].data.ptr);
+      if (watched->kind == Watched::Kind::kWakePipe) {
+        uint8_t buf[64];
+        while (read(server_.wake_read_, buf, sizeof buf) > 0) {
+        }
+      } else if (watched->kind == Watched::Kind::kListener) {
+        Accept(*static_cast<Listener*>(watched), timer_now);
+      } else {
+        auto& c = *static_cast<Connection*>(watched);
         if (c.closing) continue;
-        // A peer that sends without reading its replies is not read further.
-        short events = c.in.size() < kMaxPendingInput ? POLLIN : 0;
-        if (!c.out.empty()) {
-          auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(c.out.front().due - now).count();
-          if (wait <= 0) {
-            events |= POLLOUT;  // wakes the poll as soon as the socket takes data
-          } else {
-            timeout = std::min<int>(timeout, static_cast<int>(wait) + 1);
-          }
-        }
-        fds.push_back({c.fd, events, 0});
-        slots.push_back({&l, &c});
+        if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) Receive(c, timer_now);
+        Work(c, now);
+        AfterWork(c);
       }
     }
-
-    if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
-    if (fds[0].revents & POLLIN) {
-      uint8_t buf[64];
-      while (read(wake_read_, buf, sizeof buf) > 0) {
-      }
+    SendDelayed();
+    if (SteadyClock::now() >= next_housekeeping) {
+      LookAtSwitches(clock_.Now());
+      next_housekeeping = SteadyClock::now() + kHousekeepingPeriod;
     }
-    if (stop_) break;
+    CloseFinished();
+  }
+  CloseEverything();
+}
 
-    for (size_t i = 1; i < fds.size(); ++i) {
-      Listener& l = *slots[i].listener;
-      Connection* c = slots[i].connection;
-      if (!c) {
-        if (!(fds[i].revents & POLLIN)) continue;
-        while (true) {
-          int fd = accept4(l.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-          if (fd < 0) {
-            if (IsOutOfResources(errno)) l.RestAfterAcceptFailure(timer_now);
-            break;
-          }
-          l.accept_backoff = std::chrono::milliseconds(0);
-          int one = 1;
-          setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-          Connection conn;
-          conn.fd = fd;
-          conn.last_activity = timer_now;
-          conn.drop_generation = l.station->DropGeneration();
-          l.connections.push_back(std::move(conn));
-        }
-        continue;
-      }
-      if (c->closing) continue;
-      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
-        uint8_t buf[4096];
-        while (c->in.size() < kMaxPendingInput) {
-          ssize_t n = recv(c->fd, buf, sizeof buf, 0);
-          if (n > 0) {
-            c->in.insert(c->in.end(), buf, buf + n);
-            c->last_activity = timer_now;
-            continue;
-          }
-          if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) c->closing = true;
-          break;
-        }
-      }
+int TcpServer::EventLoop::WaitMs(SteadyClock::time_point now, SteadyClock::time_point next_housekeeping) const {
+  auto wake = next_housekeeping;
+  for (const Connection* c : delayed_) wake = std::min(wake, c->out.front().due);
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+  return static_cast<int>(std::max<int64_t>(wait, 0));
+}
+
+void TcpServer::EventLoop::LookAtSwitches(kestrion::TimePoint timer_now) {
+  for (auto& lp : server_.listeners_) {
+    Listener& l = *lp;
+    const bool refuse = l.station->RefusesConnections();
+    if (refuse && l.fd >= 0) {
+      Watch(l, l.fd, 0);
+      l.CloseListening();
     }
-
-    now = SteadyClock::now();
-    for (auto& lp : listeners_) {
-      Listener& l = *lp;
-      for (Connection& c : l.connections) {
-        if (c.closing) continue;
-        // Requests are served one after the other: the next one waits until
-        // the reply to the previous one has gone out.
-        while (c.out.empty() && c.in.size() >= kMbapHeader) {
-          uint16_t length = GetBe16(&c.in[4]);
-          if (length < 2 || length > 254) {  // not a frame; the stream cannot be followed
-            c.in.clear();
-            c.closing = true;
-            break;
-          }
-          if (c.in.size() < 6u + length) break;
-          const uint16_t tid = GetBe16(&c.in[0]);
-          const uint16_t protocol = GetBe16(&c.in[2]);
-          const uint8_t unit = c.in[6];
-          std::vector<uint8_t> pdu(c.in.begin() + kMbapHeader, c.in.begin() + 6 + length);
-          c.in.erase(c.in.begin(), c.in.begin() + 6 + length);
-          if (protocol != 0) continue;  // not Modbus
-
-          FaultSwitches faults = l.station->Faults();
-          ++c.requests;
-          if (faults.drop_after > 0 && c.requests > faults.drop_after) {
-            l.station->RecordUnanswered(unit, pdu);
-            c.in.clear();
-            c.closing = true;
-            break;
-          }
-          Reply reply = l.station->Handle(unit, pdu);
-          if (!reply.send) continue;
-          auto due = now + std::chrono::milliseconds(reply.delay_ms);
-          if (faults.stale_tid) {
-            // A late answer to an earlier request: older id, other data.
-            std::vector<uint8_t> stale = reply.pdu;
-            for (size_t k = 1; k < stale.size(); ++k) stale[k] = static_cast<uint8_t>(~stale[k]);
-            c.out.push_back({due, Frame(static_cast<uint16_t>(tid - 1), reply.unit, stale)});
-          }
-          std::vector<uint8_t> frame = Frame(tid, reply.unit, reply.pdu);
-          size_t from = 0;
-          int piece = 0;
-          for (int cut : faults.split_at) {
-            if (static_cast<size_t>(cut) >= frame.size()) break;
-            c.out.push_back({due + std::chrono::milliseconds(faults.split_gap_ms) * piece,
-                             std::vector<uint8_t>(frame.begin() + from, frame.begin() + cut)});
-            from = cut;
-            ++piece;
-          }
-          c.out.push_back({due + std::chrono::milliseconds(faults.split_gap_ms) * piece,
-                           std::vector<uint8_t>(frame.begin() + from, frame.end())});
-        }
-        // Send what is due.
-        while (!c.out.empty() && !c.closing && c.out.front().due <= SteadyClock::now()) {
-          Connection::Chunk& chunk = c.out.front();
-          ssize_t n = send(c.fd, chunk.bytes.data() + chunk.sent, chunk.bytes.size() - chunk.sent, MSG_NOSIGNAL);
-          if (n < 0) {
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) c.closing = true;
-            break;
-          }
-          chunk.sent += static_cast<size_t>(n);
-          c.last_activity = clock.Now();
-          if (chunk.sent < chunk.bytes.size()) break;
-          c.out.pop_front();
-        }
-      }
-      for (auto it = l.connections.begin(); it != l.connections.end();) {
-        if (it->closing) {
-          close(it->fd);
-          it = l.connections.erase(it);
-        } else {
-          ++it;
-        }
-      }
-      l.connection_count = l.connections.size();
+    if (!refuse && l.fd < 0) l.Bind();  // tried again next time when the port is busy
+    if (l.fd >= 0) Watch(l, l.fd, l.AcceptResting(timer_now) ? 0 : kReadable);
+    const uint64_t generation = l.station->DropGeneration();
+    for (Connection& c : l.connections) {
+      const bool idle = server_.idle_timeout_.count() > 0 && c.out.empty() &&
+                        timer_now - c.last_activity > server_.idle_timeout_;
+      if (c.drop_generation != generation || idle) MarkClosing(c);
     }
   }
-  // Stopped: the station is gone from the network until the next Start().
-  for (auto& l : listeners_) {
+}
+
+void TcpServer::EventLoop::Accept(Listener& l, kestrion::TimePoint timer_now) {
+  while (true) {
+    int fd = accept4(l.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (IsOutOfResources(errno)) {
+        l.RestAfterAcceptFailure(timer_now);
+        Watch(l, l.fd, 0);   // watched again once the rest is over
+      }
+      return;
+    }
+    l.accept_backoff = std::chrono::milliseconds(0);
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    Connection& c = l.connections.emplace_back();
+    c.owner = &l;
+    c.fd = fd;
+    c.last_activity = timer_now;
+    c.drop_generation = l.station->DropGeneration();
+    Watch(c, fd, kReadable);
+    l.connection_count = l.connections.size();
+  }
+}
+
+void TcpServer::EventLoop::Receive(Connection& c, kestrion::TimePoint timer_now) {
+  uint8_t buf[4096];
+  while (c.in.size() < kMaxPendingInput) {
+    ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+    if (n > 0) {
+      c.in.insert(c.in.end(), buf, buf + n);
+      c.last_activity = timer_now;
+      continue;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) MarkClosing(c);
+    return;
+  }
+}
+
+// Requests are served one after the other: the next one waits until the reply
+// to the previous one has gone out.
+void TcpServer::EventLoop::Serve(Connection& c, SteadyClock::time_point now) {
+  Station& station = *c.owner->station;
+  while (!c.closing && c.out.empty() && c.in.size() >= kMbapHeader) {
+    uint16_t length = GetBe16(&c.in[4]);
+    if (length < 2 || length > 254) {  // not a frame; the stream cannot be followed
+      c.in.clear();
+      MarkClosing(c);
+      return;
+    }
+    if (c.in.size() < 6u + length) return;
+    const uint16_t tid = GetBe16(&c.in[0]);
+    const uint16_t protocol = GetBe16(&c.in[2]);
+    const uint8_t unit = c.in[6];
+    std::vector<uint8_t> pdu(c.in.begin() + kMbapHeader, c.in.begin() + 6 + length);
+    c.in.erase(c.in.begin(), c.in.begin() + 6 + length);
+    if (protocol != 0) continue;  // not Modbus
+
+    FaultSwitches faults = station.Faults();
+    ++c.requests;
+    if (faults.drop_after > 0 && c.requests > faults.drop_after) {
+      station.RecordUnanswered(unit, pdu);
+      c.in.clear();
+      MarkClosing(c);
+      return;
+    }
+    Reply reply = station.Handle(unit, pdu);
+    if (!reply.send) continue;
+    auto due = now + std::chrono::milliseconds(reply.delay_ms);
+    if (faults.stale_tid) {
+      // A late answer to an earlier request: older id, other data.
+      std::vector<uint8_t> stale = reply.pdu;
+      for (size_t k = 1; k < stale.size(); ++k) stale[k] = static_cast<uint8_t>(~stale[k]);
+      c.out.push_back({due, Frame(static_cast<uint16_t>(tid - 1), reply.unit, stale)});
+    }
+    std::vector<uint8_t> frame = Frame(tid, reply.unit, reply.pdu);
+    size_t from = 0;
+    int piece = 0;
+    for (int cut : faults.split_at) {
+      if (static_cast<size_t>(cut) >= frame.size()) break;
+      c.out.push_back({due + std::chrono::milliseconds(faults.split_gap_ms) * piece,
+                       std::vector<uint8_t>(frame.begin() + from, frame.begin() + cut)});
+      from = cut;
+      ++piece;
+    }
+    c.out.push_back({due + std::chrono::milliseconds(faults.split_gap_ms) * piece,
+                     std::vector<uint8_t>(frame.begin() + from, frame.end())});
+  }
+}
+
+void TcpServer::EventLoop::SendDue(Connection& c) {
+  while (!c.out.empty() && !c.closing && c.out.front().due <= SteadyClock::now()) {
+    Connection::Chunk& chunk = c.out.front();
+    ssize_t n = send(c.fd, chunk.bytes.data() + chunk.sent, chunk.bytes.size() - chunk.sent, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) MarkClosing(c);
+      return;
+    }
+    chunk.sent += static_cast<size_t>(n);
+    c.last_activity = clock_.Now();
+    if (chunk.sent < chunk.bytes.size()) return;
+    c.out.pop_front();
+  }
+}
+
+// Serves what has arrived, as far as replies go out at once: requests sent
+// back to back are answered without waiting for another event.
+void TcpServer::EventLoop::Work(Connection& c, SteadyClock::time_point now) {
+  while (!c.closing) {
+    Serve(c, now);
+    SendDue(c);
+    if (!c.out.empty() || c.in.size() < kMbapHeader || c.in.size() < 6u + GetBe16(&c.in[4])) return;
+  }
+}
+
+// After a connection's turn: what it waits for next. A reply whose moment has
+// not come puts the connection on the delayed list; one the socket did not
+// take waits for the socket.
+void TcpServer::EventLoop::AfterWork(Connection& c) {
+  if (c.closing) return;
+  // A peer that sends without reading its replies is not read further.
+  uint32_t events = c.in.size() < kMaxPendingInput ? kReadable : 0;
+  if (!c.out.empty()) {
+    if (c.out.front().due <= SteadyClock::now()) {
+      events |= kWritable;
+    } else if (!c.waiting_to_send) {
+      c.waiting_to_send = true;
+      delayed_.push_back(&c);
+    }
+  }
+  Watch(c, c.fd, events);
+}
+
+void TcpServer::EventLoop::SendDelayed() {
+  if (delayed_.empty()) return;
+  const auto now = SteadyClock::now();
+  std::vector<Connection*> due;
+  std::erase_if(delayed_, [&](Connection* c) {
+    if (!c->closing && c->out.front().due > now) return false;
+    c->waiting_to_send = false;
+    if (!c->closing) due.push_back(c);
+    return true;
+  });
+  for (Connection* c : due) {
+    SendDue(*c);
+    Work(*c, now);   // requests that waited behind the reply
+    AfterWork(*c);
+  }
+}
+
+void TcpServer::EventLoop::MarkClosing(Connection& c) {
+  c.closing = true;
+  if (c.close_queued) return;
+  c.close_queued = true;
+  tidy_.push_back(c.owner);
+}
+
+void TcpServer::EventLoop::CloseFinished() {
+  if (tidy_.empty()) return;
+  std::erase_if(delayed_, [](const Connection* c) { return c->closing; });
+  for (Listener* l : tidy_) {
+    l->connections.remove_if([](const Connection& c) {
+      if (c.closing) close(c.fd);   // leaves the epoll set with it
+      return c.closing;
+    });
+    l->connection_count = l->connections.size();
+  }
+  tidy_.clear();
+}
+
+// Stopped: the stations are gone from the network until the next Start().
+void TcpServer::EventLoop::CloseEverything() {
+  Watch(wake_, server_.wake_read_, 0);
+  for (auto& l : server_.listeners_) {
     for (Connection& c : l->connections) close(c.fd);
     l->connections.clear();
     l->connection_count = 0;
     l->CloseListening();
   }
 }
+
+void TcpServer::Loop() { EventLoop(*this).Run(); }
 
 }  // namespace stationsim

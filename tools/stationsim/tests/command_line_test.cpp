@@ -97,6 +97,50 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
   }
 }
 
+// A project places and builds its stations; the other station options apply
+// to all of them.
+TEST(CommandLine, ProjectTakesTheStationOptionsForEveryStation) {
+  std::string error;
+  std::optional<CommandLine> cl =
+      Parse({"--project", "Demo Plant.kpj", "--step-ms", "250", "--silence", "--discovery", "0"}, &error);
+  ASSERT_TRUE(cl) << error;
+  EXPECT_EQ(cl->project, "Demo Plant.kpj");
+  EXPECT_TRUE(cl->stations.empty());
+  EXPECT_EQ(cl->plant_options.step_ms, 250u);
+  EXPECT_TRUE(cl->plant_options.faults.silence);
+  EXPECT_EQ(cl->discovery_port, 0);
+  for (const char* layout : {"--adapter=ZX-3140", "--io=ZX-1204", "--listen=127.0.0.1:1502", "--count=2",
+                             "--by-address", "--unit=3", "--station", "--rtu"}) {
+    EXPECT_FALSE(Parse({"--project", "p.kpj", layout}, &error)) << layout;
+    const std::string name = std::string(layout).substr(0, std::string(layout).find('='));
+    EXPECT_EQ(error, name + " does not go with --project: the project places and builds every station") << layout;
+  }
+}
+
+// A station that reports its address in a register reports the one it listens
+// on, unless the command line gives the block.
+TEST(CommandLine, StationsReportTheAddressTheyListenOn) {
+  StationConfig config = StandardConfig();
+  config.adapter_model = "ZX-3171";  // a model with the IPaddress block
+  StationPlan given;
+  given.blocks.emplace_back("ipaddress", Bytes{10, 0, 0, 9});
+  struct Case {
+    const StationPlan plan;
+    const char* host;
+    Bytes reported;
+  };
+  const std::vector<Case> cases = {
+      {StationPlan{}, "127.0.0.21", {127, 0, 0, 21}},
+      {given, "127.0.0.21", {127, 0, 0, 1}},  // the block is the plan's to fill
+      {StationPlan{}, "127.0.0.300", {127, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    auto station = MakeStation(config);
+    ReportListenAddress(c.plan, *station, c.host);
+    EXPECT_EQ(station->Block("IPaddress"), c.reported) << c.host;
+  }
+}
+
 TEST(CommandLine, HelpNamesEveryOption) {
   const std::string usage = UsageText();
   for (const char* option : {"--products",       "--log",         "--control",     "--help",        "--station",
@@ -105,7 +149,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
                              "--input ",         "--step-ms",     "--status-word", "--bus-status",  "--block",
                              "--delay",          "--silence",     "--drop-after",  "--refuse",      "--exception",
                              "--truncate",       "--split ",      "--split-gap",   "--stale-tid",   "--wrong-unit",
-                             "--wrong-function", "--slot-count"}) {
+                             "--wrong-function", "--slot-count",  "--project"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

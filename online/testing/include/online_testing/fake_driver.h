@@ -38,6 +38,12 @@ class FakeDriver : public DriverLoader {
   // drvRead fills the destination: (device, module, source, destination,
   // length) -> result. Default: zeros and 1.
   std::function<int(intptr_t, int, int, uint8_t*, size_t)> on_read;
+  // drvGetAddresMap answers (device, slot) -> record, which drvFreeGetAddresMap
+  // hands back to on_free_address_map. Default: no record.
+  std::function<AddrMapRecord*(intptr_t, int)> on_address_map;
+  std::function<void(AddrMapRecord*)> on_free_address_map;
+  // What drvStartAutoScan returns (the test owns it; default: no list).
+  ConfigRecordList* scan_result = nullptr;
   // drvGetIOConfig answers with this station (adapter product number, then
   // the modules' in slot order); without one it fails.
   struct Station {

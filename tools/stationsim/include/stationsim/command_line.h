@@ -47,6 +47,10 @@ struct CommandLine {
   int idle_timeout_s = 60;   // TCP connections idle this long are closed; 0 never
   std::optional<uint16_t> discovery_port;  // answer network scans on this UDP port (0: a free one)
   std::vector<StationPlan> stations;
+  // --project FILE: the project's adapters are the stations (stations is then
+  // empty) and every one of them takes the settings of plant_options.
+  std::string project;
+  StationPlan plant_options;
 };
 
 // Parses the arguments after the program name. On failure returns nullopt
@@ -66,6 +70,9 @@ std::vector<uint8_t> RtuNodes(const StationPlan& plan, std::string* error);
 void ApplyPlan(const StationPlan& plan, StationConfig& config);
 // Settings of a plan that a built station takes (fixed inputs, blocks, faults).
 std::optional<std::string> ApplyPlan(const StationPlan& plan, Station& station);
+// Adapters that report their address in a register ("IPaddress") report the
+// dotted quad they listen on, unless the plan gives the block's contents.
+void ReportListenAddress(const StationPlan& plan, Station& station, const std::string& host);
 
 // One control command for the stations (1-based @N selects one, else all):
 //   [@N] <fault setting> [VALUE]     as on the command line, plus "clear"

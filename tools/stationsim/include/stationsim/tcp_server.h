@@ -1,5 +1,7 @@
 // Modbus TCP for simulated stations: one listening socket per station, all
-// served by one poll loop on a thread of its own.
+// served by one event loop (epoll) on a thread of its own. A pass of the loop
+// costs only the sockets that have something to do, so one server holds a
+// thousand stations polled ten times a second.
 #pragma once
 
 #include <atomic>
@@ -16,6 +18,10 @@
 #include "stationsim/station.h"
 
 namespace stationsim {
+
+// What a user can do when a listening socket cannot be bound, for the error
+// number of bind(): empty when there is nothing to add to the system's text.
+std::string ListenAdvice(int error_number, const std::string& host, uint16_t port);
 
 class TcpServer {
  public:
@@ -59,6 +65,7 @@ class TcpServer {
  private:
   struct Listener;
   struct Connection;
+  class EventLoop;
   void Loop();
 
   std::vector<std::unique_ptr<Listener>> listeners_;
@@ -68,6 +75,7 @@ class TcpServer {
   const kestrion::Clock* clock_ = nullptr;
   int wake_read_ = -1;
   int wake_write_ = -1;
+  int epoll_fd_ = -1;   // made with the server: a full descriptor table cannot stop the loop
 };
 
 }  // namespace stationsim

@@ -1,0 +1,375 @@
+#include "messenger.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <chrono>
+#include <thread>
+
+#include "core/numbers.h"
+#include "core/read_file.h"
+#include "core/text.h"
+#include "messages.h"
+#include "settings.h"
+
+namespace tidewire {
+
+using kestrion::ParseInt;
+using kestrion::StrFormat;
+using kestrion::Trim;
+
+const char* const kDisplayFormatNames[kDisplayFormatCount] = {
+    "WordHex",      "WordUnsigned", "WordSigned",   "Ascii",        "ByteHex",      "ByteBit",      "ByteDec",
+    "Int32-ABCD",   "Int32-CDAB",   "Int32-BADC",   "Int32-DCBA",   "UInt32-ABCD",  "UInt32-CDAB",  "UInt32-BADC",
+    "UInt32-DCBA",  "Float32-ABCD", "Float32-CDAB", "Float32-BADC", "Float32-DCBA",
+};
+
+std::optional<DisplayFormat> DisplayFormatByName(std::string_view name) {
+  for (int i = 0; i < kDisplayFormatCount; ++i) {
+    if (kestrion::EqualsNoCase(name, kDisplayFormatNames[i])) return static_cast<DisplayFormat>(i);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+constexpr int kDefaultTcpPort = 502;
+constexpr int kRtuMaxSlaveId = 247;
+constexpr int kTcpMaxSlaveId = 255;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool AllHex(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return HexDigit(c) >= 0; });
+}
+
+// A dotted quad, optionally followed by ":PORT".
+bool ParseIpAddress(std::string_view text, std::string& host, int& port) {
+  text = Trim(text);
+  port = kDefaultTcpPort;
+  if (const size_t colon = text.find(':'); colon != std::string_view::npos) {
+    const std::string_view port_text = text.substr(colon + 1);
+    const std::optional<int64_t> p = kestrion::IsDecimalInteger(port_text) ? ParseInt(port_text) : std::nullopt;
+    if (!p || *p < 1 || *p > 65535) return false;
+    port = static_cast<int>(*p);
+    text = text.substr(0, colon);
+  }
+  const std::vector<std::string> parts = kestrion::SplitFields(text, '.');
+  if (parts.size() != 4) return false;
+  for (const std::string& part : parts) {
+    if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return false;
+    }
+    if (std::stoi(part) > 255) return false;
+  }
+  host = std::string(text);
+  return true;
+}
+
+SerialSetting SerialFromText(std::string_view text, int com_port, int unit) {
+  SerialSetting s;
+  s.unit_id = unit;
+  s.com_port = com_port;
+  s.response_timeout_ms = 500;
+  s.second_timeout_ms = 500;
+  const std::vector<std::string> f = kestrion::SplitFields(text, ',');
+  if (f.size() > 0) s.baud_rate = static_cast<int>(ParseInt(f[0]).value_or(9600));
+  if (f.size() > 1) s.data_bits = static_cast<int>(ParseInt(f[1]).value_or(8));
+  if (f.size() > 2) s.parity = ParityFromName(f[2]);
+  if (f.size() > 3) s.stop_bits = f[3] == "2" ? 2 : 0;
+  return s;
+}
+
+MessengerCheck Refuse(std::string text, MessengerField field) { return {std::nullopt, MessengerRefusal{std::move(text), field}}; }
+
+// The send data as bytes, rightmost byte first: "0A0B0C" gives 0C 0B 0A.
+std::vector<uint8_t> RightmostFirst(std::string_view hex) {
+  std::vector<uint8_t> bytes;
+  for (size_t end = hex.size(); end >= 2; end -= 2) {
+    bytes.push_back(static_cast<uint8_t>(HexDigit(hex[end - 2]) * 16 + HexDigit(hex[end - 1])));
+  }
+  return bytes;
+}
+
+void SwapRegisters(std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+}
+
+// Checks and converts the send data of a function with data. A refusal or nullopt.
+std::optional<MessengerRefusal> CheckSendData(const MessengerFunction& fn, int quantity, std::string text,
+                                              MessengerRequest& request) {
+  std::erase_if(text, [](char c) { return c == ' ' || c == '\t'; });
+  if (!AllHex(text)) {
+    if (text.empty() && fn.code == 5) return MessengerRefusal{msgr::kFc5Length, MessengerField::SendData};
+    if (text.empty() && fn.code == 6) return MessengerRefusal{msgr::kFc5Length, MessengerField::SendData};
+    if (text.empty() && fn.mode == GenericMode::HeaderCountAndData) {
+      return MessengerRefusal{msgr::kDataMismatch, MessengerField::SendData};
+    }
+    return MessengerRefusal{msgr::kDataHex, MessengerField::SendData};
+  }
+  if (text.size() % 2 != 0) text.insert(text.begin(), '0');
+  if (text.size() > 2 * kMessengerSendArea) {
+    return MessengerRefusal{StrFormat(msgr::kDataTooLong, static_cast<int>(2 * kMessengerSendArea + 1)),
+                            MessengerField::SendData};
+  }
+  switch (fn.code) {
+    case 5:
+      if (text.size() != 4) return MessengerRefusal{msgr::kFc5Length, MessengerField::SendData};
+      if (!kestrion::EqualsNoCase(text, "FF00") && text != "0000") {
+        return MessengerRefusal{msgr::kFc5Value, MessengerField::SendData};
+      }
+      break;
+    case 6:
+      if (text.size() != 4) return MessengerRefusal{msgr::kFc5Length, MessengerField::SendData};
+      break;
+    case 15:
+      if (text.size() != 2 * static_cast<size_t>((quantity + 7) / 8)) {
+        return MessengerRefusal{msgr::kDataMismatch, MessengerField::SendData};
+      }
+      break;
+    case 16:
+      if (text.size() != 4 * static_cast<size_t>(quantity)) {
+        return MessengerRefusal{msgr::kDataMismatch, MessengerField::SendData};
+      }
+      break;
+    default:
+      break;
+  }
+  request.data = RightmostFirst(text);
+  // Coils are a bit string with coil 0 in the lowest bit; registers go high byte first.
+  if (fn.code != 15) SwapRegisters(request.data);
+  return std::nullopt;
+}
+
+size_t ExpectedBytes(const MessengerFunction& fn, int quantity, size_t data_size) {
+  switch (fn.code) {
+    case 1:
+    case 2: return static_cast<size_t>((quantity + 7) / 8);
+    case 3:
+    case 4: return 2 * static_cast<size_t>(quantity);
+    case 8: return data_size;
+    default: return 2;
+  }
+}
+
+}  // namespace
+
+MessengerCheck BuildMessengerRequest(const MessengerForm& form) {
+  MessengerRequest request;
+  const bool rtu = form.protocol == MessengerProtocol::Rtu;
+  int com_port = 0;
+  if (rtu) {
+    if (Trim(form.com_port).empty()) return Refuse(msgr::kFillComPort, MessengerField::ComPort);
+    const std::optional<int64_t> port = ParseInt(form.com_port);
+    if (!port || *port < 0 || *port > 255) return Refuse(msgr::kComPortInteger, MessengerField::ComPort);
+    com_port = static_cast<int>(*port);
+  } else if (!ParseIpAddress(form.ip_address, request.tcp.device_address, request.tcp.port)) {
+    return Refuse(msgr::kBadIpAddress, MessengerField::IpAddress);
+  }
+  if (form.function_index < 0 || form.function_index >= kMessengerFunctionCount) {
+    return Refuse(msgr::kDataHex, MessengerField::SendData);
+  }
+  const MessengerFunction& fn = kMessengerFunctions[form.function_index];
+  if (Trim(form.slave_id).empty()) return Refuse(msgr::kFillSlaveId, MessengerField::SlaveId);
+  if (Trim(form.address).empty()) return Refuse(msgr::kFillAddress, MessengerField::Address);
+  if (fn.has_quantity && Trim(form.quantity).empty()) return Refuse(msgr::kFillQuantity, MessengerField::Quantity);
+  const std::optional<int64_t> slave = ParseInt(form.slave_id);
+  if (!slave) return Refuse(msgr::kSlaveIdInteger, MessengerField::SlaveId);
+  if (*slave < 0) return Refuse(msgr::kSlaveIdNegative, MessengerField::SlaveId);
+  const int max_slave = rtu ? kRtuMaxSlaveId : kTcpMaxSlaveId;
+  if (*slave > max_slave) return Refuse(StrFormat(msgr::kSlaveIdTooLarge, max_slave + 1), MessengerField::SlaveId);
+  const std::string_view address = Trim(form.address);
+  if (!AllHex(address)) return Refuse(msgr::kAddressHex, MessengerField::Address);
+  const std::string_view significant = address.substr(std::min(address.find_first_not_of('0'), address.size()));
+  if (significant.size() > 4) return Refuse(msgr::kAddressTooLarge, MessengerField::Address);
+  int quantity = 0;
+  if (fn.has_quantity) {
+    const std::optional<int64_t> q = ParseInt(form.quantity);
+    if (!q) return Refuse(msgr::kQuantityInteger, MessengerField::Quantity);
+    if (*q < 1) return Refuse(msgr::kQuantityTooSmall, MessengerField::Quantity);
+    if (*q > fn.max_quantity) {
+      return Refuse(StrFormat(msgr::kQuantityTooLarge, fn.max_quantity + 1), MessengerField::Quantity);
+    }
+    quantity = static_cast<int>(*q);
+  }
+  if (fn.mode != GenericMode::Header) {
+    if (std::optional<MessengerRefusal> refusal = CheckSendData(fn, quantity, form.send_data, request)) {
+      return {std::nullopt, std::move(refusal)};
+    }
+  }
+  request.protocol = form.protocol;
+  request.unit = static_cast<uint8_t>(*slave);
+  request.function = fn.code;
+  request.address = static_cast<uint16_t>(std::stoul(std::string(significant.empty() ? "0" : significant), nullptr, 16));
+  request.quantity = static_cast<uint16_t>(quantity);
+  request.mode = fn.mode;
+  request.expected_bytes = ExpectedBytes(fn, quantity, request.data.size());
+  request.tcp.unit_id = request.unit;
+  request.tcp.response_timeout_ms = 250;
+  request.tcp.reconnect_period_s = 10;
+  request.serial = SerialFromText(form.serial_setting, com_port, request.unit);
+  return {std::move(request), std::nullopt};
+}
+
+namespace {
+
+std::string WordText(DisplayFormat format, uint16_t word) {
+  switch (format) {
+    case DisplayFormat::WordHex: return StrFormat("%04X", word);
+    case DisplayFormat::WordUnsigned: return StrFormat("%u", static_cast<unsigned>(word));
+    case DisplayFormat::WordSigned: return StrFormat("%d", static_cast<int>(static_cast<int16_t>(word)));
+    default: {
+      auto printable = [](int c) { return c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.'; };
+      return {printable(word >> 8), printable(word & 0xFF)};
+    }
+  }
+}
+
+std::string ByteText(DisplayFormat format, uint8_t byte) {
+  switch (format) {
+    case DisplayFormat::ByteHex: return StrFormat("%02X", byte);
+    case DisplayFormat::ByteDec: return StrFormat("%u", static_cast<unsigned>(byte));
+    default: {
+      std::string bits;
+      for (int b = 7; b >= 0; --b) bits += (byte >> b) & 1 ? '1' : '0';
+      return bits;
+    }
+  }
+}
+
+// The 32-bit value of four wire bytes in an order ("ABCD": A the most significant).
+uint32_t Compose(const uint8_t* b, int order) {
+  static constexpr int kIndex[4][4] = {{0, 1, 2, 3}, {2, 3, 0, 1}, {1, 0, 3, 2}, {3, 2, 1, 0}};
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = (v << 8) | b[kIndex[order][i]];
+  return v;
+}
+
+std::string LongText(int kind, uint32_t v) {
+  if (kind == 0) return StrFormat("%d", static_cast<int32_t>(v));
+  if (kind == 1) return StrFormat("%u", v);
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::bit_cast<float>(v));
+  return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+std::string FormatResponse(const std::vector<uint8_t>& received, DisplayFormat format, bool swap_word, int trim_length) {
+  std::vector<uint8_t> bytes = received;
+  if (trim_length > 0 && static_cast<size_t>(trim_length) < bytes.size()) bytes.resize(static_cast<size_t>(trim_length));
+  std::string text;
+  const int index = static_cast<int>(format);
+  if (format >= DisplayFormat::Int32Abcd) {
+    const int kind = (index - static_cast<int>(DisplayFormat::Int32Abcd)) / 4;
+    const int order = (index - static_cast<int>(DisplayFormat::Int32Abcd)) % 4;
+    for (size_t n = bytes.size() / 4; n-- > 0;) text += " " + LongText(kind, Compose(&bytes[4 * n], order));
+    return text;
+  }
+  if (swap_word) SwapRegisters(bytes);
+  if (format >= DisplayFormat::ByteHex) {
+    for (size_t i = bytes.size(); i-- > 0;) text += " " + ByteText(format, bytes[i]);
+    return text;
+  }
+  for (size_t n = (bytes.size() + 1) / 2; n-- > 0;) {
+    const uint16_t low = bytes[2 * n];
+    const uint16_t high = 2 * n + 1 < bytes.size() ? bytes[2 * n + 1] : 0;
+    text += " " + WordText(format, static_cast<uint16_t>(high << 8 | low));
+  }
+  return text;
+}
+
+std::vector<BuiltInMessage> ParseBuiltInMessages(std::string_view text) {
+  std::vector<BuiltInMessage> messages;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = Trim(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty()) continue;
+    const std::vector<std::string> f = kestrion::SplitFields(line, ',');
+    auto field = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
+    BuiltInMessage m;
+    m.name = field(1);
+    m.address = field(3);
+    const std::optional<int64_t> function = ParseInt(field(2));
+    if (m.name.empty() || m.address.empty() || !function || *function < 0 || *function >= kMessengerFunctionCount) {
+      continue;
+    }
+    m.function_index = static_cast<int>(*function);
+    m.quantity = field(4);
+    m.send_data = field(5);
+    const std::optional<int64_t> format = ParseInt(field(6));
+    if (format && *format >= 0 && *format < kDisplayFormatCount) m.format = static_cast<DisplayFormat>(*format);
+    m.swap_word = field(7) != "0";
+    const std::optional<int64_t> trim = ParseInt(field(8));
+    m.trim_length = trim && *trim > 0 && *trim <= static_cast<int64_t>(kMessengerReceiveArea) ? static_cast<int>(*trim) : 0;
+    messages.push_back(std::move(m));
+  }
+  return messages;
+}
+
+std::optional<std::vector<BuiltInMessage>> LoadBuiltInMessages(const std::filesystem::path& file) {
+  std::string bytes;
+  if (!kestrion::ReadFileBytes(file, bytes).ok) return std::nullopt;
+  return ParseBuiltInMessages(bytes);
+}
+
+std::filesystem::path BuiltInMessageFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&BuiltInMessageFolder), &info) == 0 || info.dli_fname == nullptr) {
+    return msgr::kBuiltInFolder;
+  }
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::canonical(info.dli_fname, ec);
+  return (ec ? std::filesystem::path(info.dli_fname) : self).parent_path() / msgr::kBuiltInFolder;
+}
+
+MessengerSender::MessengerSender(ChannelFactory channels, MonoClock& clock, std::function<void(int ms)> wait)
+    : channels_(std::move(channels)), clock_(clock), wait_(std::move(wait)) {}
+
+MessengerResult MessengerSender::Send(const MessengerRequest& request) {
+  MessengerResult result;
+  const BusType bus = request.protocol == MessengerProtocol::Rtu ? BusType::Rs232c : BusType::Tcp;
+  std::unique_ptr<ModbusChannel> channel =
+      channels_(ChannelRequest{bus, request.tcp, request.serial}, [](int category, const std::string& line) {
+        LogSink::Deliver(category, line);
+      }, clock_);
+  if (!channel) {
+    result.code = code::kFailed;
+    result.log_line = StrFormat(msgr::kOpenFailed, text::kNotSupported);
+    return result;
+  }
+  result.code = channel->OpenConnection(OpenMode::Plain);
+  if (result.code != code::kOk) {
+    result.log_line = StrFormat(msgr::kOpenFailed, channel->ErrorText(result.code).c_str());
+    return result;
+  }
+  if (wait_) wait_(500);
+  std::vector<uint8_t> response(request.expected_bytes);
+  result.code = channel->Generic(request.unit, request.function, request.address, request.quantity, request.mode,
+                                 response.data(), response.size(), request.data.data(), request.data.size());
+  if (channel->IsConnected()) channel->Close();
+  if (result.code == code::kOk) {
+    result.response = std::move(response);
+    result.log_line = msgr::kSuccess;
+  } else {
+    result.log_line = StrFormat(msgr::kFailed, channel->ErrorText(result.code).c_str());
+  }
+  return result;
+}
+
+MessengerSender SystemMessengerSender() {
+  return MessengerSender(SystemChannels(), SteadyClock(),
+                         [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+}
+
+}  // namespace tidewire
