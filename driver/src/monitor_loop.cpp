@@ -4,6 +4,7 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -48,6 +49,7 @@ constexpr size_t kStackBytes = 1024 * 1024;
 constexpr size_t kStackBytes = 256 * 1024;
 #endif
 constexpr int kEventsPerWait = 64;
+constexpr unsigned long kTimerSlackNs = 1000000;
 const size_t kSteadyLoops = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
 
 thread_local MonitorLoop::Task* t_current = nullptr;
@@ -400,6 +402,10 @@ void MonitorLoop::Finish(Task& task) {
 // ---- The loop ---------------------------------------------------------------------
 
 void MonitorLoop::Run() {
+  // Polls may start anywhere in the first millisecond after their moment:
+  // the kernel then wakes the loop once for the deadlines that fall together
+  // instead of once for each, and a wake-up is what a poll costs most.
+  prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
   LoopThread thread;
   t_loop_thread = &thread;
 #if defined(TIDEWIRE_TSAN)
