@@ -449,8 +449,8 @@ int DriverInstance::StartComm() {
   std::lock_guard lock(call_mutex_);
   if (running_) return RefuseWhileRunning("DASF_Open");
   if (OnMonitorThread()) return RefuseOnMonitorThread("DASF_Open");
-  // A thread stopped from its own log callback has ended (or is ending) by now.
-  if (monitor_.joinable()) monitor_.join();
+  // A run stopped from its own log callback has ended (or is ending) by now.
+  JoinMonitor();
   devices_.SetEveryStatus(kStatusOpenRequested, true);
   int result = code::kOk;
   if (mgr_.bus_type() == BusType::Offline) {
@@ -482,7 +482,12 @@ int DriverInstance::StartComm() {
   running_ = true;
   thread_ended_ = false;
   try {
-    monitor_ = std::thread(&DriverInstance::ThreadBody, this);
+    if (!loop_) loop_ = MonitorLoop::For(clock_);
+    monitor_task_ = nullptr;
+    monitor_ = loop_->Start([this] {
+      monitor_task_ = MonitorLoop::Current();
+      ThreadBody();
+    });
   } catch (...) {
     running_ = false;
     thread_ended_ = true;
@@ -503,7 +508,12 @@ int DriverInstance::StopComm() {
 }
 
 bool DriverInstance::OnMonitorThread() const {
-  return monitor_.get_id() == std::this_thread::get_id();
+  const MonitorLoop::Task* task = MonitorLoop::Current();
+  return task != nullptr && task == monitor_task_.load();
+}
+
+void DriverInstance::JoinMonitor() {
+  if (monitor_) loop_->Join(monitor_);
 }
 
 int DriverInstance::RefuseOnMonitorThread(const char* operation) {
@@ -513,18 +523,19 @@ int DriverInstance::RefuseOnMonitorThread(const char* operation) {
 
 void DriverInstance::RequestThreadEnd() {
   stop_requested_ = true;
-  clock_.Wake();
+  if (monitor_) loop_->Wake(monitor_);
 }
 
 void DriverInstance::StopLocked(std::unique_lock<std::mutex>& lock) {
   RequestThreadEnd();
-  // Called from the thread's own log callback, the thread ends after this pass
-  // and is joined by the next start or by the instance's end. Otherwise the
-  // join runs without the instance lock: the thread may be delivering a line
-  // whose callback calls into this instance.
-  if (!OnMonitorThread() && monitor_.joinable()) {
+  // Called from the monitoring's own log callback, the monitoring ends after
+  // this pass and is waited for by the next start or by the instance's end.
+  // Otherwise the wait runs without the instance lock: the monitoring may be
+  // delivering a line whose callback calls into this instance.
+  if (!OnMonitorThread()) {
+    const std::shared_ptr<MonitorLoop::Task> monitor = monitor_;
     lock.unlock();
-    monitor_.join();
+    if (monitor) loop_->Join(monitor);
     lock.lock();
   }
   devices_.SetEveryStatus(kStatusClosed, false);
@@ -535,7 +546,7 @@ void DriverInstance::StopLocked(std::unique_lock<std::mutex>& lock) {
 
 void DriverInstance::Shutdown() {
   RequestThreadEnd();
-  if (monitor_.joinable()) monitor_.join();
+  if (!OnMonitorThread()) JoinMonitor();
 }
 
 void DriverInstance::ThreadBody() {
@@ -564,8 +575,8 @@ void DriverInstance::ThreadBody() {
         PollDevice(*device);
       }
     }
-    // Passes in which no device becomes due are skipped: the thread sleeps
-    // through them (their ticks are counted all the same).
+    // Passes in which no device becomes due are skipped: the monitoring
+    // sleeps through them (their ticks are counted all the same).
     int idle = kMaxIdleTicks;
     for (size_t i = 0; i < keys.size(); ++i) {
       idle = std::min(idle, devices_.CurrentPeriod(keys[i]) - ticks[i] - 1);
@@ -575,7 +586,7 @@ void DriverInstance::ThreadBody() {
     next_tick += kTick * (idle + 1);
     const auto now = clock_.Now();
     if (next_tick < now - kTick) next_tick = now;
-    clock_.SleepUntil(next_tick, [this] { return stop_requested_.load(); });
+    loop_->SleepUntil(next_tick);
   }
   DeferredLines defer;
   mgr_.CloseChannel();

@@ -1,6 +1,7 @@
-// One instance of the driver: a channel, its devices, the monitoring thread and
-// the operations behind the exported functions. Every public operation takes the
-// instance lock for its whole duration; the monitoring thread never does.
+// One instance of the driver: a channel, its devices, its monitoring (a task of
+// the monitoring loop) and the operations behind the exported functions. Every
+// public operation takes the instance lock for its whole duration; the
+// monitoring never does.
 #pragma once
 
 #include <atomic>
@@ -9,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "adapter_image.h"
@@ -20,6 +20,7 @@
 #include "ping.h"
 #include "driver_mgr.h"
 #include "messages.h"
+#include "monitor_loop.h"
 
 namespace tidewire {
 
@@ -78,10 +79,10 @@ class DriverInstance {
                                                        const std::string& parameters,
                                                        const std::string& host_address);
 
-  // Stops and joins the monitoring thread without a log line (library unload).
+  // Stops the monitoring and waits for its end without a log line (library unload).
   void Shutdown();
-  // Whether the caller runs on this instance's monitoring thread (its log
-  // callback): such a caller cannot wait for the thread.
+  // Whether the caller runs in this instance's monitoring (its log callback):
+  // such a caller cannot wait for the monitoring to end.
   bool OnMonitorThread() const;
 
   // The instance's log: "[channel]message", or the message alone without a name.
@@ -101,6 +102,8 @@ class DriverInstance {
   int RefuseModuleListLocked(const AdapterImage& image, const std::string& reason);
   int RefuseOnMonitorThread(const char* operation);
   void RequestThreadEnd();
+  // Waits until the last run's monitoring has ended.
+  void JoinMonitor();
   void StopLocked(std::unique_lock<std::mutex>& lock);
   void RemoveDeviceLocked(intptr_t key);
   // The one-shot operations: opens a private channel to the device, runs
@@ -131,8 +134,10 @@ class DriverInstance {
   std::atomic<bool> running_{false};
   std::atomic<bool> stop_requested_{false};  // the monitoring thread ends its loop
   std::atomic<bool> thread_ended_{true};
-  std::thread monitor_;
   MonoClock& clock_;
+  std::shared_ptr<MonitorLoop> loop_;            // from the first start on
+  std::shared_ptr<MonitorLoop::Task> monitor_;   // the current or last run
+  std::atomic<const MonitorLoop::Task*> monitor_task_{nullptr};
   std::string scan_host_;
   bool channel_open_ = false;  // the monitoring thread's; reset before it starts
   PingFn ping_;

@@ -60,6 +60,10 @@ DeferredLines::~DeferredLines() {
   for (const HeldLine& line : held_) DeliverNow(line.category, line.message);
 }
 
+DeferredLines* DeferredLines::ExchangeCurrent(DeferredLines* holder) {
+  return std::exchange(t_outermost, holder);
+}
+
 void DeferredLines::Hold(int category, const std::string& message) {
   held_.push_back({category, message});
 }

@@ -40,6 +40,10 @@ class DeferredLines {
   DeferredLines(const DeferredLines&) = delete;
   DeferredLines& operator=(const DeferredLines&) = delete;
 
+  // Makes holder the thread's outermost one and gives back the previous: the
+  // monitoring loop keeps one per task, since its tasks take turns on a thread.
+  static DeferredLines* ExchangeCurrent(DeferredLines* holder);
+
  private:
   friend class LogSink;
   struct HeldLine {

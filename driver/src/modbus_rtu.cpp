@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "messages.h"
+#include "monitor_loop.h"
 
 namespace tidewire {
 
@@ -109,7 +110,7 @@ int RtuTransport::Exchange(std::span<const uint8_t> request, size_t expected_len
   // would cut it short by up to one. A write gives the device more time to
   // finish what it was doing.
   const auto quiet = IsWriteFunction(function) ? kQuietBeforeWrite : kQuietBeforeRead;
-  std::this_thread::sleep_until(last_traffic_ + quiet);
+  SleepUntilSteady(last_traffic_ + quiet);
 
   const int written = link_->Write(tx_.data(), length);
   if (written < 0) {

@@ -14,6 +14,7 @@
 
 #include "core/text.h"
 #include "messages.h"
+#include "monitor_loop.h"
 
 namespace tidewire {
 namespace {
@@ -30,7 +31,10 @@ class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
   ~Fd() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) {
+      ReleaseDescriptor(fd_);
+      close(fd_);
+    }
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
@@ -50,11 +54,10 @@ bool AwaitReply(int fd, bool raw, uint16_t id, uint16_t sequence, const in_addr&
                           deadline - std::chrono::steady_clock::now())
                           .count();
     if (left <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    if (WaitForDescriptor(fd, POLLIN, deadline) <= 0) continue;
     sockaddr_in peer{};
     socklen_t peer_size = sizeof peer;
-    const ssize_t n = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&peer), &peer_size);
+    const ssize_t n = recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&peer), &peer_size);
     if (n <= 0) continue;
     size_t offset = 0;
     if (raw) {

@@ -17,6 +17,7 @@
 #include "com_ports.h"
 #include "core/text.h"
 #include "messages.h"
+#include "monitor_loop.h"
 #include "serial_termios.h"
 #include "settings.h"
 
@@ -163,6 +164,7 @@ void SerialLink::CloseLocked() {
   if (fd_ < 0) return;
   ioctl(fd_, TIOCNXCL);
   flock(fd_, LOCK_UN);
+  ReleaseDescriptor(fd_);
   ::close(fd_);
   fd_ = -1;
 }
@@ -201,13 +203,11 @@ int SerialLink::Write(const uint8_t* data, size_t length) {
       CloseOnLostDevice(errno);
       return code::serial::kWriteError;
     }
-    pollfd p{fd_, POLLOUT, 0};
-    const int left = RemainingMs(deadline);
-    if (left == 0) return code::serial::kWriteTimeout;
-    const int r = ::poll(&p, 1, left);
-    if (r < 0 && errno != EINTR) return code::serial::kWriteError;
+    if (RemainingMs(deadline) == 0) return code::serial::kWriteTimeout;
+    const int r = WaitForDescriptor(fd_, POLLOUT, deadline);
+    if (r < 0) return code::serial::kWriteError;
     if (r == 0) return code::serial::kWriteTimeout;
-    if (r > 0 && (p.revents & (POLLERR | POLLNVAL))) {
+    if (r & (POLLERR | POLLNVAL)) {
       CloseLocked();
       return code::serial::kWriteError;
     }
@@ -222,12 +222,9 @@ int SerialLink::Read(uint8_t* buffer, size_t size, size_t expected, size_t* rece
   size_t got = 0;
   while (got < expected) {
     // Every byte position gets the whole read timeout.
-    pollfd p{fd_, POLLIN, 0};
-    const int r = ::poll(&p, 1, line_.read_timeout_ms);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return code::serial::kReadError;
-    }
+    const int r = WaitForDescriptor(
+        fd_, POLLIN, std::chrono::steady_clock::now() + std::chrono::milliseconds(line_.read_timeout_ms));
+    if (r < 0) return code::serial::kReadError;
     if (r == 0) return code::serial::kReadTimeout;
     const ssize_t n = ::read(fd_, buffer + got, expected - got);
     if (n > 0) {

@@ -16,6 +16,7 @@
 
 #include "core/text.h"
 #include "messages.h"
+#include "monitor_loop.h"
 #include "socket_errors.h"
 
 namespace tidewire {
@@ -42,24 +43,6 @@ bool ResolveName(const std::string& name, in_addr* out) {
   *out = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr;
   freeaddrinfo(result);
   return true;
-}
-
-// Milliseconds left until deadline for poll(), never negative.
-int MillisecondsLeft(SocketLink::Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - SocketLink::Clock::now());
-  if (left.count() <= 0) return 0;
-  return static_cast<int>(std::min<int64_t>(left.count() + 1, INT32_MAX));
-}
-
-// Waits for events on fd until deadline: >0 ready, 0 timed out, <0 -errno.
-int WaitFor(int fd, short events, SocketLink::Clock::time_point deadline) {
-  while (true) {
-    pollfd p{fd, events, 0};
-    const int n = poll(&p, 1, MillisecondsLeft(deadline));
-    if (n >= 0) return n;
-    if (errno != EINTR) return -errno;
-  }
 }
 
 }  // namespace
@@ -180,7 +163,7 @@ int SocketLink::ConnectSocket() {
   if (connect(fd_, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0) {
     if (errno != EINPROGRESS && errno != EINTR) return SocketErrorFromErrno(errno);
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms_, 1000));
-    const int ready = WaitFor(fd_, POLLOUT, deadline);
+    const int ready = WaitForDescriptor(fd_, POLLOUT, deadline);
     if (ready < 0) return SocketErrorFromErrno(-ready);
     if (ready == 0) return code::kConnectionTimedOut;
     int error = 0;
@@ -193,7 +176,11 @@ int SocketLink::ConnectSocket() {
 }
 
 void SocketLink::CloseSocket() {
-  if (fd_ >= 0) ::close(fd_);
+  received_ = {};
+  if (fd_ >= 0) {
+    ReleaseDescriptor(fd_);
+    ::close(fd_);
+  }
   fd_ = -1;
   connected_ = false;
 }
@@ -234,7 +221,7 @@ int SocketLink::Send(std::span<const uint8_t> bytes) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      const int ready = WaitFor(fd_, POLLOUT, deadline);
+      const int ready = WaitForDescriptor(fd_, POLLOUT, deadline);
       if (ready > 0) continue;
       const int code = ready == 0 ? code::kTimeout : SocketErrorFromErrno(-ready);
       ErrorReaction(code);
@@ -253,20 +240,39 @@ int SocketLink::ReceiveExact(uint8_t* buffer, size_t size, Clock::time_point dea
   std::lock_guard lock(io_mutex_);
   if (buffer == nullptr && size > 0) return code::kInvalidParameter;
   if (!connected_ || fd_ < 0) return code::kNotConnected;
+  // A stream is read in whole chunks, so that one read usually takes a reply
+  // at once; a datagram is read as before, exactly what is asked for.
+  const bool stream = socket_type_ == 1;
   size_t got = 0;
   bool wait_first = !data_waiting;
   while (got < size) {
+    if (received_.begin < received_.end) {
+      const size_t n = std::min(size - got, received_.end - received_.begin);
+      std::memcpy(buffer + got, received_.bytes.data() + received_.begin, n);
+      received_.begin += n;
+      got += n;
+      continue;
+    }
     if (wait_first) {
-      const int ready = WaitFor(fd_, POLLIN, deadline);
+      const int ready = WaitForDescriptor(fd_, POLLIN, deadline, received_.drained);
       if (ready <= 0) {
         const int code = ready == 0 ? code::kTimeout : SocketErrorFromErrno(-ready);
         ErrorReaction(code);
         return code;
       }
     }
-    const ssize_t n = recv(fd_, buffer + got, size - got, MSG_DONTWAIT);
+    uint8_t* into = stream ? received_.bytes.data() : buffer + got;
+    const size_t room = stream ? received_.bytes.size() : size - got;
+    const ssize_t n = recv(fd_, into, room, MSG_DONTWAIT);
     if (n > 0) {
-      got += static_cast<size_t>(n);
+      if (stream) {
+        received_.begin = 0;
+        received_.end = static_cast<size_t>(n);
+        // A short read emptied the socket: only new data can make it readable.
+        received_.drained = static_cast<size_t>(n) < room;
+      } else {
+        got += static_cast<size_t>(n);
+      }
       wait_first = true;
       continue;
     }
@@ -279,6 +285,7 @@ int SocketLink::ReceiveExact(uint8_t* buffer, size_t size, Clock::time_point dea
       continue;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      received_.drained = true;
       wait_first = true;
       continue;
     }
@@ -300,7 +307,7 @@ int SocketLink::ReceiveDatagramFrom(uint8_t* buffer, size_t size, int timeout_ms
   if (!connected_ || fd_ < 0) return code::kNotConnected;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (true) {
-    const int ready = WaitFor(fd_, POLLIN, deadline);
+    const int ready = WaitForDescriptor(fd_, POLLIN, deadline);
     if (ready == 0) return code::kTimeout;
     if (ready < 0) return SocketErrorFromErrno(-ready);
     socklen_t from_length = sizeof(sockaddr_in);

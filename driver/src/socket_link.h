@@ -5,6 +5,7 @@
 
 #include <netinet/in.h>
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -93,6 +94,13 @@ class SocketLink {
 
   int fd_ = -1;
   bool connected_ = false;
+  // What a read of the stream took in beyond what was asked for.
+  struct Received {
+    std::array<uint8_t, 512> bytes{};
+    size_t begin = 0;
+    size_t end = 0;
+    bool drained = false;  // the last read found the socket empty
+  } received_;
   sockaddr_in broadcast_to_{};
 
   std::mutex io_mutex_;

@@ -170,7 +170,9 @@ TEST(ApiLibrary, UnloadStopsAndJoinsRunningInstances) {
       ASSERT_EQ(tw->drvSetChannelProperty(h, "Station", "TCP\t10.0.0.5,,,,,,"), 1);
       ASSERT_EQ(tw->drvStartComm(h), 1);
     }
-    EXPECT_EQ(ThreadCount(), threads_before + 2);
+    // Monitoring loops serve them (one per core, at most one per instance here).
+    EXPECT_GT(ThreadCount(), threads_before);
+    EXPECT_LE(ThreadCount(), threads_before + 2);
     tw.Unload();
   }
   // No thread runs on in the unmapped code.
