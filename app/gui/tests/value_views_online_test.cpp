@@ -12,18 +12,11 @@
 #include <set>
 #include <thread>
 
-#include "catalog/catalog.h"
-#include "core/clock.h"
-#include "core/log.h"
 #include "main_window.h"
 #include "online_commands.h"
-#include "project/project_file.h"
 #include "project_commands.h"
 #include "project_window.h"
-#include "shell/shell_session.h"
-#include "stationsim/catalog_station.h"
-#include "stationsim/tcp_server.h"
-#include "testing/test_support.h"
+#include "station_window_harness.h"
 #include "trend_dock.h"
 #include "value_grid.h"
 #include "value_views.h"
@@ -31,76 +24,23 @@
 namespace kestrion {
 namespace {
 
-constexpr const char* kDist = KESTRION_TEST_DIST;
-
-bool WaitFor(const std::function<bool()>& condition, int max_ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
-  while (std::chrono::steady_clock::now() < end) {
-    QApplication::processEvents();
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
-
 QModelIndex Row(GridItemModel& grid, const QString& label, int column) {
   const QModelIndexList found =
       grid.match(grid.index(0, 0), Qt::DisplayRole, label, 1, Qt::MatchExactly | Qt::MatchRecursive);
   return found.isEmpty() ? QModelIndex() : found.front().siblingAtColumn(column);
 }
 
-class ValueViewsOnline : public ::testing::Test {
+// A station with a digital input, a digital output and an analog input module.
+class ValueViewsOnline : public ::testing::Test, protected StationWindowHarness {
  protected:
-  ValueViewsOnline() : hub_(clock_), log_file_(clock_), router_(panel_, log_file_), session_(prompter_, hub_, log_file_) {
-    InstallLogWriter(&hub_);
-  }
-  ~ValueViewsOnline() override {
-    server_.Stop();
-    InstallLogWriter(nullptr);
-  }
-
-  // A station with a digital input, a digital output and an analog input module.
   std::filesystem::path WriteStationProject() {
-    std::string error;
-    const auto config = stationsim::StationFromCatalog(catalog_, "ZX-3140", {"ZX-1216", "ZX-2216", "ZX-3204"}, &error);
-    EXPECT_TRUE(config.has_value()) << error;
-    station_ = stationsim::Station::Create(*config);
-    EXPECT_FALSE(server_.AddStation(station_, "127.0.0.1", 0).has_value());
-    EXPECT_FALSE(server_.Start().has_value());
-    ProjectWorkspace workspace(catalog_);
-    CProjectUsr* project = workspace.CreateProject("Plant", folder_.path(), "IDB_ModbusTCP");
-    project->comm_interval = 100;
-    project->mon_update_time = 100;
-    CNAUsr* na = workspace.CreateNA(*project, "NA_ZX-3140", "Line");
-    workspace.CreateIO(na, "DI", "IO_ZX-1216");
-    workspace.CreateIO(na, "DO", "IO_ZX-2216");
-    workspace.CreateIO(na, "AI", "IO_ZX-3204");
-    na->SetCommunication("127.0.0.1:" + std::to_string(server_.Port(0)), "", "", "");
-    workspace.RenumberProject(*project, false);
-    const std::filesystem::path path = folder_.path() / "Plant.KPJ";
-    EXPECT_EQ(WriteProjectFile(*project, path, ProjectAppVersion(), prompter_), 1);
-    return path;
+    return StationWindowHarness::WriteStationProject({"Line"}, {{"DI", "ZX-1216"}, {"DO", "ZX-2216"}, {"AI", "ZX-3204"}});
   }
-
-  test::TempFolder folder_;
-  SystemClock clock_;
-  ScriptedPrompter prompter_;
-  LogHub hub_;
-  LogFile log_file_;
-  LogPanel panel_;
-  LogRouter router_;
-  ShellSession session_;
-  Catalog catalog_;
-  std::shared_ptr<stationsim::Station> station_;
-  stationsim::TcpServer server_;
 };
 
 TEST_F(ValueViewsOnline, MonitoringShowsMovingInputsAndADownloadedOutputReachesTheStation) {
-  ASSERT_EQ(catalog_.LoadAll(kDist, "Eng"), 1);
   const std::filesystem::path file = WriteStationProject();
-  MainWindow window(session_, hub_, panel_, router_, log_file_, prompter_);
-  window.AttachCatalog(catalog_);
-  window.Online()->SetSettingsSource([] { return OnlineSettings{kDist, {}, "Eng"}; });
+  MainWindow& window = *window_;
   window.resize(1280, 860);
   window.show();
   auto* views = window.findChild<GuiValueViews*>();
@@ -177,14 +117,14 @@ TEST_F(ValueViewsOnline, MonitoringShowsMovingInputsAndADownloadedOutputReachesT
   const QModelIndex do2 = Row(grid, "Digital Output, channels 0 ~ 7 #02", kPiProject);
   ASSERT_TRUE(do2.isValid());
   ASSERT_TRUE(grid.setData(do2, "1", Qt::EditRole));
-  station_->ClearRequestLog();
+  stations_[0]->ClearRequestLog();
   EXPECT_EQ(window.Online()->Transfers().OnOnlineDn(&digital_out, kTabProcessImage), 1)
       << ::testing::PrintToString(prompter_.Texts());
-  const std::vector<uint8_t> outputs = station_->Outputs(2);
+  const std::vector<uint8_t> outputs = stations_[0]->Outputs(2);
   ASSERT_FALSE(outputs.empty());
   EXPECT_EQ(outputs[0], 0x04);
   bool written = false;
-  for (const stationsim::RequestRecord& r : station_->RequestLog()) {
+  for (const stationsim::RequestRecord& r : stations_[0]->RequestLog()) {
     if (r.function == 15 || r.function == 16 || r.function == 5 || r.function == 6) written = true;
   }
   EXPECT_TRUE(written);
