@@ -201,10 +201,22 @@ bool Run(int n, int seconds) {
 
 }  // namespace
 
+// A whole number from 1 to max, or 0 when text is anything else.
+int PositiveNumber(const char* text, int max) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && value >= 1 && value <= max ? static_cast<int>(value) : 0;
+}
+
 int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+  const char* usage = "usage: tidewire_scale_benchmark [SECONDS] [STATIONS ...]   (default 10 s; 50 100 250)\n";
+  const int seconds = argc > 1 ? PositiveNumber(argv[1], 3600) : 10;
   std::vector<int> counts;
-  for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  for (int i = 2; i < argc; ++i) counts.push_back(PositiveNumber(argv[i], 5000));
+  if (seconds == 0 || std::find(counts.begin(), counts.end(), 0) != counts.end()) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
   if (counts.empty()) counts = {50, 100, 250};
   std::printf("stations  scheduled/s  seen/s  on time  median  p99  driver CPU  simulator CPU  "
               "driver resident   (on time: within 10 ms of the station's schedule; CPU: of one core)\n");
