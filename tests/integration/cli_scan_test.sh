@@ -17,15 +17,9 @@ start_stations() {
     --station --adapter ZX-3140 --io ZX-3204 --listen "127.0.0.52:$port" --refuse \
     > "$work/sim.out" 2>&1 &
   sim_pid=$!
-  for _ in $(seq 100); do grep -q "listening on 127.0.0.52" "$work/sim.out" && return 0; sleep 0.1; done
-  kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; sim_pid=""
-  return 1
+  wait_for_simulator "listening on 127.0.0.52"
 }
-for _ in 1 2 3; do
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  start_stations "$port" && break
-done
-[ -n "$sim_pid" ] || fail "stationsim did not start: $(cat "$work/sim.out")"
+start_on_free_port start_stations
 discovery=$(sed -n 's/^discovery on port \([0-9]*\)$/\1/p' "$work/sim.out")
 [ -n "$discovery" ] || fail "no discovery port: $(cat "$work/sim.out")"
 export TIDEWIRE_SCAN_NET="modbus=$port;discovery=$discovery;local=0;broadcast=127.255.255.255"

@@ -22,3 +22,22 @@ start_station() {
   port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/sim.out")
   [ -n "$port" ] || fail "stationsim did not start: $(cat "$work/sim.out")"
 }
+
+# wait_for_simulator PATTERN: waits until the simulator's output has a line
+# matching PATTERN; otherwise stops it and returns 1.
+wait_for_simulator() {
+  for _ in $(seq 100); do grep -q "$1" "$work/sim.out" && return 0; sleep 0.1; done
+  kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; sim_pid=""
+  return 1
+}
+
+# start_on_free_port FUNCTION: calls FUNCTION PORT with a free TCP port until
+# it succeeds, three times at most (another program may take the port between
+# the choice and the bind); sets port, fails the test when it never starts.
+start_on_free_port() {
+  for _ in 1 2 3; do
+    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    "$1" "$port" && return 0
+  done
+  fail "stationsim did not start: $(cat "$work/sim.out")"
+}

@@ -21,15 +21,9 @@ start_plant() {
   sed "s/:1502\"/:$1\"/" "$shipped" > "$work/Demo Plant.kpj"
   "$dist/stationsim" --project "$work/Demo Plant.kpj" --discovery 0 > "$work/sim.out" 2>&1 &
   sim_pid=$!
-  for _ in $(seq 100); do grep -q "^serving project" "$work/sim.out" && return 0; sleep 0.1; done
-  kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; sim_pid=""
-  return 1
+  wait_for_simulator "^serving project"
 }
-for _ in 1 2 3; do
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  start_plant "$port" && break
-done
-[ -n "$sim_pid" ] || fail "stationsim did not start: $(cat "$work/sim.out")"
+start_on_free_port start_plant
 grep -q "^serving project Demo Plant: 3 station(s)$" "$work/sim.out" || fail "$(cat "$work/sim.out")"
 for n in 1 2 3; do
   grep -q "^station $n ZX-3140 \".*\" listening on 127.0.0.1$n:$port$" "$work/sim.out" \
