@@ -88,16 +88,16 @@ int RunCheckCommand(const std::vector<std::string_view>& args, const Catalog& ca
   StreamPrompter prompter;
   OpenReport opened;
   if (OpenProject(workspace, file, prompter, &opened) != 1) return kExitFailure;
-  const CProjectUsr& project = *opened.project;
+  const ProjectNode& project = *opened.project;
   const int view = workspace.ViewMode();
 
   ValidationReport report;
   if (adapter_no > 0) {
     if (!AdapterNumberFits(project, adapter_no)) return kExitFailure;
-    const CNAUsr& adapter = *project.Adapters()[static_cast<size_t>(adapter_no - 1)];
-    report = CheckValidationAdapter(adapter, view, catalog.Errors(), opened.not_read);
+    const AdapterNode& adapter = *project.Adapters()[static_cast<size_t>(adapter_no - 1)];
+    report = ValidateAdapter(adapter, view, catalog.Errors(), opened.not_read);
   } else {
-    report = CheckValidationProject(project, view, catalog.Errors(), opened.not_read);
+    report = ValidateProject(project, view, catalog.Errors(), opened.not_read);
   }
   if (json) {
     PrintJson(report);

@@ -13,12 +13,12 @@
 #include "core/text.h"
 #include "core/paths.h"
 #include "core/prompter.h"
-#include "docs/address_map_export.h"
-#include "docs/documentation.h"
-#include "docs/inquiry.h"
-#include "docs/messages.h"
-#include "docs/pictures.h"
-#include "docs/xdd.h"
+#include "exports/address_map_export.h"
+#include "exports/documentation.h"
+#include "exports/inquiry.h"
+#include "exports/messages.h"
+#include "exports/pictures.h"
+#include "exports/xdd.h"
 #include "online/binding.h"
 #include "project/project_file.h"
 #include "project/workspace.h"
@@ -93,7 +93,7 @@ std::optional<int> PositiveOption(const Arguments& args, std::string_view name, 
 }
 
 // The N-th adapter (1-based) of the project, or null after saying why.
-CNAUsr* AdapterNo(const CProjectUsr& project, int n) {
+AdapterNode* AdapterNo(const ProjectNode& project, int n) {
   if (n < 1 || n > static_cast<int>(project.Adapters().size())) {
     std::cerr << "kestrion-cli: the project has " << project.Adapters().size() << " network adapter(s)\n";
     return nullptr;
@@ -108,12 +108,12 @@ WorkingFolders Folders(AppConfig& config) {
   return folders;
 }
 
-int Inquiry(const Arguments& args, const CProjectUsr& project) {
+int Inquiry(const Arguments& args, const ProjectNode& project) {
   const std::optional<int> n = PositiveOption(args, "--adapter", 0);
   if (!n) return kExitUsage;
   std::vector<InquiryItem> items;
   if (*n > 0) {
-    const CNAUsr* adapter = AdapterNo(project, *n);
+    const AdapterNode* adapter = AdapterNo(project, *n);
     if (adapter == nullptr) return kExitFailure;
     items = GetInquiryList(*adapter);
   } else {
@@ -128,14 +128,14 @@ int Inquiry(const Arguments& args, const CProjectUsr& project) {
   return kExitOk;
 }
 
-int Picture(const Arguments& args, const CProjectUsr& project, const WorkingFolders& folders) {
+int Picture(const Arguments& args, const ProjectNode& project, const WorkingFolders& folders) {
   const std::optional<int> n = PositiveOption(args, "--adapter", 0);
   const std::optional<int> width = PositiveOption(args, "--width", kDocPictureWidthLimit);
   if (!n || !width) return kExitUsage;
-  const CNAUsr* adapter = AdapterNo(project, *n);
+  const AdapterNode* adapter = AdapterNo(project, *n);
   if (adapter == nullptr) return kExitFailure;
   const std::filesystem::path out = *args.Get("--out");
-  const PictureFiles files = SaveNAIOsToBmp(out, "node" + std::to_string(*n) + "_00.bmp", *width, *adapter, folders.image);
+  const PictureFiles files = SaveStationPictures(out, "node" + std::to_string(*n) + "_00.bmp", *width, *adapter, folders.image);
   for (const std::string& name : files.names) std::printf("%s\n", (out / name).string().c_str());
   if (!files.ok) {
     std::cerr << "kestrion-cli: cannot write " << files.failed_path.string() << ": " << files.failure.error_text << '\n';
@@ -147,13 +147,13 @@ int Picture(const Arguments& args, const CProjectUsr& project, const WorkingFold
 // The address map of the project (or of its N-th adapter) as CSV, from the
 // driver binding as the Address Map tab takes it. Standard output gets the
 // text without the file's byte order mark.
-int AddressMap(const Arguments& args, CProjectUsr& project, ProjectWorkspace& workspace, const WorkingFolders& folders,
+int AddressMap(const Arguments& args, ProjectNode& project, ProjectWorkspace& workspace, const WorkingFolders& folders,
                const AppConfig& config) {
   const std::optional<int> n = PositiveOption(args, "--adapter", 0);
   if (!n) return kExitUsage;
-  std::vector<CNAUsr*> adapters;
+  std::vector<AdapterNode*> adapters;
   if (*n > 0) {
-    CNAUsr* adapter = AdapterNo(project, *n);
+    AdapterNode* adapter = AdapterNo(project, *n);
     if (adapter == nullptr) return kExitFailure;
     adapters.push_back(adapter);
   } else {
@@ -196,11 +196,11 @@ int RenderReport(const Arguments& args, const char* kind, const std::filesystem:
 }
 
 // The documentation file set into the folder; prints the main file's path.
-int Documentation(const Arguments& args, CProjectUsr& project, const Catalog& catalog, ProjectWorkspace& workspace,
+int Documentation(const Arguments& args, ProjectNode& project, const Catalog& catalog, ProjectWorkspace& workspace,
                   const WorkingFolders& folders, const AppConfig& config) {
   const std::optional<int> n = PositiveOption(args, "--adapter", 0);
   if (!n) return kExitUsage;
-  CNAUsr* adapter = *n > 0 ? AdapterNo(project, *n) : nullptr;
+  AdapterNode* adapter = *n > 0 ? AdapterNo(project, *n) : nullptr;
   if (*n > 0 && adapter == nullptr) return kExitFailure;
   const std::filesystem::path out = *args.Get("--out");
   std::error_code ec;
@@ -213,8 +213,8 @@ int Documentation(const Arguments& args, CProjectUsr& project, const Catalog& ca
   SystemClock clock;
   DocumentationWriter writer(catalog.Texts(), maps, prompter, settings, clock);
   std::string main_name;
-  const int result = adapter ? writer.SaveSelNaToXmlForDocu(*adapter, main_name)
-                             : writer.SavePrjToXmlForDocu(project, main_name);
+  const int result = adapter ? writer.WriteAdapterDocumentation(*adapter, main_name)
+                             : writer.WriteProjectDocumentation(project, main_name);
   if (result != 1) return kExitFailure;
   const std::filesystem::path main_file = settings.folder / main_name;
   std::printf("%s\n", main_file.string().c_str());
@@ -222,7 +222,7 @@ int Documentation(const Arguments& args, CProjectUsr& project, const Catalog& ca
 }
 
 // The POWERLINK description of a project whose only adapter is the POWERLINK adapter.
-int Xdd(const Arguments& args, const CProjectUsr& project) {
+int Xdd(const Arguments& args, const ProjectNode& project) {
   if (!XddCommandEnabled(&project)) {
     std::cerr << "kestrion-cli: the project's only network adapter must be a " << kPowerlinkAdapterModel
               << " named " << kPowerlinkAdapterModel << '\n';
@@ -249,7 +249,7 @@ int RunDocsCommand(const std::vector<std::string_view>& args, const Catalog& cat
   StreamPrompter prompter;
   OpenReport opened;
   if (OpenProject(workspace, parsed->file, prompter, &opened) != 1) return kExitFailure;
-  CProjectUsr& project = *opened.project;
+  ProjectNode& project = *opened.project;
   int code = kExitUsage;
   if (args[0] == "inquiry") code = Inquiry(*parsed, project);
   if (args[0] == "picture") code = Picture(*parsed, project, folders);

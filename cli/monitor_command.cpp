@@ -100,7 +100,7 @@ struct ChannelValue {
 };
 
 // The node's channels of one direction, from its part of the area as last read.
-void ReadChannels(std::span<const uint8_t> area_bytes, Wrapper& node, int slot, int area, int analog_mode,
+void ReadChannels(std::span<const uint8_t> area_bytes, Node& node, int slot, int area, int analog_mode,
                   std::vector<ChannelValue>& out) {
   const DeviceDef* def = node.Definition();
   if (def == nullptr) return;
@@ -117,7 +117,7 @@ void ReadChannels(std::span<const uint8_t> area_bytes, Wrapper& node, int slot, 
     v.slot = slot;
     v.direction = area == kAreaInput ? "in" : "out";
     v.name = channel.name;
-    GetUsrValFromOnlineMemory(v.value, bytes, "monitor", AnalogValueForm(analog_mode, channel.conversion.kind), AddressOf(channel), node.GetMemoryOrder(),
+    ReadValueFromBytes(v.value, bytes, "monitor", AnalogValueForm(analog_mode, channel.conversion.kind), AddressOf(channel), node.GetMemoryOrder(),
                               &map, channel.name);
     v.unit = UnitText(channel.conversion, channel.unit, ReadSelectorValues(*def, channel, para_bytes, node.GetMemoryOrder()),
                       nullptr);
@@ -125,7 +125,7 @@ void ReadChannels(std::span<const uint8_t> area_bytes, Wrapper& node, int slot, 
   }
 }
 
-void Print(Format format, double t, int number, CNAUsr& adapter, const CommStatus& status,
+void Print(Format format, double t, int number, AdapterNode& adapter, const CommStatus& status,
            const std::vector<ChannelValue>& values) {
   const std::string model = adapter.GetModelName();
   const std::string address = adapter.AddressTextShort();
@@ -175,7 +175,7 @@ int RunMonitorCommand(const std::vector<std::string_view>& args, const Catalog& 
   DriverBinder& binder = driver.Binder();
   OpenReport report;
   if (OpenProject(workspace, options->file, prompter, &report) != 1) return kExitFailure;
-  CProjectUsr& project = *report.project;
+  ProjectNode& project = *report.project;
   if (!AdapterNumberFits(project, options->adapter)) return kExitUsage;
 
   MonitorHost host;
@@ -191,10 +191,10 @@ int RunMonitorCommand(const std::vector<std::string_view>& args, const Catalog& 
   for (auto next = start; !g_interrupted;) {
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (options->seconds > 0 && t > options->seconds) break;
-    monitor.UpdateCommStatusAllPrj();
+    monitor.UpdateCommStatusOfAllProjects();
     for (size_t i = 0; i < project.Adapters().size(); ++i) {
       if (options->adapter && static_cast<int>(i) + 1 != options->adapter) continue;
-      CNAUsr& adapter = *project.Adapters()[i];
+      AdapterNode& adapter = *project.Adapters()[i];
       const AdapterLink* link = DriverBinder::Link(adapter);
       const CommStatus status = link && link->started ? link->last_status : kNoCommStatus;
       if (status.device == 1) communicated[i] = true;
@@ -206,7 +206,7 @@ int RunMonitorCommand(const std::vector<std::string_view>& args, const Catalog& 
           const std::span<const uint8_t> bytes = binder.Area(adapter, area);
           ReadChannels(bytes, adapter, 0, area, options->analog_mode, values);
           for (const auto& module : adapter.Modules()) {
-            if (module->comm_seq_no > 0) ReadChannels(bytes, *module, module->PosNo(), area, options->analog_mode, values);
+            if (module->comm_seq_no > 0) ReadChannels(bytes, *module, module->PositionNumber(), area, options->analog_mode, values);
           }
         }
       }

@@ -7,7 +7,7 @@
 
 namespace kestrion {
 
-bool AdapterNumberFits(const CProjectUsr& project, int adapter_no) {
+bool AdapterNumberFits(const ProjectNode& project, int adapter_no) {
   if (adapter_no <= static_cast<int>(project.Adapters().size())) return true;
   std::cerr << "kestrion-cli: the project has " << project.Adapters().size() << " network adapter(s)\n";
   return false;

@@ -7,13 +7,13 @@
 
 namespace kestrion {
 
-class CProjectUsr;
+class ProjectNode;
 class ProjectWorkspace;
 class Prompter;
 
 // Whether --adapter N names an adapter of the project (0 names them all);
 // when it does not, says on standard error how many the project has.
-bool AdapterNumberFits(const CProjectUsr& project, int adapter_no);
+bool AdapterNumberFits(const ProjectNode& project, int adapter_no);
 
 // The driver library of the program folder, bound to a project while it is
 // opened, as the program binds it. Make it before opening the file.

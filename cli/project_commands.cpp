@@ -27,7 +27,7 @@ int Usage(const char* text) {
   return kExitUsage;
 }
 
-void PrintValues(const Wrapper& node, int indent) {
+void PrintValues(const Node& node, int indent) {
   for (const NodeValue& v : ReadNodeValues(node, "kestrion-cli show")) {
     std::string text = v.result == 1 ? v.text : "<unreadable>";
     if (!v.choice.empty()) text += " (" + v.choice + ")";
@@ -38,7 +38,7 @@ void PrintValues(const Wrapper& node, int indent) {
   }
 }
 
-void JsonValues(JsonWriter& json, const Wrapper& node) {
+void JsonValues(JsonWriter& json, const Node& node) {
   json.BeginArray("values");
   for (const NodeValue& v : ReadNodeValues(node, "kestrion-cli show")) {
     json.BeginObject()
@@ -55,7 +55,7 @@ void JsonValues(JsonWriter& json, const Wrapper& node) {
 
 // The whole project as one document: settings, parts not read, adapters with
 // their modules, and every value.
-void PrintProjectJson(const CProjectUsr& p, const OpenReport& report) {
+void PrintProjectJson(const ProjectNode& p, const OpenReport& report) {
   JsonWriter json;
   json.BeginObject()
       .String("project", p.GetName())
@@ -72,20 +72,20 @@ void PrintProjectJson(const CProjectUsr& p, const OpenReport& report) {
   json.EndArray().BeginArray("adapters");
   for (const auto& na : p.Adapters()) {
     json.BeginObject()
-        .Number("position", na->PosNo())
+        .Number("position", na->PositionNumber())
         .String("model", na->GetModelName())
         .String("id", na->Def()->id)
         .String("name", na->GetName())
         .String("ip_address", na->IpAddress())
         .String("com_port", na->ComPort())
-        .String("serial_comm_set", na->SerialCommSet())
-        .String("node_addr", na->NodeAddr())
+        .String("serial_comm_set", na->SerialParameters())
+        .String("node_addr", na->NodeAddress())
         .String("comment", na->Comment());
     JsonValues(json, *na);
     json.BeginArray("modules");
     for (const auto& io : na->Modules()) {
       json.BeginObject()
-          .Number("slot", io->PosNo())
+          .Number("slot", io->PositionNumber())
           .String("model", io->GetModelName())
           .String("id", io->Def()->id)
           .String("name", io->GetName())
@@ -119,7 +119,7 @@ int RunShowCommand(const std::vector<std::string_view>& args, const Catalog& cat
   StreamPrompter prompter;
   OpenReport report;
   if (OpenProject(workspace, file, prompter, &report) != 1) return kExitFailure;
-  const CProjectUsr& p = *report.project;
+  const ProjectNode& p = *report.project;
   // A script must not take a partly read project for the whole file.
   const int result = report.not_read.empty() ? kExitOk : kExitFindings;
   if (json) {
@@ -131,20 +131,20 @@ int RunShowCommand(const std::vector<std::string_view>& args, const Catalog& cat
   std::printf("  BusType: %s (communication %s)\n", p.BusType().c_str(), CommTypeText(p.CommType()));
   std::printf("  CommInterval: %d ms, MonUpdateTime: %d ms\n", static_cast<int>(p.comm_interval), p.mon_update_time);
   std::printf("  ScanInfo: ComPortRange %s, NodeAddrRange %s, SerialCommSet %s\n", p.com_port_range.c_str(),
-              p.node_addr_range.c_str(), p.scan_serial_comm_set.c_str());
+              p.node_addr_range.c_str(), p.scan_serial_parameters.c_str());
   if (!p.Comment().empty()) std::printf("  Comment: %s\n", ReplaceAll(p.Comment(), "\n", " / ").c_str());
   for (const SkippedPart& part : report.not_read) {
     std::printf("  %s [%d at %s]\n", part.text.c_str(), part.code, part.location.c_str());
   }
   for (const auto& na : p.Adapters()) {
-    std::printf("  NA %d: %s \"%s\" (%s)\n", na->PosNo(), na->GetModelName().c_str(), na->GetName().c_str(),
+    std::printf("  NA %d: %s \"%s\" (%s)\n", na->PositionNumber(), na->GetModelName().c_str(), na->GetName().c_str(),
                 na->Def()->id.c_str());
     std::printf("    IpAddress=%s ComPort=%s SerialCommSet=%s NodeAddr=%s\n", na->IpAddress().c_str(),
-                na->ComPort().c_str(), na->SerialCommSet().c_str(), na->NodeAddr().c_str());
+                na->ComPort().c_str(), na->SerialParameters().c_str(), na->NodeAddress().c_str());
     if (!na->Comment().empty()) std::printf("    Comment: %s\n", na->Comment().c_str());
     if (values) PrintValues(*na, 4);
     for (const auto& io : na->Modules()) {
-      std::printf("    IO %02d: %s \"%s\" (%s, %s)\n", io->PosNo(), io->GetModelName().c_str(), io->GetName().c_str(),
+      std::printf("    IO %02d: %s \"%s\" (%s, %s)\n", io->PositionNumber(), io->GetModelName().c_str(), io->GetName().c_str(),
                   io->Def()->id.c_str(), io->Category().c_str());
       if (!io->Comment().empty()) std::printf("      Comment: %s\n", io->Comment().c_str());
       if (values) PrintValues(*io, 6);
@@ -291,7 +291,7 @@ int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& cata
   }
   const NewProjectInput input{name, bus_type, path.parent_path().string(), path.filename().string()};
   if (!commands.CheckNewProject(input)) return kExitFailure;
-  CProjectUsr* project = commands.CreateNewProject(input);
+  ProjectNode* project = commands.CreateNewProject(input);
 
   std::vector<const NADef*> adapter_defs;
   for (const auto& na : catalog.Adapters()) adapter_defs.push_back(na.get());
@@ -309,9 +309,9 @@ int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& cata
     }
     if (!CheckEnteredText(spec.name, prompter)) return kExitFailure;
     const std::string title = spec.name.empty() ? na_def->name : spec.name;
-    CNAUsr* na = nullptr;
+    AdapterNode* na = nullptr;
     if (spec.address.empty()) {
-      na = workspace.CreateNA(*project, na_def->id, title, &prompter);
+      na = workspace.CreateAdapter(*project, na_def->id, title, &prompter);
     } else {
       // With an address the adapter goes in through the Add Network Adapter
       // dialog's checks (format, node range, an address already in use).

@@ -131,7 +131,7 @@ void PrintRows(const ScanRows& rows, int kind) {
 
 // The project the scan fills: the file to write (after the overwrite question)
 // or a scratch project of the bus.
-CProjectUsr* ProjectFor(const Options& o, const std::string& bus_type, ProjectCommands& commands,
+ProjectNode* ProjectFor(const Options& o, const std::string& bus_type, ProjectCommands& commands,
                         ProjectWorkspace& workspace) {
   if (o.save.empty()) return workspace.CreateProject("scan", std::filesystem::current_path(), bus_type);
   const std::filesystem::path path = std::filesystem::absolute(o.save);
@@ -160,7 +160,7 @@ int RunScanCommand(const std::vector<std::string_view>& args, const Catalog& cat
   ProjectCommands commands(workspace, prompter, recent,
                            o->save.empty() ? std::filesystem::current_path()
                                            : std::filesystem::absolute(o->save).parent_path());
-  CProjectUsr* project = ProjectFor(*o, bus_type, commands, workspace);
+  ProjectNode* project = ProjectFor(*o, bus_type, commands, workspace);
   if (project == nullptr) return kExitFailure;
   const int kind = project->CommType();
   if (kind == kCommNone || kind == kCommNoDriver) {
@@ -190,10 +190,10 @@ int RunScanCommand(const std::vector<std::string_view>& args, const Catalog& cat
 
   if (!o->save.empty()) {
     if (IsSerialScanKind(kind)) StoreScanSettings(*project, settings);
-    const std::vector<CNAUsr*> adapters = ApplyScanResult(workspace, *project, session.Results(), true, nullptr);
+    const std::vector<AdapterNode*> adapters = ApplyScanResult(workspace, *project, session.Results(), true, nullptr);
     session.Release();
     size_t modules = 0;
-    for (const CNAUsr* na : adapters) modules += na->Modules().size();
+    for (const AdapterNode* na : adapters) modules += na->Modules().size();
     if (commands.SaveProject(*project, "", std::filesystem::absolute(o->save)) != 1) return kExitFailure;
     std::printf("Saved %s: %zu adapter(s), %zu module(s)\n", std::filesystem::absolute(o->save).c_str(),
                 adapters.size(), modules);

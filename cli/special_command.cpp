@@ -62,13 +62,13 @@ int RunSpecialCommand(const std::vector<std::string_view>& args, const Catalog& 
   CliDriverBinding driver(workspace, prompter);
   OpenReport report;
   if (OpenProject(workspace, options->file, prompter, &report) != 1) return kExitFailure;
-  CProjectUsr& project = *report.project;
+  ProjectNode& project = *report.project;
   if (!AdapterNumberFits(project, options->adapter)) return kExitUsage;
   DriverBinder& binder = driver.Binder();
-  CNAUsr& adapter = *project.Adapters()[static_cast<size_t>(options->adapter - 1)];
+  AdapterNode& adapter = *project.Adapters()[static_cast<size_t>(options->adapter - 1)];
   // The command line names the command, so the restart question is not asked.
   const int result = SendSpecialCommand(binder, &adapter, *options->command,
-                                        adapter.GetTreeUniqueName(workspace.ViewMode()));
+                                        adapter.TreeLabel(workspace.ViewMode()));
   const bool restart = *options->command == SpecialCommand::Restart;
   if (result != 1) {
     std::cerr << (restart ? specmsg::kRestartFailedBox : specmsg::kResetFailedBox) << '\n';

@@ -113,7 +113,7 @@ class CliTransferHost : public TransferHost {
 };
 
 // The station's values of one node as read into the online areas: "slot, item, value" lines.
-void PrintNodeValues(const DriverBinder& binder, const CNAUsr& adapter, const Wrapper& node, int slot, bool outputs) {
+void PrintNodeValues(const DriverBinder& binder, const AdapterNode& adapter, const Node& node, int slot, bool outputs) {
   const DeviceDef* def = node.Definition();
   if (def == nullptr) return;
   auto print_item = [&](const ParaDef& item, int area) {
@@ -121,9 +121,9 @@ void PrintNodeValues(const DriverBinder& binder, const CNAUsr& adapter, const Wr
     const size_t offset = static_cast<size_t>(std::max(node.comm_offset[area], 0));
     if (offset > bytes.size()) return;
     std::string value;
-    GetUsrValFromOnlineMemory(value, bytes.subspan(offset), "upload", ValueForm::Normal, AddressOf(item),
+    ReadValueFromBytes(value, bytes.subspan(offset), "upload", ValueForm::Normal, AddressOf(item),
                               node.GetMemoryOrder(), nullptr, node.GetModelName() + ":" + item.text_id);
-    std::printf("%02d\t%s\t%s\n", slot, item.name.c_str(), GetParaValForUsr(node, value, kGivenValueTag, item).c_str());
+    std::printf("%02d\t%s\t%s\n", slot, item.name.c_str(), ParameterDisplayText(node, value, kGivenValueTag, item).c_str());
   };
   if (outputs) {
     const std::span<const uint8_t> bytes = binder.Area(adapter, kAreaOutput);
@@ -131,7 +131,7 @@ void PrintNodeValues(const DriverBinder& binder, const CNAUsr& adapter, const Wr
     for (const ChannelDef& channel : def->outputs) {
       std::string value;
       if (offset <= bytes.size()) {
-        GetUsrValFromOnlineMemory(value, bytes.subspan(offset), "upload", ValueForm::RawDec, AddressOf(channel),
+        ReadValueFromBytes(value, bytes.subspan(offset), "upload", ValueForm::RawDec, AddressOf(channel),
                                   node.GetMemoryOrder(), nullptr, channel.name);
       }
       std::printf("%02d\t%s\t%s\n", slot, channel.name.c_str(), value.c_str());
@@ -144,12 +144,12 @@ void PrintNodeValues(const DriverBinder& binder, const CNAUsr& adapter, const Wr
   for (const ParaDef& item : def->parameters) print_item(item, kAreaPara);
 }
 
-void PrintUploaded(const DriverBinder& binder, const CNAUsr& adapter, const Wrapper& selected, bool outputs) {
-  PrintNodeValues(binder, adapter, selected, selected.PosNo() > 0 && &selected != &adapter ? selected.PosNo() : 0,
+void PrintUploaded(const DriverBinder& binder, const AdapterNode& adapter, const Node& selected, bool outputs) {
+  PrintNodeValues(binder, adapter, selected, selected.PositionNumber() > 0 && &selected != &adapter ? selected.PositionNumber() : 0,
                   outputs);
   if (&selected != &adapter) return;
   for (const auto& module : adapter.Modules()) {
-    if (module->comm_seq_no > 0) PrintNodeValues(binder, adapter, *module, module->PosNo(), outputs);
+    if (module->comm_seq_no > 0) PrintNodeValues(binder, adapter, *module, module->PositionNumber(), outputs);
   }
   std::fflush(stdout);
 }
@@ -159,14 +159,14 @@ int ExitCode(int result) {
   return result == kStationDiffers ? kExitDifferent : kExitFailure;
 }
 
-int Compare(OnlineTransfers& transfers, const std::vector<CNAUsr*>& adapters, bool parameters, int view_mode) {
+int Compare(OnlineTransfers& transfers, const std::vector<AdapterNode*>& adapters, bool parameters, int view_mode) {
   int exit_code = kExitOk;
-  for (CNAUsr* adapter : adapters) {
+  for (AdapterNode* adapter : adapters) {
     std::vector<CompareEntry> list;
     const CompareRun run = DoCompare(transfers.Comparer(), *adapter, parameters, list);
     if (run.result == kCompareEqual) continue;
     if (adapters.size() > 1 || run.result != kCompareDifferent) {
-      CompareEntry head{kCompareAdapterEntry, 0, adapter->GetTreeUniqueName(view_mode), "", "", ""};
+      CompareEntry head{kCompareAdapterEntry, 0, adapter->TreeLabel(view_mode), "", "", ""};
       if (run.result != kCompareDifferent) head.result = "Communication fail";
       list.insert(list.begin(), head);
     }
@@ -194,7 +194,7 @@ int RunTransferCommand(const std::vector<std::string_view>& args, const Catalog&
   CliDriverBinding driver(workspace, prompter);
   OpenReport report;
   if (OpenProject(workspace, options->file, prompter, &report) != 1) return kExitFailure;
-  CProjectUsr& project = *report.project;
+  ProjectNode& project = *report.project;
   const auto& all = project.Adapters();
   if (!AdapterNumberFits(project, options->adapter)) return kExitUsage;
   if (options->module > 0 && options->adapter == 0 && all.size() != 1) {
@@ -206,7 +206,7 @@ int RunTransferCommand(const std::vector<std::string_view>& args, const Catalog&
     std::cerr << "kestrion-cli: --save refused: " << report.not_read.size() << " parts of the file were not read\n";
     return kExitFailure;
   }
-  std::vector<CNAUsr*> adapters;
+  std::vector<AdapterNode*> adapters;
   for (size_t i = 0; i < all.size(); ++i) {
     if (options->adapter == 0 || static_cast<int>(i) + 1 == options->adapter) adapters.push_back(all[i].get());
   }
@@ -218,10 +218,10 @@ int RunTransferCommand(const std::vector<std::string_view>& args, const Catalog&
 
   const int tab = options->outputs ? kTabProcessImage : kTabParameters;
   int exit_code = kExitOk;
-  for (CNAUsr* adapter : adapters) {
-    Wrapper* selected = adapter;
+  for (AdapterNode* adapter : adapters) {
+    Node* selected = adapter;
     if (options->module > 0) {
-      selected = adapter->GetIOUsrObjByPos(options->module);
+      selected = adapter->ModuleAtSlot(options->module);
       if (selected == nullptr) {
         std::cerr << "kestrion-cli: the network adapter has no module in slot " << options->module << '\n';
         return kExitUsage;
@@ -229,11 +229,11 @@ int RunTransferCommand(const std::vector<std::string_view>& args, const Catalog&
     }
     int result = 0;
     if (options->command == "download") {
-      result = options->factory ? transfers.OnOnlineResetPara(selected, tab) : transfers.OnOnlineDn(selected, tab);
+      result = options->factory ? transfers.OnOnlineResetParameters(selected, tab) : transfers.OnOnlineDownload(selected, tab);
     } else if (options->save) {
       result = transfers.OnOnlineCopyToOffline(selected, tab);
     } else {
-      result = transfers.OnOnlineUp(selected, tab);
+      result = transfers.OnOnlineUpload(selected, tab);
       if (result == kTransferDone) PrintUploaded(binder, *adapter, *selected, options->outputs);
     }
     const int code = ExitCode(result);

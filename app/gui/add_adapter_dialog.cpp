@@ -66,7 +66,7 @@ std::string SerialSettingDialog::Text() const {
 
 // --- AddAdapterDialog ---
 
-AddAdapterDialog::AddAdapterDialog(ProjectEditor& editor, const CProjectUsr& project, QWidget* parent)
+AddAdapterDialog::AddAdapterDialog(ProjectEditor& editor, const ProjectNode& project, QWidget* parent)
     : QDialog(parent), editor_(editor), project_(project), proposal_(editor.ProposeAdapterComm(project)) {
   setObjectName("AddAdapterDialog");
   setWindowTitle(UiText(guitext::kAddAdapterCaption));
@@ -91,7 +91,7 @@ AddAdapterDialog::AddAdapterDialog(ProjectEditor& editor, const CProjectUsr& pro
   serial_button_ = new QPushButton(UiText(guitext::kDetailButton), this);
   serial_button_->setFixedWidth(32);
   connect(serial_button_, &QPushButton::clicked, this, &AddAdapterDialog::EditSerial);
-  node_addr_ = new QComboBox(this);
+  node_address_ = new QComboBox(this);
 
   auto* serial_row = new QHBoxLayout;
   serial_row->addWidget(serial_, 1);
@@ -102,7 +102,7 @@ AddAdapterDialog::AddAdapterDialog(ProjectEditor& editor, const CProjectUsr& pro
   form->addRow(UiText(guitext::kIpAddress), ip_);
   form->addRow(UiText(guitext::kComPort), com_port_);
   form->addRow(UiText(guitext::kSerialSetting), serial_row);
-  form->addRow(UiText(guitext::kNodeAddress), node_addr_);
+  form->addRow(UiText(guitext::kNodeAddress), node_address_);
 
   auto* left = new QVBoxLayout;
   left->addWidget(new QLabel(UiText(guitext::kAddAdapterList), this));
@@ -149,14 +149,14 @@ void AddAdapterDialog::OnAdapterChosen() {
   com_port_->setEnabled(form.serial_enabled);
   serial_->setEnabled(form.serial_enabled);
   serial_button_->setEnabled(form.serial_enabled);
-  node_addr_->setEnabled(form.node_enabled);
-  node_addr_->clear();
+  node_address_->setEnabled(form.node_enabled);
+  node_address_->clear();
   com_port_->setText(Q(form.com_port));
   serial_->setText(Q(form.serial_comm_set));
   if (!form.node_enabled) return;
-  for (int n = form.node_range.min; n <= form.node_range.max; ++n) node_addr_->addItem(QString::number(n));
-  const int proposed = node_addr_->findText(Q(form.node_addr));
-  node_addr_->setCurrentIndex(proposed < 0 ? 0 : proposed);
+  for (int n = form.node_range.min; n <= form.node_range.max; ++n) node_address_->addItem(QString::number(n));
+  const int proposed = node_address_->findText(Q(form.node_addr));
+  node_address_->setCurrentIndex(proposed < 0 ? 0 : proposed);
 }
 
 void AddAdapterDialog::EditSerial() {
@@ -169,10 +169,10 @@ NewAdapterInput AddAdapterDialog::Input() const {
   input.def = SelectedDef();
   input.title = title_->text().toStdString();
   if (ip_->isEnabled()) input.comm.ip_address = ip_->text().toStdString();
-  if (node_addr_->isEnabled()) {
+  if (node_address_->isEnabled()) {
     input.comm.com_port = com_port_->text().toStdString();
     input.comm.serial_comm_set = serial_->text().toStdString();
-    input.comm.node_addr = node_addr_->currentText().toStdString();
+    input.comm.node_addr = node_address_->currentText().toStdString();
   }
   return input;
 }

@@ -30,7 +30,7 @@ class SerialSettingDialog : public QDialog {
 class AddAdapterDialog : public QDialog {
   Q_OBJECT
  public:
-  AddAdapterDialog(ProjectEditor& editor, const CProjectUsr& project, QWidget* parent = nullptr);
+  AddAdapterDialog(ProjectEditor& editor, const ProjectNode& project, QWidget* parent = nullptr);
 
   // Chooses the adapter in the list (when it is offered).
   void Choose(const NADef& def);
@@ -46,7 +46,7 @@ class AddAdapterDialog : public QDialog {
   QLineEdit* ComPortEdit() const { return com_port_; }
   QLineEdit* SerialEdit() const { return serial_; }
   QPushButton* SerialButton() const { return serial_button_; }
-  QComboBox* NodeAddrBox() const { return node_addr_; }
+  QComboBox* NodeAddrBox() const { return node_address_; }
 
  private:
   const NADef* SelectedDef() const;
@@ -54,7 +54,7 @@ class AddAdapterDialog : public QDialog {
   void EditSerial();
 
   ProjectEditor& editor_;
-  const CProjectUsr& project_;
+  const ProjectNode& project_;
   AdapterCommProposal proposal_;
   std::vector<const NADef*> defs_;
   QListWidget* list_;
@@ -64,7 +64,7 @@ class AddAdapterDialog : public QDialog {
   QLineEdit* com_port_;
   QLineEdit* serial_;
   QPushButton* serial_button_;
-  QComboBox* node_addr_;
+  QComboBox* node_address_;
 };
 
 }  // namespace kestrion

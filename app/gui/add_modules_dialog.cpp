@@ -23,7 +23,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-AddModulesDialog::AddModulesDialog(ProjectWorkspace& workspace, CNAUsr& adapter, Prompter& prompter, QWidget* parent)
+AddModulesDialog::AddModulesDialog(ProjectWorkspace& workspace, AdapterNode& adapter, Prompter& prompter, QWidget* parent)
     : QDialog(parent),
       adapter_(adapter),
       view_mode_(workspace.ViewMode()),
@@ -106,7 +106,7 @@ QPushButton* AddModulesDialog::Button(const char* caption) const { return findCh
 
 void AddModulesDialog::FillTarget(int select) {
   target_->clear();
-  adapter_row_ = new QTreeWidgetItem(target_, {Q(adapter_.GetTreeUniqueName(view_mode_))});
+  adapter_row_ = new QTreeWidgetItem(target_, {Q(adapter_.TreeLabel(view_mode_))});
   for (const std::string& label : model_->Labels()) new QTreeWidgetItem(adapter_row_, {Q(label)});
   adapter_row_->setExpanded(true);
   SelectTarget(select);

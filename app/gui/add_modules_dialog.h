@@ -21,7 +21,7 @@ namespace kestrion {
 class AddModulesDialog : public QDialog {
   Q_OBJECT
  public:
-  AddModulesDialog(ProjectWorkspace& workspace, CNAUsr& adapter, Prompter& prompter, QWidget* parent = nullptr);
+  AddModulesDialog(ProjectWorkspace& workspace, AdapterNode& adapter, Prompter& prompter, QWidget* parent = nullptr);
   ~AddModulesDialog() override;
 
   ModuleListEditor& Model() { return *model_; }
@@ -50,7 +50,7 @@ class AddModulesDialog : public QDialog {
  private:
   void FillTarget(int select);
 
-  CNAUsr& adapter_;
+  AdapterNode& adapter_;
   int view_mode_;
   std::unique_ptr<ModuleListEditor> model_;
   QTreeWidget* catalog_;

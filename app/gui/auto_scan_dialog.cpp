@@ -92,7 +92,7 @@ std::string LanCardDialog::Address() const {
   return index >= 0 && index < static_cast<int>(shown_.size()) ? shown_[index].address : std::string();
 }
 
-AutoScanDialog::AutoScanDialog(ScanSession& session, const CProjectUsr& project, Prompter& prompter, ScanBusyRunner busy,
+AutoScanDialog::AutoScanDialog(ScanSession& session, const ProjectNode& project, Prompter& prompter, ScanBusyRunner busy,
                                QWidget* parent)
     : QDialog(parent),
       session_(session),
@@ -269,7 +269,7 @@ void AutoScanDialog::reject() {
   QDialog::reject();
 }
 
-bool RunAutoScanCommand(OnlineCommands& online, ProjectWorkspace& workspace, Prompter& prompter, CProjectUsr& project,
+bool RunAutoScanCommand(OnlineCommands& online, ProjectWorkspace& workspace, Prompter& prompter, ProjectNode& project,
                         const std::function<void()>& show_start_view, QWidget* parent) {
   constexpr const char* kFunc = "OnOnlineAutoScan";
   const int kind = project.CommType();
@@ -295,11 +295,11 @@ bool RunAutoScanCommand(OnlineCommands& online, ProjectWorkspace& workspace, Pro
   }
   if (!accepted) return changed;
   if (show_start_view) show_start_view();
-  const std::vector<CNAUsr*> created =
+  const std::vector<AdapterNode*> created =
       ApplyScanResult(workspace, project, session.Results(), dialog.Overwrite(), &online.Binder());
   session.Release();
   if (dialog.CopyParametersChecked() || dialog.CopyOutputsChecked()) {
-    online.Transfers().CopyOnlineValToPrj(created, dialog.CopyParametersChecked(), dialog.CopyOutputsChecked());
+    online.Transfers().CopyOnlineValuesToProject(created, dialog.CopyParametersChecked(), dialog.CopyOutputsChecked());
   }
   return true;
 }

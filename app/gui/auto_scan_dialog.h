@@ -48,7 +48,7 @@ class LanCardDialog : public QDialog {
 class AutoScanDialog : public QDialog {
   Q_OBJECT
  public:
-  AutoScanDialog(ScanSession& session, const CProjectUsr& project, Prompter& prompter, ScanBusyRunner busy,
+  AutoScanDialog(ScanSession& session, const ProjectNode& project, Prompter& prompter, ScanBusyRunner busy,
                  QWidget* parent = nullptr);
 
   // The range and setting fields as typed (a field that is not a number reads as 0).
@@ -80,7 +80,7 @@ class AutoScanDialog : public QDialog {
   void EditSerialSetting();
 
   ScanSession& session_;
-  const CProjectUsr& project_;
+  const ProjectNode& project_;
   Prompter& prompter_;
   ScanBusyRunner busy_;
   int kind_;
@@ -107,7 +107,7 @@ class AutoScanDialog : public QDialog {
 // (serial kinds), and on "OK" the result applied (show_start_view first), with
 // the stations' parameters and outputs copied into the new adapters when
 // asked. Returns true when the project was changed.
-bool RunAutoScanCommand(OnlineCommands& online, ProjectWorkspace& workspace, Prompter& prompter, CProjectUsr& project,
+bool RunAutoScanCommand(OnlineCommands& online, ProjectWorkspace& workspace, Prompter& prompter, ProjectNode& project,
                         const std::function<void()>& show_start_view, QWidget* parent);
 
 }  // namespace kestrion

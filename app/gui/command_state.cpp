@@ -1,6 +1,6 @@
 #include "command_state.h"
 
-#include "docs/xdd.h"
+#include "exports/xdd.h"
 #include "online/binding.h"
 #include "online/monitoring.h"
 #include "project/editing.h"
@@ -9,10 +9,10 @@
 namespace kestrion {
 namespace {
 
-SelectionKind KindOf(const Wrapper* node) {
-  if (dynamic_cast<const CProjectUsr*>(node)) return SelectionKind::Project;
-  if (dynamic_cast<const CNAUsr*>(node)) return SelectionKind::Adapter;
-  if (dynamic_cast<const CIOUsr*>(node)) return SelectionKind::Module;
+SelectionKind KindOf(const Node* node) {
+  if (dynamic_cast<const ProjectNode*>(node)) return SelectionKind::Project;
+  if (dynamic_cast<const AdapterNode*>(node)) return SelectionKind::Adapter;
+  if (dynamic_cast<const ModuleNode*>(node)) return SelectionKind::Module;
   return SelectionKind::None;
 }
 
@@ -25,7 +25,7 @@ CommandState CommandStateOf(const CommandContext& context) {
   state.tree_focused = context.tree_focused;
   state.current_tab = context.current_tab;
   state.recent_entries = context.recent_entries;
-  const CProjectUsr* project = ProjectOfNode(context.selection);
+  const ProjectNode* project = ProjectOfNode(context.selection);
   if (project == nullptr) return state;
   state.selection = KindOf(context.selection);
   state.adapter_count = static_cast<int>(project->Adapters().size());
@@ -33,7 +33,7 @@ CommandState CommandStateOf(const CommandContext& context) {
   state.project_can_monitor = ProjectCanCommunicate(*project);
   state.comm_kind = project->CommType();
   state.powerlink_adapter = XddCommandEnabled(project);
-  const CNAUsr* adapter = AdapterOfNode(context.selection);
+  const AdapterNode* adapter = AdapterOfNode(context.selection);
   state.adapter_online = adapter && context.binder && context.binder->IsBound(*adapter);
   return state;
 }

@@ -9,11 +9,11 @@ namespace kestrion {
 
 class DriverBinder;
 class ProjectWorkspace;
-class Wrapper;
+class Node;
 
 struct CommandContext {
   const ProjectWorkspace& workspace;
-  const Wrapper* selection;
+  const Node* selection;
   const DriverBinder* binder;   // null: nothing is bound
   bool tree_focused;
   int current_tab;

@@ -10,23 +10,23 @@
 
 namespace kestrion {
 
-class Wrapper;
+class Node;
 
 class CommentView : public QPlainTextEdit {
   Q_OBJECT
  public:
   // selected: the node the project window has selected now.
-  CommentView(std::function<Wrapper*()> selected, QWidget* parent);
+  CommentView(std::function<Node*()> selected, QWidget* parent);
 
   // Shows the selected node's comment; the field is read-only without one.
   void Refresh();
 
  signals:
   // A typed change was stored as the comment of node.
-  void CommentEdited(Wrapper* node);
+  void CommentEdited(Node* node);
 
  private:
-  std::function<Wrapper*()> selected_;
+  std::function<Node*()> selected_;
   CommentTab tab_;
 };
 

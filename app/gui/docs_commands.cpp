@@ -6,8 +6,8 @@
 
 #include "core/clock.h"
 #include "core/text.h"
-#include "docs/documentation.h"
-#include "docs/xdd.h"
+#include "exports/documentation.h"
+#include "exports/xdd.h"
 #include "online/binding.h"
 #include "online/monitoring.h"
 #include "online/view_router.h"
@@ -35,18 +35,18 @@ GuiDocsCommands::GuiDocsCommands(GuiProjectCommands& projects, ProjectWindow& tr
       session_(session),
       main_view_(main_view),
       parent_(parent) {
-  run_inquiry_dialog = [this](std::vector<InquiryItem> items, const Wrapper& scope) {
+  run_inquiry_dialog = [this](std::vector<InquiryItem> items, const Node& scope) {
     InquiryDialog dialog(std::move(items), scope, session_.Folders().projects, session_.Folders().help, prompter_,
                          parent_);
     dialog.exec();
   };
-  image_view_ = new ImageView([](const CNAUsr& adapter) { return CommunicationLost(adapter); }, &main_view);
+  image_view_ = new ImageView([](const AdapterNode& adapter) { return CommunicationLost(adapter); }, &main_view);
   const QString caption = main_view.tabText(image_tab);
   QWidget* placeholder = main_view.widget(image_tab);
   main_view.removeTab(image_tab);
   delete placeholder;
   main_view.insertTab(image_tab, image_view_, caption);
-  image_view_->on_picture_clicked = [this](Wrapper& node) {
+  image_view_->on_picture_clicked = [this](Node& node) {
     edits_.PropertiesOf(node);
     RefreshImage(true);
   };
@@ -88,7 +88,7 @@ void GuiDocsCommands::Connect(const std::function<QAction*(CommandId)>& command)
 void GuiDocsCommands::RefreshImage(bool force) {
   if (main_view_.currentWidget() != image_view_ && !force) return;
   image_view_->Model().SetImageFolder(session_.Folders().image);
-  Wrapper* selected = tree_.SelectedNode();
+  Node* selected = tree_.SelectedNode();
   if (selected == nullptr) {
     image_view_->Reset();
     return;
@@ -97,7 +97,7 @@ void GuiDocsCommands::RefreshImage(bool force) {
 }
 
 void GuiDocsCommands::InquiryProject() {
-  CProjectUsr* project = ProjectOfNode(tree_.SelectedNode());
+  ProjectNode* project = ProjectOfNode(tree_.SelectedNode());
   if (project == nullptr) {
     prompter_.ShowMessage(StrFormat(prjmsg::kSelectItemBox, prjcode::kSelectItem), PromptIcon::Warning);
     return;
@@ -106,7 +106,7 @@ void GuiDocsCommands::InquiryProject() {
 }
 
 void GuiDocsCommands::InquiryAdapter() {
-  CNAUsr* adapter = AdapterOfNode(tree_.SelectedNode());
+  AdapterNode* adapter = AdapterOfNode(tree_.SelectedNode());
   if (adapter == nullptr) {
     prompter_.ShowMessage(StrFormat(prjmsg::kNoSelectedNaBox, prjcode::kNoSelectedNa), PromptIcon::Warning);
     return;
@@ -130,11 +130,11 @@ void GuiDocsCommands::Document(bool project) {
   AddressMapSource& maps = address_maps ? *address_maps : driver_maps;
   DocumentationWriter writer(projects_.Workspace().GetCatalog().Texts(), maps, prompter_, settings, clock);
   DocumentationCommands commands(writer, prompter_, *launcher, settings);
-  const Wrapper* selection = tree_.SelectedNode();
+  const Node* selection = tree_.SelectedNode();
   if (project) {
-    commands.OnFileDocuPrj(ProjectOfNode(selection));
+    commands.DocumentProjectCommand(ProjectOfNode(selection));
   } else {
-    commands.OnFileDocuNa(AdapterOfNode(selection));
+    commands.DocumentAdapterCommand(AdapterOfNode(selection));
   }
 }
 
@@ -142,9 +142,9 @@ void GuiDocsCommands::DocumentProject() { Document(true); }
 void GuiDocsCommands::DocumentAdapter() { Document(false); }
 
 void GuiDocsCommands::GenerateXdd() {
-  const Wrapper* selection = tree_.SelectedNode();
+  const Node* selection = tree_.SelectedNode();
   if (!XddCommandEnabled(selection)) return;
-  GenerateXddFile(static_cast<const CProjectUsr&>(*selection), prompter_, session_.Folders().projects);
+  GenerateXddFile(static_cast<const ProjectNode&>(*selection), prompter_, session_.Folders().projects);
 }
 
 }  // namespace kestrion

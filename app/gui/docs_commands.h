@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "core/launcher.h"
-#include "docs/address_map.h"
-#include "docs/inquiry.h"
+#include "exports/address_map.h"
+#include "exports/inquiry.h"
 #include "shell/command_table.h"
 
 class QAction;
@@ -53,7 +53,7 @@ class GuiDocsCommands : public QObject {
   void RefreshImage(bool force);
 
   // The dialogs and the program starts; the tests replace them.
-  std::function<void(std::vector<InquiryItem> items, const Wrapper& scope)> run_inquiry_dialog;
+  std::function<void(std::vector<InquiryItem> items, const Node& scope)> run_inquiry_dialog;
   std::unique_ptr<Launcher> launcher;
   // Null: the driver binding of the adapter.
   std::unique_ptr<AddressMapSource> address_maps;

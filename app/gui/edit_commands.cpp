@@ -31,8 +31,8 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The node selected after the node is deleted: its next sibling, else the
 // previous one, else its parent.
-const Wrapper* NeighbourAfterDelete(const ProjectWorkspace& workspace, const Wrapper& node) {
-  auto pick = [](const auto& list, const Wrapper* self, const Wrapper* parent) -> const Wrapper* {
+const Node* NeighbourAfterDelete(const ProjectWorkspace& workspace, const Node& node) {
+  auto pick = [](const auto& list, const Node* self, const Node* parent) -> const Node* {
     for (size_t i = 0; i < list.size(); ++i) {
       if (list[i].get() != self) continue;
       if (i + 1 < list.size()) return list[i + 1].get();
@@ -41,10 +41,10 @@ const Wrapper* NeighbourAfterDelete(const ProjectWorkspace& workspace, const Wra
     }
     return parent;
   };
-  if (const auto* module = dynamic_cast<const CIOUsr*>(&node)) {
+  if (const auto* module = dynamic_cast<const ModuleNode*>(&node)) {
     return module->Adapter() ? pick(module->Adapter()->Modules(), module, module->Adapter()) : nullptr;
   }
-  if (const auto* adapter = dynamic_cast<const CNAUsr*>(&node)) {
+  if (const auto* adapter = dynamic_cast<const AdapterNode*>(&node)) {
     return adapter->Project() ? pick(adapter->Project()->Adapters(), adapter, adapter->Project()) : nullptr;
   }
   return pick(workspace.Projects(), &node, nullptr);
@@ -126,17 +126,17 @@ EditCommands::EditCommands(GuiProjectCommands& projects, ProjectWindow& tree, Pr
     validation_window_->raise();
     validation_window_->activateWindow();
   };
-  run_add_adapter_dialog = [this](CProjectUsr& project, const NADef* chosen) -> CNAUsr* {
+  run_add_adapter_dialog = [this](ProjectNode& project, const NADef* chosen) -> AdapterNode* {
     AddAdapterDialog dialog(editor_, project, parent_);
     if (chosen) dialog.Choose(*chosen);
     if (dialog.exec() != QDialog::Accepted) return nullptr;
     return editor_.AddAdapter(project, dialog.Input());
   };
-  run_add_modules_dialog = [this](CNAUsr& adapter) {
+  run_add_modules_dialog = [this](AdapterNode& adapter) {
     AddModulesDialog dialog(editor_.Workspace(), adapter, prompter_, parent_);
     return dialog.exec() == QDialog::Accepted;
   };
-  run_properties_dialog = [this](Wrapper& node) {
+  run_properties_dialog = [this](Node& node) {
     PropertiesDialog dialog(editor_, node, parent_);
     return dialog.exec() == QDialog::Accepted;
   };
@@ -160,22 +160,22 @@ void EditCommands::Connect(const std::function<QAction*(CommandId)>& command) {
   for (const auto& [id, slot] : table) connect(command(id), &QAction::triggered, this, slot);
 }
 
-void EditCommands::Changed(const Wrapper* select) {
+void EditCommands::Changed(const Node* select) {
   tree_.Refresh(projects_.Workspace());
   if (select) tree_.Select(select);
   emit Edited();
 }
 
-Wrapper* EditCommands::SelectionOrTell() {
-  Wrapper* node = tree_.SelectedNode();
+Node* EditCommands::SelectionOrTell() {
+  Node* node = tree_.SelectedNode();
   if (node == nullptr) {
     prompter_.ShowMessage(StrFormat(prjmsg::kSelectItemBox, prjcode::kSelectItem), PromptIcon::Warning);
   }
   return node;
 }
 
-CNAUsr* EditCommands::SelectedAdapterOrTell() {
-  CNAUsr* adapter = AdapterOfNode(tree_.SelectedNode());
+AdapterNode* EditCommands::SelectedAdapterOrTell() {
+  AdapterNode* adapter = AdapterOfNode(tree_.SelectedNode());
   if (adapter == nullptr) {
     prompter_.ShowMessage(StrFormat(prjmsg::kNoSelectedNaBox, prjcode::kNoSelectedNa), PromptIcon::Warning);
   }
@@ -183,36 +183,36 @@ CNAUsr* EditCommands::SelectedAdapterOrTell() {
 }
 
 void EditCommands::AddAdapter() {
-  CProjectUsr* project = ProjectOfNode(tree_.SelectedNode());
+  ProjectNode* project = ProjectOfNode(tree_.SelectedNode());
   if (project == nullptr) {
     prompter_.ShowMessage(StrFormat(prjmsg::kSelectItemBox, prjcode::kSelectItem), PromptIcon::Warning);
     return;
   }
-  if (CNAUsr* added = run_add_adapter_dialog(*project, nullptr)) Changed(added);
+  if (AdapterNode* added = run_add_adapter_dialog(*project, nullptr)) Changed(added);
 }
 
 void EditCommands::AddModule() {
-  CNAUsr* adapter = SelectedAdapterOrTell();
+  AdapterNode* adapter = SelectedAdapterOrTell();
   if (adapter == nullptr) return;
   if (run_add_modules_dialog(*adapter)) Changed(adapter);
 }
 
 void EditCommands::Move(bool up) {
-  auto* module = dynamic_cast<CIOUsr*>(tree_.SelectedNode());
+  auto* module = dynamic_cast<ModuleNode*>(tree_.SelectedNode());
   if (module == nullptr) return;
   if (editor_.MoveModule(*module, up) == 1) Changed(module);
 }
 
 void EditCommands::Delete() {
-  Wrapper* node = SelectionOrTell();
+  Node* node = SelectionOrTell();
   if (node == nullptr) return;
-  const Wrapper* next = NeighbourAfterDelete(projects_.Workspace(), *node);
+  const Node* next = NeighbourAfterDelete(projects_.Workspace(), *node);
   if (editor_.Delete(*node) == 1) Changed(next);
 }
 
 void EditCommands::Rename() {
-  Wrapper* node = SelectionOrTell();
-  if (node == nullptr || dynamic_cast<CProjectUsr*>(node) || projects_.Workspace().ViewMode() != kViewUser) return;
+  Node* node = SelectionOrTell();
+  if (node == nullptr || dynamic_cast<ProjectNode*>(node) || projects_.Workspace().ViewMode() != kViewUser) return;
   // Asked again until the new name is taken or the dialog is cancelled.
   for (;;) {
     const std::optional<std::string> name = run_rename_dialog(node->GetName());
@@ -224,46 +224,46 @@ void EditCommands::Rename() {
 }
 
 void EditCommands::Properties() {
-  Wrapper* node = SelectionOrTell();
+  Node* node = SelectionOrTell();
   if (node == nullptr) return;
   PropertiesOf(*node);
 }
 
-void EditCommands::PropertiesOf(Wrapper& node) {
+void EditCommands::PropertiesOf(Node& node) {
   if (run_properties_dialog(node)) Changed(&node);
 }
 
 void EditCommands::ResetToFactory() {
-  Wrapper* node = SelectionOrTell();
+  Node* node = SelectionOrTell();
   if (node == nullptr) return;
-  auto* adapter = dynamic_cast<CNAUsr*>(node);
-  auto* module = dynamic_cast<CIOUsr*>(node);
+  auto* adapter = dynamic_cast<AdapterNode*>(node);
+  auto* module = dynamic_cast<ModuleNode*>(node);
   // Refusals (a module without parameters, other node kinds) come from the editor.
   if ((adapter == nullptr && module == nullptr) || (module && module->Memory(kMemoryPara) == nullptr)) {
     editor_.ResetToFactory(*node, false);
     return;
   }
-  const std::string target = node->GetTreeUniqueName(projects_.Workspace().ViewMode());
+  const std::string target = node->TreeLabel(projects_.Workspace().ViewMode());
   const std::optional<bool> with_modules = run_reset_dialog(target, adapter && !adapter->Modules().empty());
   if (!with_modules) return;
   if (editor_.ResetToFactory(*node, *with_modules) == 1) Changed(node);
 }
 
 void EditCommands::CheckProject() {
-  CProjectUsr* project = ProjectOfNode(tree_.SelectedNode());
+  ProjectNode* project = ProjectOfNode(tree_.SelectedNode());
   if (project == nullptr) {
     prompter_.ShowMessage(StrFormat(prjmsg::kSelectItemBox, prjcode::kSelectItem), PromptIcon::Warning);
     return;
   }
   const ProjectWorkspace& workspace = projects_.Workspace();
-  ShowCheckResult(CheckValidationProject(*project, workspace.ViewMode(), workspace.GetCatalog().Errors()));
+  ShowCheckResult(ValidateProject(*project, workspace.ViewMode(), workspace.GetCatalog().Errors()));
 }
 
 void EditCommands::CheckAdapter() {
-  CNAUsr* adapter = SelectedAdapterOrTell();
+  AdapterNode* adapter = SelectedAdapterOrTell();
   if (adapter == nullptr) return;
   const ProjectWorkspace& workspace = projects_.Workspace();
-  ShowCheckResult(CheckValidationAdapter(*adapter, workspace.ViewMode(), workspace.GetCatalog().Errors()));
+  ShowCheckResult(ValidateAdapter(*adapter, workspace.ViewMode(), workspace.GetCatalog().Errors()));
 }
 
 void EditCommands::ShowCheckResult(const ValidationReport& report) {
@@ -275,21 +275,21 @@ void EditCommands::ShowCheckResult(const ValidationReport& report) {
   show_validation(report, help_folder_() / guitext::kValidationHelpPage);
 }
 
-void EditCommands::DropCatalogEntry(const QString& kind, const QString& id, Wrapper* target) {
+void EditCommands::DropCatalogEntry(const QString& kind, const QString& id, Node* target) {
   ProjectWorkspace& workspace = projects_.Workspace();
   const CatalogDrop drop = JudgeCatalogDrop(workspace, kind.toStdString(), id.toStdString(), target);
   switch (drop.action) {
     case DropAction::Ignore: return;
     case DropAction::Refuse: prompter_.ShowMessage(drop.refusal, PromptIcon::Information); return;
     case DropAction::AddAdapter:
-      if (CNAUsr* added = run_add_adapter_dialog(*drop.project, drop.adapter_def)) Changed(added);
+      if (AdapterNode* added = run_add_adapter_dialog(*drop.project, drop.adapter_def)) Changed(added);
       return;
     case DropAction::AddModule: break;
   }
   int selected = drop.after;
   ModuleListEditor list(workspace, *drop.adapter, prompter_);
   if (!list.Add(drop.module_def, "", selected)) return;
-  const CIOUsr* added = list.Entries()[static_cast<size_t>(selected)].node;
+  const ModuleNode* added = list.Entries()[static_cast<size_t>(selected)].node;
   if (list.Apply()) Changed(added);
 }
 

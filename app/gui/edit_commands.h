@@ -49,7 +49,7 @@ class EditCommands : public QObject {
   void Rename();
   void Properties();
   // The Properties dialog of a given node (a picture of the Image tab).
-  void PropertiesOf(Wrapper& node);
+  void PropertiesOf(Node& node);
   void ResetToFactory();
   void CheckProject();
   void CheckAdapter();
@@ -57,7 +57,7 @@ class EditCommands : public QObject {
   // after the module it was dropped on (at the end on the adapter) with the
   // checks of the Add IO Modules dialog; an adapter ("NA") opens the Add
   // Network Adapter dialog with it chosen.
-  void DropCatalogEntry(const QString& kind, const QString& id, Wrapper* target);
+  void DropCatalogEntry(const QString& kind, const QString& id, Node* target);
 
   // The dialogs; the tests replace them.
   // The new name, or nullopt on Cancel.
@@ -67,11 +67,11 @@ class EditCommands : public QObject {
   // Shows the findings of a check that found errors (in the one Validation Result window).
   std::function<void(const ValidationReport& report, const std::filesystem::path& help_page)> show_validation;
   // The adapter added, or null on Cancel; chosen: the adapter chosen at the start (may be null).
-  std::function<CNAUsr*(CProjectUsr& project, const NADef* chosen)> run_add_adapter_dialog;
+  std::function<AdapterNode*(ProjectNode& project, const NADef* chosen)> run_add_adapter_dialog;
   // True when the adapter's modules were changed.
-  std::function<bool(CNAUsr& adapter)> run_add_modules_dialog;
+  std::function<bool(AdapterNode& adapter)> run_add_modules_dialog;
   // True when something was applied.
-  std::function<bool(Wrapper& node)> run_properties_dialog;
+  std::function<bool(Node& node)> run_properties_dialog;
 
  signals:
   // The projects were edited (the tree has been rebuilt).
@@ -79,9 +79,9 @@ class EditCommands : public QObject {
 
  private:
   void Move(bool up);
-  Wrapper* SelectionOrTell();
-  CNAUsr* SelectedAdapterOrTell();
-  void Changed(const Wrapper* select);
+  Node* SelectionOrTell();
+  AdapterNode* SelectedAdapterOrTell();
+  void Changed(const Node* select);
   void ShowCheckResult(const ValidationReport& report);
 
   GuiProjectCommands& projects_;

@@ -41,7 +41,7 @@ QLabel* TextField(const QFont& font, QWidget* parent) {
 
 }  // namespace
 
-ImageView::ImageView(std::function<bool(const CNAUsr&)> lost, QWidget* parent)
+ImageView::ImageView(std::function<bool(const AdapterNode&)> lost, QWidget* parent)
     : QScrollArea(parent), model_({}, std::move(lost)) {
   setObjectName("ImageView");
   setWidgetResizable(true);
@@ -74,8 +74,8 @@ ImageView::ImageView(std::function<bool(const CNAUsr&)> lost, QWidget* parent)
   setWidget(page_);
 }
 
-int ImageView::RefreshView(Wrapper* selected, bool force, int view_mode) {
-  const Wrapper* before = model_.ShownNode();
+int ImageView::RefreshView(Node* selected, bool force, int view_mode) {
+  const Node* before = model_.ShownNode();
   const int result = model_.RefreshView(selected, force, view_mode);
   if (result == 1 || model_.ShownNode() != before) ShowContent();
   if (result == 1) horizontalScrollBar()->setValue(0);
@@ -87,7 +87,7 @@ void ImageView::Reset() {
   ShowContent();
 }
 
-void ImageView::Relabel(Wrapper* selected, int view_mode) {
+void ImageView::Relabel(Node* selected, int view_mode) {
   model_.Relabel(selected, view_mode);
   title_->setText(QString::fromStdString(model_.Content().title));
 }
@@ -147,7 +147,7 @@ void ImageView::ShowContent() {
 }
 
 void ImageView::OnPictureClicked(int id) {
-  Wrapper* node = model_.PictureNode(id);
+  Node* node = model_.PictureNode(id);
   if (node != nullptr && on_picture_clicked) on_picture_clicked(*node);
 }
 

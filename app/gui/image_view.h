@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "docs/pictures.h"
+#include "exports/pictures.h"
 
 class QLabel;
 class QToolButton;
@@ -20,16 +20,16 @@ class ImageView : public QScrollArea {
  public:
   // lost: whether a monitored adapter has lost its station (its pictures
   // then change to the "-OFF" ones).
-  explicit ImageView(std::function<bool(const CNAUsr&)> lost = {}, QWidget* parent = nullptr);
+  explicit ImageView(std::function<bool(const AdapterNode&)> lost = {}, QWidget* parent = nullptr);
 
   ImageViewModel& Model() { return model_; }
   // Rebuilds when the node differs from the one shown or force is set.
-  int RefreshView(Wrapper* selected, bool force, int view_mode);
+  int RefreshView(Node* selected, bool force, int view_mode);
   void Reset();
-  void Relabel(Wrapper* selected, int view_mode);
+  void Relabel(Node* selected, int view_mode);
 
   // A picture was clicked: its node.
-  std::function<void(Wrapper& node)> on_picture_clicked;
+  std::function<void(Node& node)> on_picture_clicked;
 
   QLabel* Title() const { return title_; }
   QLabel* Caption(int row) const { return captions_[row]; }

@@ -13,7 +13,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "core/value_rule.h"
-#include "docs/messages.h"
+#include "exports/messages.h"
 
 namespace kestrion {
 namespace {
@@ -25,7 +25,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-InquiryDialog::InquiryDialog(std::vector<InquiryItem> items, const Wrapper& scope_node,
+InquiryDialog::InquiryDialog(std::vector<InquiryItem> items, const Node& scope_node,
                              std::filesystem::path project_folder, std::filesystem::path help_folder,
                              Prompter& prompter, QWidget* parent)
     : QDialog(parent),

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "docs/inquiry.h"
+#include "exports/inquiry.h"
 
 class QLabel;
 class QTableWidget;
@@ -18,7 +18,7 @@ class InquiryDialog : public QDialog {
  public:
   // scope_node: the project or the adapter the list is of; project_folder:
   // where the save dialog starts; help_folder: the product help pages.
-  InquiryDialog(std::vector<InquiryItem> items, const Wrapper& scope_node, std::filesystem::path project_folder,
+  InquiryDialog(std::vector<InquiryItem> items, const Node& scope_node, std::filesystem::path project_folder,
                 std::filesystem::path help_folder, Prompter& prompter, QWidget* parent = nullptr);
 
   QTableWidget* Table() const { return table_; }

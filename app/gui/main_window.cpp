@@ -241,7 +241,7 @@ void MainWindow::CreateMainView() {
   };
   connect(project_window_, &ProjectWindow::SelectionChanged, comment_view_, refresh_comment);
   connect(main_view_, &QTabWidget::currentChanged, comment_view_, refresh_comment);
-  connect(comment_view_, &CommentView::CommentEdited, this, [this](Wrapper* node) {
+  connect(comment_view_, &CommentView::CommentEdited, this, [this](Node* node) {
     // The project now has unsaved edits: its label and the title say so.
     project_window_->Model()->RefreshNode(ProjectOfNode(node));
     UpdateTitle();
@@ -291,7 +291,7 @@ void MainWindow::SetTitle(const std::string& title) {
 
 void MainWindow::UpdateTitle() {
   // As desktop programs do: the project at work, with "*" while it has unsaved edits.
-  const CProjectUsr* project = project_window_ ? project_window_->SelectedProject() : nullptr;
+  const ProjectNode* project = project_window_ ? project_window_->SelectedProject() : nullptr;
   if (project == nullptr) {
     setWindowTitle(base_title_);
     return;

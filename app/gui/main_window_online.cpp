@@ -51,10 +51,10 @@ void MainWindow::AttachOnline() {
   });
   online_->SetSelection([this] { return project_window_->SelectedNode(); });
   online_->SetStateView(
-      [this](Wrapper& node, StateImage image) { project_window_->Model()->setNodeState(&node, TreeState(image)); });
+      [this](Node& node, StateImage image) { project_window_->Model()->setNodeState(&node, TreeState(image)); });
   online_->Connect(Wire(CommandId::StartMonitoring), Wire(CommandId::StopMonitoring));
   connect(Wire(CommandId::AutomaticScan), &QAction::triggered, this, [this] {
-    CProjectUsr* project = project_window_->SelectedProject();
+    ProjectNode* project = project_window_->SelectedProject();
     if (project == nullptr) return;
     RunAutoScanCommand(*online_, projects_->Workspace(), prompter_, *project, [this] { main_view_->setCurrentIndex(0); },
                        this);
@@ -66,7 +66,7 @@ void MainWindow::AttachOnline() {
   online_->SetValidationView([this](const ValidationReport& report) {
     edits_->show_validation(report, session_.Folders().help / guitext::kValidationHelpPage);
   });
-  connect(online_, &OnlineCommands::ProjectValuesChanged, this, [this](Wrapper* node) {
+  connect(online_, &OnlineCommands::ProjectValuesChanged, this, [this](Node* node) {
     project_window_->Model()->RefreshNode(node);
     UpdateTitle();
   });

@@ -35,7 +35,7 @@ OnlineCommands::OnlineCommands(ProjectWorkspace& workspace, Prompter& prompter, 
   workspace_.SetBindingHooks(&binder_);
   status_timer_ = new QTimer(this);
   connect(status_timer_, &QTimer::timeout, this, [this] {
-    monitor_.UpdateCommStatusAllPrj();
+    monitor_.UpdateCommStatusOfAllProjects();
     emit StateChanged();
   });
 }
@@ -48,7 +48,7 @@ void OnlineCommands::Connect(QAction* start, QAction* stop) {
 }
 
 void OnlineCommands::StartMonitoring() {
-  CProjectUsr* project = ProjectOf(selected_ ? selected_() : nullptr);
+  ProjectNode* project = ProjectOf(selected_ ? selected_() : nullptr);
   if (project == nullptr) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   monitor_.Start(*project);
@@ -57,7 +57,7 @@ void OnlineCommands::StartMonitoring() {
 }
 
 void OnlineCommands::StopMonitoring() {
-  CProjectUsr* project = ProjectOf(selected_ ? selected_() : nullptr);
+  ProjectNode* project = ProjectOf(selected_ ? selected_() : nullptr);
   if (project == nullptr) return;
   monitor_.Stop(*project);
   emit StateChanged();
@@ -68,16 +68,16 @@ void OnlineCommands::ConnectTransfers(const TransferActions& actions) {
     if (action) connect(action, &QAction::triggered, this, slot);
   };
   hook(actions.compare, [this] { CompareWithOffline(); });
-  hook(actions.download, [this] { RunTransfer(&OnlineTransfers::OnOnlineDn); });
-  hook(actions.upload, [this] { RunTransfer(&OnlineTransfers::OnOnlineUp); });
-  hook(actions.reset, [this] { RunTransfer(&OnlineTransfers::OnOnlineResetPara); });
+  hook(actions.download, [this] { RunTransfer(&OnlineTransfers::OnOnlineDownload); });
+  hook(actions.upload, [this] { RunTransfer(&OnlineTransfers::OnOnlineUpload); });
+  hook(actions.reset, [this] { RunTransfer(&OnlineTransfers::OnOnlineResetParameters); });
   hook(actions.copy, [this] { RunTransfer(&OnlineTransfers::OnOnlineCopyToOffline); });
 }
 
-void OnlineCommands::RunTransfer(int (OnlineTransfers::*command)(Wrapper*, int)) {
-  Wrapper* selected = selected_ ? selected_() : nullptr;
+void OnlineCommands::RunTransfer(int (OnlineTransfers::*command)(Node*, int)) {
+  Node* selected = selected_ ? selected_() : nullptr;
   if (selected == nullptr) return;
-  CProjectUsr* project = ProjectOf(selected);
+  ProjectNode* project = ProjectOf(selected);
   const bool was_modified = project && project->Modified();
   (transfers_.*command)(selected, views_.CurrentTab());
   if (project && project->Modified() != was_modified) emit ProjectValuesChanged(project);
@@ -85,13 +85,13 @@ void OnlineCommands::RunTransfer(int (OnlineTransfers::*command)(Wrapper*, int))
 }
 
 void OnlineCommands::CompareWithOffline() {
-  CNAUsr* adapter = transfers_.PrepareCompare(selected_ ? selected_() : nullptr);
+  AdapterNode* adapter = transfers_.PrepareCompare(selected_ ? selected_() : nullptr);
   if (adapter == nullptr) return;
   CompareOfflineDialog dialog(
       transfers_.Comparer(), [this](std::string_view title, const std::function<int()>& work) {
         return RunBusy(title, 30000, work);
       },
-      binder_.GetPrompter(), adapter, adapter->GetTreeUniqueName(workspace_.ViewMode()), DialogParent());
+      binder_.GetPrompter(), adapter, adapter->TreeLabel(workspace_.ViewMode()), DialogParent());
   dialog.exec();
 }
 
@@ -104,10 +104,10 @@ void OnlineCommands::ShowValidationResult(const ValidationReport& report) {
 void OnlineCommands::ShowCompareResult(const std::vector<CompareEntry>& entries) {
   // The commands act on the selection: its adapter is the one compared
   // again; a project (monitoring start) has none to offer.
-  Wrapper* selected = selected_ ? selected_() : nullptr;
-  auto* module = dynamic_cast<CIOUsr*>(selected);
-  CNAUsr* adapter = module ? module->Adapter() : dynamic_cast<CNAUsr*>(selected);
-  const std::string label = adapter ? adapter->GetTreeUniqueName(workspace_.ViewMode()) : std::string();
+  Node* selected = selected_ ? selected_() : nullptr;
+  auto* module = dynamic_cast<ModuleNode*>(selected);
+  AdapterNode* adapter = module ? module->Adapter() : dynamic_cast<AdapterNode*>(selected);
+  const std::string label = adapter ? adapter->TreeLabel(workspace_.ViewMode()) : std::string();
   CompareOfflineDialog dialog(
       transfers_.Comparer(), [this](std::string_view title, const std::function<int()>& work) {
         return RunBusy(title, 30000, work);
@@ -130,7 +130,7 @@ QString OnlineCommands::StatusText() const {
       .arg(monitor_.MonitoredAdapterCount());
 }
 
-void OnlineCommands::StartRefreshTimer(CProjectUsr& project, int period_ms) {
+void OnlineCommands::StartRefreshTimer(ProjectNode& project, int period_ms) {
   QTimer*& timer = refresh_timers_[&project];
   if (timer == nullptr) {
     timer = new QTimer(this);
@@ -141,7 +141,7 @@ void OnlineCommands::StartRefreshTimer(CProjectUsr& project, int period_ms) {
   timer->start(period_ms);
 }
 
-void OnlineCommands::StopRefreshTimer(CProjectUsr& project) {
+void OnlineCommands::StopRefreshTimer(ProjectNode& project) {
   auto it = refresh_timers_.find(&project);
   if (it == refresh_timers_.end()) return;
   it->second->stop();
@@ -153,7 +153,7 @@ void OnlineCommands::StartStatusTimer(int period_ms) { status_timer_->start(peri
 
 void OnlineCommands::StopStatusTimer() { status_timer_->stop(); }
 
-void OnlineCommands::StateImageChanged(Wrapper& node, StateImage image) {
+void OnlineCommands::StateImageChanged(Node& node, StateImage image) {
   if (show_state_) show_state_(node, image);
 }
 

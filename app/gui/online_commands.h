@@ -31,12 +31,12 @@ class OnlineCommands : public QObject, public TransferHost {
   ~OnlineCommands() override;
 
   // The selected node (the commands act on its project).
-  void SetSelection(std::function<Wrapper*()> selected) { selected_ = std::move(selected); }
+  void SetSelection(std::function<Node*()> selected) { selected_ = std::move(selected); }
   // Where the program folder and log switches come from; read at every
   // binding, since the configuration is read after the window exists.
   void SetSettingsSource(std::function<OnlineSettings()> source) { binder_.SetSettingsSource(std::move(source)); }
   // Shows a node's state image (the project tree).
-  void SetStateView(std::function<void(Wrapper&, StateImage)> show) { show_state_ = std::move(show); }
+  void SetStateView(std::function<void(Node&, StateImage)> show) { show_state_ = std::move(show); }
   void Connect(QAction* start, QAction* stop);
   // The transfer commands and Compare with Offline.
   struct TransferActions {
@@ -63,11 +63,11 @@ class OnlineCommands : public QObject, public TransferHost {
   QString StatusText() const;
 
   // MonitorHost
-  void StartRefreshTimer(CProjectUsr& project, int period_ms) override;
-  void StopRefreshTimer(CProjectUsr& project) override;
+  void StartRefreshTimer(ProjectNode& project, int period_ms) override;
+  void StopRefreshTimer(ProjectNode& project) override;
   void StartStatusTimer(int period_ms) override;
   void StopStatusTimer() override;
-  void StateImageChanged(Wrapper& node, StateImage image) override;
+  void StateImageChanged(Node& node, StateImage image) override;
   void OnlineRefresh(std::string_view view_name, int flag) override { views_.OnlineRefresh(view_name, flag); }
   void RefreshView(int flag, std::string_view view_name) override { views_.RefreshView(flag, view_name); }
   int RunBusy(std::string_view title, int expected_ms, const std::function<int()>& work) override;
@@ -81,7 +81,7 @@ class OnlineCommands : public QObject, public TransferHost {
   // status bar follow.
   void StateChanged();
   // A command changed the project's values (Copy to Project).
-  void ProjectValuesChanged(Wrapper* node);
+  void ProjectValuesChanged(Node* node);
 
  private:
   ProjectWorkspace& workspace_;
@@ -91,15 +91,15 @@ class OnlineCommands : public QObject, public TransferHost {
   OnlineTransfers transfers_;
   JobRunner jobs_;
   ViewRefreshRouter views_;
-  std::function<Wrapper*()> selected_;
-  std::function<void(Wrapper&, StateImage)> show_state_;
-  std::map<CProjectUsr*, QTimer*> refresh_timers_;
+  std::function<Node*()> selected_;
+  std::function<void(Node&, StateImage)> show_state_;
+  std::map<ProjectNode*, QTimer*> refresh_timers_;
   QTimer* status_timer_ = nullptr;
   std::function<void(const ValidationReport&)> show_validation_;
 
   QWidget* DialogParent() const;
   // Runs one transfer command on the selection and the current tab.
-  void RunTransfer(int (OnlineTransfers::*command)(Wrapper*, int));
+  void RunTransfer(int (OnlineTransfers::*command)(Node*, int));
 };
 
 }  // namespace kestrion

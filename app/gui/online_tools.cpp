@@ -7,7 +7,7 @@
 #include "address_map_view.h"
 #include "core/prompter.h"
 #include "core/text.h"
-#include "docs/address_map_export.h"
+#include "exports/address_map_export.h"
 #include "edit_commands.h"
 #include "online/binding.h"
 #include "online/special_commands.h"
@@ -55,8 +55,8 @@ GuiOnlineTools::GuiOnlineTools(GuiProjectCommands& projects, ProjectWindow& tree
   // A new tree view mode renames the first row.
   if (auto* view_modes = parent ? parent->findChild<QComboBox*>("ViewModeBox") : nullptr) {
     connect(view_modes, &QComboBox::currentIndexChanged, this, [this] {
-      if (const Wrapper* shown = model_.Shown()) {
-        model_.RenewFirstLabel(shown->GetTreeUniqueName(projects_.Workspace().ViewMode()));
+      if (const Node* shown = model_.Shown()) {
+        model_.RenewFirstLabel(shown->TreeLabel(projects_.Workspace().ViewMode()));
         view_->Show(model_.Grid());
       }
     });
@@ -75,7 +75,7 @@ void GuiOnlineTools::Connect(const std::function<QAction*(CommandId)>& command) 
 
 void GuiOnlineTools::RefreshAddressMap(bool force) {
   if (main_view_.currentWidget() != view_ && !force) return;
-  Wrapper* selected = tree_.SelectedNode();
+  Node* selected = tree_.SelectedNode();
   if (selected == nullptr) {
     model_.Clear();
     view_->Show(model_.Grid());
@@ -86,29 +86,29 @@ void GuiOnlineTools::RefreshAddressMap(bool force) {
 
 void GuiOnlineTools::ViewAddressMap() {
   int slot = 0;
-  CNAUsr* adapter = AddrMapTarget(tree_.SelectedNode(), slot);
+  AdapterNode* adapter = AddrMapTarget(tree_.SelectedNode(), slot);
   if (adapter == nullptr) {
     prompter_.ShowMessage(StrFormat(prjmsg::kNoSelectedNaBox, prjcode::kNoSelectedNa), PromptIcon::Warning);
     return;
   }
-  online_.Binder().ShowAddresMap(*adapter, slot);
+  online_.Binder().ShowAddressMap(*adapter, slot);
 }
 
 void GuiOnlineTools::ExportAddressMap() {
-  Wrapper* selection = tree_.SelectedNode();
-  CProjectUsr* project = ProjectOfNode(selection);
+  Node* selection = tree_.SelectedNode();
+  ProjectNode* project = ProjectOfNode(selection);
   if (project == nullptr) {
     prompter_.ShowMessage(StrFormat(prjmsg::kSelectItemBox, prjcode::kSelectItem), PromptIcon::Warning);
     return;
   }
   // The selected station, or the whole project when the project is selected.
-  std::vector<CNAUsr*> adapters;
-  if (CNAUsr* adapter = AdapterOfNode(selection)) {
+  std::vector<AdapterNode*> adapters;
+  if (AdapterNode* adapter = AdapterOfNode(selection)) {
     adapters.push_back(adapter);
   } else {
     for (const auto& a : project->Adapters()) adapters.push_back(a.get());
   }
-  const Wrapper& scope = adapters.size() == 1 && selection != project ? static_cast<Wrapper&>(*adapters[0]) : *project;
+  const Node& scope = adapters.size() == 1 && selection != project ? static_cast<Node&>(*adapters[0]) : *project;
   const std::string proposed = StrFormat(kAddressMapFileName, scope.GetName().c_str());
   const std::filesystem::path start = session_.Folders().projects / proposed;
   const std::optional<std::string> file = prompter_.ChooseSaveFile(start.string(), {kAddressMapFileFilter, "csv"});
@@ -123,13 +123,13 @@ void GuiOnlineTools::ExportAddressMap() {
 }
 
 void GuiOnlineTools::SpecialCommands() {
-  CNAUsr* adapter = AdapterOfNode(tree_.SelectedNode());
+  AdapterNode* adapter = AdapterOfNode(tree_.SelectedNode());
   if (adapter == nullptr) {
     prompter_.ShowMessage(StrFormat(prjmsg::kNoSelectedNaBox, prjcode::kNoSelectedNa), PromptIcon::Warning);
     return;
   }
   SpecialCommandDialogModel model(
-      online_.Binder(), prompter_, *adapter, adapter->GetTreeUniqueName(projects_.Workspace().ViewMode()),
+      online_.Binder(), prompter_, *adapter, adapter->TreeLabel(projects_.Workspace().ViewMode()),
       [this](std::string_view title, int ms, const std::function<int()>& work) { return online_.RunBusy(title, ms, work); });
   run_special_dialog(model);
 }

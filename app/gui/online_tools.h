@@ -29,7 +29,7 @@ class Prompter;
 class ProjectWindow;
 class ShellSession;
 class SpecialCommandDialogModel;
-class Wrapper;
+class Node;
 
 class GuiOnlineTools : public QObject {
   Q_OBJECT

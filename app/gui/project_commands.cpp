@@ -107,14 +107,14 @@ GuiProjectCommands::GuiProjectCommands(const Catalog& catalog, Prompter& prompte
 
 GuiProjectCommands::~GuiProjectCommands() = default;
 
-void GuiProjectCommands::Changed(const Wrapper* select) {
+void GuiProjectCommands::Changed(const Node* select) {
   tree_.Refresh(workspace_);
   if (select) tree_.Select(select);
   emit ProjectsChanged();
 }
 
-CProjectUsr* GuiProjectCommands::SelectedProjectOrTell() {
-  CProjectUsr* project = tree_.SelectedProject();
+ProjectNode* GuiProjectCommands::SelectedProjectOrTell() {
+  ProjectNode* project = tree_.SelectedProject();
   if (project == nullptr) {
     prompter_.ShowMessage(StrFormat(prjmsg::kSelectItemBox, prjcode::kSelectItem), PromptIcon::Warning);
   }
@@ -128,30 +128,30 @@ void GuiProjectCommands::New() {
 }
 
 void GuiProjectCommands::Open() {
-  if (CProjectUsr* project = commands_.OnFileOpenPrj()) Changed(project);
+  if (ProjectNode* project = commands_.ChooseAndOpenProject()) Changed(project);
 }
 
 void GuiProjectCommands::OpenRecent(const std::string& path) {
-  CProjectUsr* project = commands_.OpenPath(path);
+  ProjectNode* project = commands_.OpenPath(path);
   if (project) Changed(project);
 }
 
 void GuiProjectCommands::Save() {
-  if (CProjectUsr* project = SelectedProjectOrTell()) {
+  if (ProjectNode* project = SelectedProjectOrTell()) {
     commands_.OnFileSave(*project);
     Changed();
   }
 }
 
 void GuiProjectCommands::SaveAs() {
-  if (CProjectUsr* project = SelectedProjectOrTell()) {
+  if (ProjectNode* project = SelectedProjectOrTell()) {
     commands_.OnFileSaveAs(*project);
     Changed();
   }
 }
 
 void GuiProjectCommands::Close() {
-  if (CProjectUsr* project = SelectedProjectOrTell()) {
+  if (ProjectNode* project = SelectedProjectOrTell()) {
     commands_.CloseProject(*project, true, true);
     Changed();
   }

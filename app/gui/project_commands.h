@@ -70,8 +70,8 @@ class GuiProjectCommands : public QObject {
   void ProjectsChanged();
 
  private:
-  CProjectUsr* SelectedProjectOrTell();
-  void Changed(const Wrapper* select = nullptr);
+  ProjectNode* SelectedProjectOrTell();
+  void Changed(const Node* select = nullptr);
 
   const Catalog& catalog_;
   Prompter& prompter_;

@@ -11,7 +11,7 @@
 namespace kestrion {
 
 struct ProjectTreeModel::Item {
-  Wrapper* node = nullptr;
+  Node* node = nullptr;
   Item* parent = nullptr;
   std::vector<std::unique_ptr<Item>> children;
   QString label;
@@ -31,11 +31,11 @@ struct ProjectTreeModel::Item {
 namespace {
 
 // The nodes under a node in tree order: a project's adapters, an adapter's modules.
-std::vector<Wrapper*> ChildNodes(const Wrapper* node) {
-  std::vector<Wrapper*> nodes;
-  if (const auto* project = dynamic_cast<const CProjectUsr*>(node)) {
+std::vector<Node*> ChildNodes(const Node* node) {
+  std::vector<Node*> nodes;
+  if (const auto* project = dynamic_cast<const ProjectNode*>(node)) {
     for (const auto& adapter : project->Adapters()) nodes.push_back(adapter.get());
-  } else if (const auto* adapter = dynamic_cast<const CNAUsr*>(node)) {
+  } else if (const auto* adapter = dynamic_cast<const AdapterNode*>(node)) {
     for (const auto& module : adapter->Modules()) nodes.push_back(module.get());
   }
   return nodes;
@@ -75,23 +75,23 @@ ProjectTreeModel::ProjectTreeModel(QObject* parent) : QAbstractItemModel(parent)
 
 ProjectTreeModel::~ProjectTreeModel() = default;
 
-QString ProjectTreeModel::LabelOf(const Wrapper& node, int view_mode) {
-  QString label = QString::fromStdString(node.GetTreeUniqueName(view_mode));
-  if (const auto* project = dynamic_cast<const CProjectUsr*>(&node); project && project->Modified()) label += '*';
+QString ProjectTreeModel::LabelOf(const Node& node, int view_mode) {
+  QString label = QString::fromStdString(node.TreeLabel(view_mode));
+  if (const auto* project = dynamic_cast<const ProjectNode*>(&node); project && project->Modified()) label += '*';
   return label;
 }
 
 void ProjectTreeModel::Sync(const ProjectWorkspace& workspace) {
   view_mode_ = workspace.ViewMode();
-  std::vector<Wrapper*> projects;
+  std::vector<Node*> projects;
   for (const auto& project : workspace.Projects()) projects.push_back(project.get());
   SyncChildren(*root_, projects, view_mode_);
 }
 
-void ProjectTreeModel::SyncChildren(Item& parent, const std::vector<Wrapper*>& nodes, int view_mode) {
+void ProjectTreeModel::SyncChildren(Item& parent, const std::vector<Node*>& nodes, int view_mode) {
   const QModelIndex parent_index = IndexOfItem(&parent);
   auto& children = parent.children;
-  const std::set<Wrapper*> wanted(nodes.begin(), nodes.end());
+  const std::set<Node*> wanted(nodes.begin(), nodes.end());
 
   for (int row = static_cast<int>(children.size()) - 1; row >= 0; --row) {
     if (wanted.count(children[static_cast<size_t>(row)]->node)) continue;
@@ -154,11 +154,11 @@ void ProjectTreeModel::UpdateItem(Item& item, int view_mode) {
   emit dataChanged(index, index, {Qt::DisplayRole, Qt::DecorationRole});
 }
 
-void ProjectTreeModel::RefreshNode(const Wrapper* node) {
+void ProjectTreeModel::RefreshNode(const Node* node) {
   if (Item* item = ItemOf(node)) UpdateItem(*item, view_mode_);
 }
 
-void ProjectTreeModel::setNodeState(const Wrapper* node, NodeState state) {
+void ProjectTreeModel::setNodeState(const Node* node, NodeState state) {
   Item* item = ItemOf(node);
   if (item == nullptr || item->state == state) return;
   item->state = state;
@@ -166,12 +166,12 @@ void ProjectTreeModel::setNodeState(const Wrapper* node, NodeState state) {
   emit dataChanged(index, index, {Qt::DecorationRole});
 }
 
-NodeState ProjectTreeModel::nodeState(const Wrapper* node) const {
+NodeState ProjectTreeModel::nodeState(const Node* node) const {
   const Item* item = ItemOf(node);
   return item ? item->state : NodeState::None;
 }
 
-ProjectTreeModel::Item* ProjectTreeModel::ItemOf(const Wrapper* node) const {
+ProjectTreeModel::Item* ProjectTreeModel::ItemOf(const Node* node) const {
   auto it = by_node_.find(node);
   return it == by_node_.end() ? nullptr : it->second;
 }
@@ -181,15 +181,15 @@ QModelIndex ProjectTreeModel::IndexOfItem(const Item* item) const {
   return createIndex(item->Row(), 0, const_cast<Item*>(item));
 }
 
-QModelIndex ProjectTreeModel::IndexOf(const Wrapper* node) const { return IndexOfItem(ItemOf(node)); }
+QModelIndex ProjectTreeModel::IndexOf(const Node* node) const { return IndexOfItem(ItemOf(node)); }
 
-Wrapper* ProjectTreeModel::NodeOf(const QModelIndex& index) {
+Node* ProjectTreeModel::NodeOf(const QModelIndex& index) {
   return index.isValid() ? static_cast<Item*>(index.internalPointer())->node : nullptr;
 }
 
 QIcon ProjectTreeModel::IconOf(const Item& item) const {
   QIcon base;
-  if (dynamic_cast<const CProjectUsr*>(item.node)) {
+  if (dynamic_cast<const ProjectNode*>(item.node)) {
     base = QApplication::style()->standardIcon(item.monitoring ? QStyle::SP_DirOpenIcon : QStyle::SP_DirIcon);
   } else if (item.icon_index >= 0) {
     auto cached = catalog_icons_.find(item.icon_index);
@@ -201,7 +201,7 @@ QIcon ProjectTreeModel::IconOf(const Item& item) const {
     base = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
   }
   if (item.state != NodeState::None) return WithBadge(base, BadgeColour(item.state));
-  if (item.monitoring && !dynamic_cast<const CProjectUsr*>(item.node)) {
+  if (item.monitoring && !dynamic_cast<const ProjectNode*>(item.node)) {
     return WithBadge(base, BadgeColour(NodeState::MonitoringOk));
   }
   return base;

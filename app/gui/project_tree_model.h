@@ -22,7 +22,7 @@ enum class NodeState { None, MonitoringOk, MonitoringFailed, BusFault, FieldPowe
 class ProjectTreeModel : public QAbstractItemModel {
   Q_OBJECT
  public:
-  // The node of an index, as a quintptr (Wrapper*).
+  // The node of an index, as a quintptr (Node*).
   static constexpr int kNodeRole = Qt::UserRole + 1;
 
   explicit ProjectTreeModel(QObject* parent = nullptr);
@@ -32,16 +32,16 @@ class ProjectTreeModel : public QAbstractItemModel {
   // modules added, removed or moved, labels and icons changed.
   void Sync(const ProjectWorkspace& workspace);
   // Relabels one node's row (after a change that Sync would also find).
-  void RefreshNode(const Wrapper* node);
+  void RefreshNode(const Node* node);
   // Shows the node's state icon; emits dataChanged for that row only.
-  void setNodeState(const Wrapper* node, NodeState state);
-  NodeState nodeState(const Wrapper* node) const;
+  void setNodeState(const Node* node, NodeState state);
+  NodeState nodeState(const Node* node) const;
 
-  QModelIndex IndexOf(const Wrapper* node) const;
-  static Wrapper* NodeOf(const QModelIndex& index);
+  QModelIndex IndexOf(const Node* node) const;
+  static Node* NodeOf(const QModelIndex& index);
 
   // The label a node shows: its tree label, with "*" after a modified project's name.
-  static QString LabelOf(const Wrapper& node, int view_mode);
+  static QString LabelOf(const Node& node, int view_mode);
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -53,14 +53,14 @@ class ProjectTreeModel : public QAbstractItemModel {
  private:
   struct Item;
 
-  void SyncChildren(Item& parent, const std::vector<Wrapper*>& nodes, int view_mode);
+  void SyncChildren(Item& parent, const std::vector<Node*>& nodes, int view_mode);
   void UpdateItem(Item& item, int view_mode);
   QModelIndex IndexOfItem(const Item* item) const;
-  Item* ItemOf(const Wrapper* node) const;
+  Item* ItemOf(const Node* node) const;
   QIcon IconOf(const Item& item) const;
 
   std::unique_ptr<Item> root_;
-  std::map<const Wrapper*, Item*> by_node_;
+  std::map<const Node*, Item*> by_node_;
   mutable std::map<int, QIcon> catalog_icons_;   // drawn once per catalog icon number
   int view_mode_ = kViewUser;
 };

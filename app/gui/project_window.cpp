@@ -65,7 +65,7 @@ void ProjectWindow::dropEvent(QDropEvent* event) {
 
 void ProjectWindow::Refresh(const ProjectWorkspace& workspace) {
   // The selection moves while rows go; listeners hear once, at the end.
-  const Wrapper* selected = SelectedNode();
+  const Node* selected = SelectedNode();
   syncing_ = true;
   model_->Sync(workspace);
   if (SelectedNode() != selected) Select(selected);
@@ -73,15 +73,15 @@ void ProjectWindow::Refresh(const ProjectWorkspace& workspace) {
   emit SelectionChanged();
 }
 
-Wrapper* ProjectWindow::SelectedNode() const { return ProjectTreeModel::NodeOf(currentIndex()); }
+Node* ProjectWindow::SelectedNode() const { return ProjectTreeModel::NodeOf(currentIndex()); }
 
-CProjectUsr* ProjectWindow::SelectedProject() const {
+ProjectNode* ProjectWindow::SelectedProject() const {
   QModelIndex index = currentIndex();
   while (index.parent().isValid()) index = index.parent();
-  return dynamic_cast<CProjectUsr*>(ProjectTreeModel::NodeOf(index));
+  return dynamic_cast<ProjectNode*>(ProjectTreeModel::NodeOf(index));
 }
 
-void ProjectWindow::Select(const Wrapper* node) {
+void ProjectWindow::Select(const Node* node) {
   const QModelIndex index = model_->IndexOf(node);
   if (!index.isValid()) {
     selectionModel()->clear();

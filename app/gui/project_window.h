@@ -22,11 +22,11 @@ class ProjectWindow : public QTreeView {
   // selected when it still exists, new rows are expanded.
   void Refresh(const ProjectWorkspace& workspace);
 
-  Wrapper* SelectedNode() const;
+  Node* SelectedNode() const;
   // The project of the selection, or null.
-  CProjectUsr* SelectedProject() const;
+  ProjectNode* SelectedProject() const;
   // Selects the node's row (null: clears the selection).
-  void Select(const Wrapper* node);
+  void Select(const Node* node);
   // The labels of every row, depth first (what the user reads, top to bottom).
   QStringList Labels() const;
   // The label of the selected row, or empty.
@@ -40,7 +40,7 @@ class ProjectWindow : public QTreeView {
   // The selected node changed.
   void SelectionChanged();
   // A catalog entry was dropped on target (null: on no item).
-  void CatalogEntryDropped(const QString& kind, const QString& id, Wrapper* target);
+  void CatalogEntryDropped(const QString& kind, const QString& id, Node* target);
   // The context menu was asked for at a global position, on the node now selected (null: none).
   void ContextMenuRequested(const QPoint& global_pos);
 

@@ -31,7 +31,7 @@ int IntOr(const QString& text, int fallback) {
 
 }  // namespace
 
-PropertiesDialog::PropertiesDialog(ProjectEditor& editor, Wrapper& node, QWidget* parent)
+PropertiesDialog::PropertiesDialog(ProjectEditor& editor, Node& node, QWidget* parent)
     : QDialog(parent), editor_(editor), node_(node), property_rows_(PropertyRows(node, editor.Workspace().GetCatalog().Texts())) {
   setObjectName("PropertiesDialog");
   setWindowTitle(UiText(guitext::kPropertiesCaption));
@@ -133,7 +133,7 @@ QString PropertiesDialog::Value(const QString& item) const {
 }
 
 void PropertiesDialog::accept() {
-  if (auto* project = dynamic_cast<CProjectUsr*>(&node_)) {
+  if (auto* project = dynamic_cast<ProjectNode*>(&node_)) {
     if (RowOf(proprow::kCommInterval) < 0) {
       QDialog::accept();
       return;
@@ -144,7 +144,7 @@ void PropertiesDialog::accept() {
     if (editor_.ApplyProjectProperties(*project, interval, update) == 1) QDialog::accept();
     return;
   }
-  if (auto* adapter = dynamic_cast<CNAUsr*>(&node_)) {
+  if (auto* adapter = dynamic_cast<AdapterNode*>(&node_)) {
     CommSettings values;
     values.ip_address = Value(proprow::kIp).toStdString();
     values.com_port = Value(proprow::kComPort).toStdString();

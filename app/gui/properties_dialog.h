@@ -18,7 +18,7 @@ namespace kestrion {
 class PropertiesDialog : public QDialog {
   Q_OBJECT
  public:
-  PropertiesDialog(ProjectEditor& editor, Wrapper& node, QWidget* parent = nullptr);
+  PropertiesDialog(ProjectEditor& editor, Node& node, QWidget* parent = nullptr);
 
   QTableWidget* Rows() const { return rows_; }
   // The row with the item name, or -1.
@@ -37,7 +37,7 @@ class PropertiesDialog : public QDialog {
   void EditSerial(int row);
 
   ProjectEditor& editor_;
-  Wrapper& node_;
+  Node& node_;
   std::vector<PropertyRow> property_rows_;
   QTableWidget* rows_;
   QLabel* hint_;

@@ -94,7 +94,7 @@ TargetChoiceDialog::TargetChoiceDialog(const TargetChoiceRequest& request, QWidg
 }
 
 CompareOfflineDialog::CompareOfflineDialog(OfflineComparer& comparer, BusyRunner busy, Prompter& prompter,
-                                           CNAUsr* adapter, const std::string& label, QWidget* parent)
+                                           AdapterNode* adapter, const std::string& label, QWidget* parent)
     : QDialog(parent), comparer_(comparer), busy_(std::move(busy)), prompter_(prompter), adapter_(adapter) {
   setObjectName("CompareOfflineDlg");
   setWindowTitle("Compare with Offline");
@@ -142,7 +142,7 @@ CompareOfflineDialog::CompareOfflineDialog(OfflineComparer& comparer, BusyRunner
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
-  connect(start_, &QPushButton::clicked, this, &CompareOfflineDialog::OnBtnDoCompare);
+  connect(start_, &QPushButton::clicked, this, &CompareOfflineDialog::OnCompareClicked);
   resize(640, 420);
 }
 
@@ -169,7 +169,7 @@ void CompareOfflineDialog::ShowEntries(const std::vector<CompareEntry>& entries)
   if (grid_->topLevelItemCount() > 0) grid_->setCurrentItem(grid_->topLevelItem(0));
 }
 
-void CompareOfflineDialog::OnBtnDoCompare() {
+void CompareOfflineDialog::OnCompareClicked() {
   if (adapter_ == nullptr) return;
   if (!configuration_->isChecked() && !parameters_->isChecked()) {
     prompter_.ShowMessage(onlmsg::kSelectScope, PromptIcon::None);

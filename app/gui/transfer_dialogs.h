@@ -37,13 +37,13 @@ class CompareOfflineDialog : public QDialog {
  public:
   // adapter may be null (a list prepared for a whole project): then only the
   // list is shown and "Start comparing" stays disabled.
-  CompareOfflineDialog(OfflineComparer& comparer, BusyRunner busy, Prompter& prompter, CNAUsr* adapter,
+  CompareOfflineDialog(OfflineComparer& comparer, BusyRunner busy, Prompter& prompter, AdapterNode* adapter,
                        const std::string& label, QWidget* parent = nullptr);
 
   // Fills the grid, in list order, and selects the first row.
   void ShowEntries(const std::vector<CompareEntry>& entries);
   // "Start comparing".
-  void OnBtnDoCompare();
+  void OnCompareClicked();
 
   QTreeWidget* Grid() const { return grid_; }
   QCheckBox* ParametersBox() const { return parameters_; }
@@ -52,7 +52,7 @@ class CompareOfflineDialog : public QDialog {
   OfflineComparer& comparer_;
   BusyRunner busy_;
   Prompter& prompter_;
-  CNAUsr* adapter_;
+  AdapterNode* adapter_;
   QTreeWidget* grid_ = nullptr;
   QCheckBox* configuration_ = nullptr;
   QCheckBox* parameters_ = nullptr;

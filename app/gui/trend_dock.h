@@ -28,7 +28,7 @@ class TrendDock : public QDockWidget {
  public:
   // One plotted channel: the node, the channel and the row's tag.
   struct Channel {
-    Wrapper* node = nullptr;
+    Node* node = nullptr;
     const ChannelDef* channel = nullptr;
     bool input = true;
     std::string tag;

@@ -49,7 +49,7 @@ void ReplaceTab(QTabWidget& tabs, int index, QWidget* view) {
   tabs.insertTab(index, view, caption);
 }
 
-bool NodeInWorkspace(const ProjectWorkspace& workspace, const Wrapper* node) {
+bool NodeInWorkspace(const ProjectWorkspace& workspace, const Node* node) {
   for (const auto& project : workspace.Projects()) {
     for (const auto& adapter : project->Adapters()) {
       if (adapter.get() == node) return true;
@@ -120,7 +120,7 @@ GuiValueViews::GuiValueViews(GuiProjectCommands& projects, ProjectWindow& tree, 
   process.count = [this] { return static_cast<int>(process_image_.Rows().size()); };
   process.parent = [this](int row) { return process_image_.Rows()[static_cast<size_t>(row)].parent; };
   process.text = [this](int row, int column) -> QString {
-    const ProcessImgRow& r = process_image_.Rows()[static_cast<size_t>(row)];
+    const ProcessImageRow& r = process_image_.Rows()[static_cast<size_t>(row)];
     switch (column) {
       case kPiName: return Q(r.label);
       case kPiType: return Q(r.type);
@@ -139,10 +139,10 @@ GuiValueViews::GuiValueViews(GuiProjectCommands& projects, ProjectWindow& tree, 
     return result == 1;
   };
   process.icon = [this](int row) {
-    const ProcessImgRow& r = process_image_.Rows()[static_cast<size_t>(row)];
+    const ProcessImageRow& r = process_image_.Rows()[static_cast<size_t>(row)];
     return r.IsChannel() ? QIcon() : NodeIcon(r.image);
   };
-  process_grid_ = new GridItemModel(Headers(kProcessImgColumns, 6), kPiProject, process, this);
+  process_grid_ = new GridItemModel(Headers(kProcessImageColumns, 6), kPiProject, process, this);
 
   GridItemModel::Access params;
   params.count = [this] { return static_cast<int>(parameters_.Rows().size()); };
@@ -177,7 +177,7 @@ GuiValueViews::GuiValueViews(GuiProjectCommands& projects, ProjectWindow& tree, 
   };
   parameters_grid_ = new GridItemModel(Headers(kParametersColumns, 4), kPaProject, params, this);
 
-  process_tab_ = new ValueTabView(process_grid_, kProcessImgColumnWidths, 6, &main_view);
+  process_tab_ = new ValueTabView(process_grid_, kProcessImageColumnWidths, 6, &main_view);
   process_tab_->setObjectName("ProcessImgView");
   parameters_tab_ = new ValueTabView(parameters_grid_, kParametersColumnWidths, 4, &main_view);
   parameters_tab_->setObjectName("ParametersView");
@@ -240,7 +240,7 @@ GuiValueViews::GuiValueViews(GuiProjectCommands& projects, ProjectWindow& tree, 
   trend_timer_ = new QTimer(this);
   connect(trend_timer_, &QTimer::timeout, this, &GuiValueViews::SampleTrendsOffTab);
   online.Views().Attach(
-      kProcessImgViewName, [this](int flag) { UpdateProcessImage(flag); }, [this](int flag) { RefreshProcessImage(flag); });
+      kProcessImageViewName, [this](int flag) { UpdateProcessImage(flag); }, [this](int flag) { RefreshProcessImage(flag); });
   online.Views().Attach(
       kParametersViewName, [this](int flag) { UpdateParameters(flag); }, [this](int flag) { RefreshParameters(flag); });
 }
@@ -259,18 +259,18 @@ QIcon GuiValueViews::NodeIcon(int icon_index) {
 
 void GuiValueViews::RefreshProcessImage(int flag) {
   if (!Current(process_tab_) && flag != 1) return;
-  Wrapper* selected = tree_.SelectedNode();
+  Node* selected = tree_.SelectedNode();
   process_image_.RefreshView(selected, flag, projects_.Workspace().ViewMode(), AnalogMode());
   process_grid_->Rebuild();
   process_tab_->ShowRebuilt();
-  const CProjectUsr* project = ProjectOfNode(selected);
+  const ProjectNode* project = ProjectOfNode(selected);
   if (project != nullptr && project->monitoring == 1) UpdateProcessImage(1);
 }
 
 void GuiValueViews::UpdateProcessImage(int flag) {
   if (!Current(process_tab_)) return;
   ApplyOnlineUpdate(*process_grid_,
-                    [this, flag](std::vector<int>* changed) { process_image_.UpdateOnlineVals(flag, changed); },
+                    [this, flag](std::vector<int>* changed) { process_image_.UpdateOnlineValues(flag, changed); },
                     kPiOnline, kPiUnit);
   for (TrendDock* trend : trends_) trend->Sample(source_);
 }
@@ -288,7 +288,7 @@ void GuiValueViews::RefreshParameters(int flag) {
 void GuiValueViews::UpdateParameters(int flag) {
   if (!Current(parameters_tab_)) return;
   ApplyOnlineUpdate(*parameters_grid_,
-                    [this, flag](std::vector<int>* changed) { parameters_.UpdateOnlineVals(flag, changed); },
+                    [this, flag](std::vector<int>* changed) { parameters_.UpdateOnlineValues(flag, changed); },
                     kPaOnline, kPaOnline);
 }
 
@@ -306,7 +306,7 @@ void GuiValueViews::OnAnalogMode() {
   // ChangeValMode: the rows again in the new form, and their online values.
   const bool online_shown = process_image_.OnlineShown();
   RefreshProcessImage(1);
-  const CProjectUsr* project = ProjectOfNode(tree_.SelectedNode());
+  const ProjectNode* project = ProjectOfNode(tree_.SelectedNode());
   if (online_shown || (project != nullptr && project->monitoring == 1)) UpdateProcessImage(1);
 }
 
@@ -346,7 +346,7 @@ void GuiValueViews::SampleTrendsOffTab() {
   if (Current(process_tab_)) return;
   source_.BeginRefresh();
   for (TrendDock* trend : trends_) {
-    const CProjectUsr* project = ProjectOfNode(trend->Channels().front().node);
+    const ProjectNode* project = ProjectOfNode(trend->Channels().front().node);
     if (project != nullptr && project->monitoring == 1) trend->Sample(source_);
   }
 }
@@ -362,7 +362,7 @@ TrendDock* GuiValueViews::OpenTrend() {
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   for (int row : rows) {
-    const ProcessImgRow& r = process_image_.Rows()[static_cast<size_t>(row)];
+    const ProcessImageRow& r = process_image_.Rows()[static_cast<size_t>(row)];
     if (!r.Plottable()) continue;
     channels.push_back({r.node, r.channel, r.input, r.tag, {r.label, r.unit}});
   }
@@ -381,7 +381,7 @@ TrendDock* GuiValueViews::OpenTrend() {
   });
   trends_.push_back(dock);
   // Off the tab, at the View Update Time of the project plotted.
-  if (const CProjectUsr* project = ProjectOfNode(dock->Channels().front().node)) {
+  if (const ProjectNode* project = ProjectOfNode(dock->Channels().front().node)) {
     trend_timer_->start(project->mon_update_time);
   }
   dock->show();

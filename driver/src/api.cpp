@@ -170,7 +170,7 @@ TIDEWIRE_API int drvSetProcessImgMode(TidewireHandle handle, intptr_t device, in
 TIDEWIRE_API AddrMapRecord* drvGetAddresMap(TidewireHandle handle, intptr_t device, int slot) {
   return Call<AddrMapRecord*>(handle, "DASF_GetAddresMap", nullptr, nullptr,
                               [&](DriverInstance& i) -> AddrMapRecord* {
-                                const auto map = i.GetAddresMap(device, slot);
+                                const auto map = i.ReadAddressMap(device, slot);
                                 return map ? tidewire::NewAddrMapRecord(*map) : nullptr;
                               });
 }

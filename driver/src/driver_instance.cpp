@@ -164,7 +164,7 @@ int DriverInstance::Uninitialize() {
 
 // ---- Windows and scan ----------------------------------------------------------------
 
-std::optional<AddressMap> DriverInstance::GetAddresMap(intptr_t key, int slot) {
+std::optional<AddressMap> DriverInstance::ReadAddressMap(intptr_t key, int slot) {
   std::lock_guard lock(call_mutex_);
   const AdapterImage* image = devices_.Image(key);
   if (image == nullptr) {

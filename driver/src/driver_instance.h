@@ -60,7 +60,7 @@ class DriverInstance {
   int RefuseModuleList(intptr_t key, const char* reason);
   int SetProcessImgMode(intptr_t key, int input_mode, int output_mode);
   // The address map in the image's modes; null with a log line.
-  std::optional<AddressMap> GetAddresMap(intptr_t key, int slot);
+  std::optional<AddressMap> ReadAddressMap(intptr_t key, int slot);
   // drvShowAddresMap's part before the window: stores the given modes (not on a
   // running instance) and builds the map in them; result is the failure code.
   std::optional<AddressMap> PrepareAddresMap(intptr_t key, int slot, const int16_t* input_mode,

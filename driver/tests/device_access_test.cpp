@@ -268,7 +268,7 @@ TEST_F(DeviceAccessTest, BuiltInIoLiesBeforeTheStatusWordAndTheModules) {
   EXPECT_EQ(station_->Outputs(1), (Bytes{0x81}));
 
   // The address map: the built-in channels, then the module behind the status word.
-  const auto map = instance_->GetAddresMap(kKey, 0);
+  const auto map = instance_->ReadAddressMap(kKey, 0);
   ASSERT_TRUE(map);
   ASSERT_EQ(map->members.size(), 2u);
   EXPECT_EQ(map->members[0].model, "NA");

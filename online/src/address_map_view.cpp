@@ -69,15 +69,15 @@ AddrMapGrid AddrMapGridFromRecord(const AddrMapRecord& record) {
   return grid;
 }
 
-CNAUsr* AddrMapTarget(Wrapper* node, int& slot) {
+AdapterNode* AddrMapTarget(Node* node, int& slot) {
   if (node == nullptr) return nullptr;
   if (node->IsType(kTagNA)) {
     slot = -1;
-    return static_cast<CNAUsr*>(node);
+    return static_cast<AdapterNode*>(node);
   }
   if (!node->IsType(kTagIO)) return nullptr;
-  auto* module = static_cast<CIOUsr*>(node);
-  CNAUsr* adapter = module->Adapter();
+  auto* module = static_cast<ModuleNode*>(node);
+  AdapterNode* adapter = module->Adapter();
   if (adapter == nullptr) return nullptr;
   // The driver numbers modules by their place in the list it was given.
   const auto& modules = adapter->Modules();
@@ -87,13 +87,13 @@ CNAUsr* AddrMapTarget(Wrapper* node, int& slot) {
   return adapter;
 }
 
-int AddressMapViewModel::RefreshView(Wrapper* selected, int flag) {
+int AddressMapViewModel::RefreshView(Node* selected, int flag) {
   if (selected == nullptr) return 2;
   int slot = 0;
-  CNAUsr* adapter = AddrMapTarget(selected, slot);
+  AdapterNode* adapter = AddrMapTarget(selected, slot);
   bool rebuild = flag == 1 || selected != shown_;
-  if (adapter != nullptr && adapter->img_mode_changed) {
-    adapter->img_mode_changed = 0;
+  if (adapter != nullptr && adapter->image_mode_changed) {
+    adapter->image_mode_changed = 0;
     rebuild = true;
   }
   if (!rebuild) return 2;
@@ -101,16 +101,16 @@ int AddressMapViewModel::RefreshView(Wrapper* selected, int flag) {
   return grid_.rows.empty() && adapter == nullptr ? 2 : 1;
 }
 
-void AddressMapViewModel::Rebuild(Wrapper& node) {
+void AddressMapViewModel::Rebuild(Node& node) {
   Clear();
   shown_ = &node;
   int slot = 0;
-  CNAUsr* adapter = AddrMapTarget(&node, slot);
+  AdapterNode* adapter = AddrMapTarget(&node, slot);
   if (adapter == nullptr) return;
-  AddrMapRecord* record = binder_.GetAddresMap(*adapter, slot, false);
+  AddrMapRecord* record = binder_.ReadAddressMap(*adapter, slot, false);
   if (record == nullptr) return;
   grid_ = AddrMapGridFromRecord(*record);
-  binder_.ClearGettedAddresMap(*adapter, record);
+  binder_.FreeAddressMap(*adapter, record);
 }
 
 void AddressMapViewModel::Clear() {

@@ -60,7 +60,7 @@ const IODef* FindModule(const Catalog& catalog, std::string_view bus_type, const
 bool IsNetworkScanKind(int kind) { return kind == kCommTcp || kind == 1; }
 bool IsSerialScanKind(int kind) { return kind == kCommRs232 || kind == kCommRs422 || kind == kCommRs485; }
 
-ScanSettings ScanSettingsOf(const CProjectUsr& project) {
+ScanSettings ScanSettingsOf(const ProjectNode& project) {
   ScanSettings s;
   s.kind = project.CommType();
   int64_t first = 0, last = 0;
@@ -72,22 +72,22 @@ ScanSettings ScanSettingsOf(const CProjectUsr& project) {
     s.first_node = first;
     s.last_node = last;
   }
-  if (SplitFields(project.scan_serial_comm_set, ',').size() == 4) s.serial_setting = project.scan_serial_comm_set;
+  if (SplitFields(project.scan_serial_parameters, ',').size() == 4) s.serial_setting = project.scan_serial_parameters;
   return s;
 }
 
-void StoreScanSettings(CProjectUsr& project, const ScanSettings& settings) {
+void StoreScanSettings(ProjectNode& project, const ScanSettings& settings) {
   const std::string ports = StrFormat("%lld,%lld", static_cast<long long>(settings.first_port),
                                       static_cast<long long>(settings.last_port));
   const std::string nodes = StrFormat("%lld,%lld", static_cast<long long>(settings.first_node),
                                       static_cast<long long>(settings.last_node));
   if (ports == project.com_port_range && nodes == project.node_addr_range &&
-      settings.serial_setting == project.scan_serial_comm_set) {
+      settings.serial_setting == project.scan_serial_parameters) {
     return;
   }
   project.com_port_range = ports;
   project.node_addr_range = nodes;
-  project.scan_serial_comm_set = settings.serial_setting;
+  project.scan_serial_parameters = settings.serial_setting;
   project.SetModified(true);
 }
 
@@ -235,7 +235,7 @@ void ScanSession::Release() {
   instance_.reset();  // uninitialises the instance and releases the library
 }
 
-ScanOutcome ScanSession::Scan(const CProjectUsr& project, const ScanPlan& plan, const std::string& local_address) {
+ScanOutcome ScanSession::Scan(const ProjectNode& project, const ScanPlan& plan, const std::string& local_address) {
   constexpr const char* kCheckFunc = "OnBtnDoScan";
   Release();
   const int kind = project.CommType();
@@ -289,9 +289,9 @@ ScanOutcome ScanSession::Scan(const CProjectUsr& project, const ScanPlan& plan, 
   return ScanOutcome::Done;
 }
 
-std::vector<CNAUsr*> ApplyScanResult(ProjectWorkspace& workspace, CProjectUsr& project, const ConfigRecordList* list,
+std::vector<AdapterNode*> ApplyScanResult(ProjectWorkspace& workspace, ProjectNode& project, const ConfigRecordList* list,
                                      bool overwrite, DriverBinder* binder) {
-  std::vector<CNAUsr*> created;
+  std::vector<AdapterNode*> created;
   if (list == nullptr) {
     LogError(StrFormat(onlmsg::kScanResultNull, kApplyFunc));
     return created;
@@ -305,7 +305,7 @@ std::vector<CNAUsr*> ApplyScanResult(ProjectWorkspace& workspace, CProjectUsr& p
     const ConfigRecord& record = *list->items[i];
     const NADef* def = FindAdapter(catalog, project.BusType(), record, kApplyFunc).na;
     if (def == nullptr) continue;
-    CNAUsr* adapter = workspace.CreateNA(project, def->id, def->name);
+    AdapterNode* adapter = workspace.CreateAdapter(project, def->id, def->name);
     if (adapter == nullptr) continue;
     // Serial records: the port's line setting in the MAC text, the node in the mask text.
     const std::string_view ip = serial ? "" : record.address;
@@ -322,7 +322,7 @@ std::vector<CNAUsr*> ApplyScanResult(ProjectWorkspace& workspace, CProjectUsr& p
     if (letter == "Unknown") continue;
     for (size_t m = 0; m < record.module_count; ++m) {
       const IODef* io = FindModule(catalog, project.BusType(), letter, record.modules[m].product_code, kApplyFunc);
-      if (io != nullptr) workspace.CreateIO(adapter, io->name, io->id);
+      if (io != nullptr) workspace.CreateModule(adapter, io->name, io->id);
     }
   }
   project.SetModified(true);

@@ -28,9 +28,9 @@ intptr_t NextDeviceId() {
   return next++;
 }
 
-std::string ModelName(const CNAUsr& adapter) { return adapter.GetModelName(); }
+std::string ModelName(const AdapterNode& adapter) { return adapter.GetModelName(); }
 
-std::string ModuleInfoText(const CIOUsr& module) {
+std::string ModuleInfoText(const ModuleNode& module) {
   const IODef& def = *module.Def();
   int input_bits = 0;
   int output_bits = 0;
@@ -57,7 +57,7 @@ int ChannelBitCount(const ChannelDef& channel, bool input) {
   return 8 * DataTypeByteSize(channel.data_type, channel.length);
 }
 
-CommStatus ReduceCommStatus(std::span<const uint8_t, DRV_STATUS_BYTES> bytes) {
+CommStatus CommStatusFromBytes(std::span<const uint8_t, DRV_STATUS_BYTES> bytes) {
   CommStatus status;
   status.device = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
   const int bus = bytes[2] & 0x7F;
@@ -102,23 +102,23 @@ DriverBinder::DriverBinder(ProjectWorkspace& workspace, DriverLoader& loader, Pr
                            OnlineSettings settings)
     : workspace_(workspace), loader_(loader), prompter_(prompter), settings_(std::move(settings)) {}
 
-AdapterLink* DriverBinder::Link(const CNAUsr& adapter) { return dynamic_cast<AdapterLink*>(adapter.online.get()); }
+AdapterLink* DriverBinder::Link(const AdapterNode& adapter) { return dynamic_cast<AdapterLink*>(adapter.online.get()); }
 
-ProjectLink* DriverBinder::Link(const CProjectUsr& project) {
+ProjectLink* DriverBinder::Link(const ProjectNode& project) {
   return dynamic_cast<ProjectLink*>(project.online.get());
 }
 
-AdapterLink& DriverBinder::EnsureLink(CNAUsr& adapter) {
+AdapterLink& DriverBinder::EnsureLink(AdapterNode& adapter) {
   if (Link(adapter) == nullptr) adapter.online = std::make_unique<AdapterLink>();
   return *Link(adapter);
 }
 
-ProjectLink& DriverBinder::EnsureLink(CProjectUsr& project) {
+ProjectLink& DriverBinder::EnsureLink(ProjectNode& project) {
   if (Link(project) == nullptr) project.online = std::make_unique<ProjectLink>();
   return *Link(project);
 }
 
-std::string DriverBinder::Label(const Wrapper& node) const { return node.GetTreeUniqueName(workspace_.ViewMode()); }
+std::string DriverBinder::Label(const Node& node) const { return node.TreeLabel(workspace_.ViewMode()); }
 
 void DriverBinder::Report(const std::string& text, bool log, bool show) const {
   if (log) LogError(text);
@@ -158,12 +158,12 @@ std::shared_ptr<DriverInstance> DriverBinder::CreateInstance(std::shared_ptr<con
 
 // --- Project ---
 
-int DriverBinder::SetBusType(CProjectUsr& project, std::string_view bus_type) {
+int DriverBinder::SetBusType(ProjectNode& project, std::string_view bus_type) {
   project.SetBusType(bus_type, workspace_.GetCatalog().Adapters());
-  return AssignCommTypeLoadMultiDropDriver(project);
+  return LoadSharedLineInstance(project);
 }
 
-int DriverBinder::AssignCommTypeLoadMultiDropDriver(CProjectUsr& project) {
+int DriverBinder::LoadSharedLineInstance(ProjectNode& project) {
   constexpr const char* kFunc = "AssignCommTypeLoadMultiDropDriver";
   ProjectLink& link = EnsureLink(project);
   link.shared.reset();
@@ -190,7 +190,7 @@ int DriverBinder::AssignCommTypeLoadMultiDropDriver(CProjectUsr& project) {
   return 1;
 }
 
-int DriverBinder::SetDriverChannel(CProjectUsr& project, std::string_view property) {
+int DriverBinder::SetDriverChannel(ProjectNode& project, std::string_view property) {
   ProjectLink* link = Link(project);
   if (link == nullptr || link->shared == nullptr || link->shared->Api().drvSetChannelProperty == nullptr) return 0;
   const std::string name = project.GetName();
@@ -198,7 +198,7 @@ int DriverBinder::SetDriverChannel(CProjectUsr& project, std::string_view proper
   return link->shared->Api().drvSetChannelProperty(link->shared->Handle(), name.c_str(), text.c_str());
 }
 
-int DriverBinder::UnloadMultiDropDriver(CProjectUsr& project) {
+int DriverBinder::UnloadSharedLineInstance(ProjectNode& project) {
   if (ProjectLink* link = Link(project)) {
     link->shared.reset();
     link->library.clear();
@@ -206,12 +206,12 @@ int DriverBinder::UnloadMultiDropDriver(CProjectUsr& project) {
   return 1;
 }
 
-bool DriverBinder::HasSharedInstance(const CProjectUsr& project) const {
+bool DriverBinder::HasSharedInstance(const ProjectNode& project) const {
   const ProjectLink* link = Link(project);
   return link != nullptr && link->shared != nullptr;
 }
 
-int DriverBinder::StartMonitoring(CProjectUsr& project) {
+int DriverBinder::StartMonitoring(ProjectNode& project) {
   ProjectLink* link = Link(project);
   if (link == nullptr || link->shared == nullptr) {
     const std::string text = StrFormat(onlmsg::kNoOnlineCommunication, project.GetName().c_str());
@@ -227,7 +227,7 @@ int DriverBinder::StartMonitoring(CProjectUsr& project) {
   return result;
 }
 
-int DriverBinder::StopMonitoring(CProjectUsr& project) {
+int DriverBinder::StopMonitoring(ProjectNode& project) {
   ProjectLink* link = Link(project);
   if (link == nullptr || link->shared == nullptr) {
     Report(StrFormat(onlmsg::kNoOnlineCommunication, project.GetName().c_str()), true, true);
@@ -242,51 +242,51 @@ int DriverBinder::StopMonitoring(CProjectUsr& project) {
   return result;
 }
 
-void DriverBinder::BindProject(CProjectUsr& project) {
-  AssignCommTypeLoadMultiDropDriver(project);
+void DriverBinder::BindProject(ProjectNode& project) {
+  LoadSharedLineInstance(project);
   for (const auto& adapter : project.Adapters()) BindAdapter(*adapter);
 }
 
-void DriverBinder::BindAdapter(CNAUsr& adapter) {
+void DriverBinder::BindAdapter(AdapterNode& adapter) {
   // The saved interval is the project's, for every adapter.
   if (adapter.Project() != nullptr) adapter.comm_interval = adapter.Project()->comm_interval;
-  SetCommProperties(adapter, adapter.IpAddress(), adapter.ComPort(), adapter.SerialCommSet(), adapter.NodeAddr());
+  SetCommProperties(adapter, adapter.IpAddress(), adapter.ComPort(), adapter.SerialParameters(), adapter.NodeAddress());
 }
 
-void DriverBinder::EnsureBound(CNAUsr& adapter) {
-  CProjectUsr* project = adapter.Project();
+void DriverBinder::EnsureBound(AdapterNode& adapter) {
+  ProjectNode* project = adapter.Project();
   if (IsBound(adapter) || project == nullptr) return;
-  if (!HasSharedInstance(*project)) AssignCommTypeLoadMultiDropDriver(*project);
+  if (!HasSharedInstance(*project)) LoadSharedLineInstance(*project);
   BindAdapter(adapter);
 }
 
-void DriverBinder::ProjectOpened(CProjectUsr& project) {
+void DriverBinder::ProjectOpened(ProjectNode& project) {
   if (settings_source_) settings_ = settings_source_();
   BindProject(project);
 }
 
-void DriverBinder::AdapterAdded(CNAUsr& adapter) {
+void DriverBinder::AdapterAdded(AdapterNode& adapter) {
   if (settings_source_) settings_ = settings_source_();
   BindAdapter(adapter);
 }
 
 // --- Adapter ---
 
-void DriverBinder::SetCommProperties(CNAUsr& adapter, std::string_view ip, std::string_view com_port,
+void DriverBinder::SetCommProperties(AdapterNode& adapter, std::string_view ip, std::string_view com_port,
                                      std::string_view serial, std::string_view node_addr) {
   adapter.SetCommunication(ip, com_port, serial, node_addr);
-  LoadCommunicateDriver(adapter);
+  BindOwnInstance(adapter);
 }
 
-const CommDriverInfo* DriverBinder::AdapterDriver(const CNAUsr& adapter) const {
-  const CProjectUsr* project = adapter.Project();
+const CommDriverInfo* DriverBinder::AdapterDriver(const AdapterNode& adapter) const {
+  const ProjectNode* project = adapter.Project();
   if (project == nullptr || adapter.Def() == nullptr) return nullptr;
   const char* text = CommTypeText(project->CommType());
   if (EqualsNoCase(text, "NONE_DRIVER")) return nullptr;
   return adapter.Def()->CommDriverByType(text);
 }
 
-std::string DriverBinder::ChannelProperty(const CNAUsr& adapter, const CommDriverInfo& driver, int code) const {
+std::string DriverBinder::ChannelProperty(const AdapterNode& adapter, const CommDriverInfo& driver, int code) const {
   if (IsNetwork(code)) {
     return FormatChannelProperty(driver.comm_type, NetworkChannelParameters(adapter.IpAddress(), driver.comm_paras));
   }
@@ -294,18 +294,18 @@ std::string DriverBinder::ChannelProperty(const CNAUsr& adapter, const CommDrive
   return driver.comm_type;
 }
 
-std::string DriverBinder::DeviceProperty(const CNAUsr& adapter) const {
-  return FormatDeviceProperty(adapter.comm_interval, adapter.Def()->device_id, adapter.NodeAddr());
+std::string DriverBinder::DeviceProperty(const AdapterNode& adapter) const {
+  return FormatDeviceProperty(adapter.comm_interval, adapter.Def()->device_id, adapter.NodeAddress());
 }
 
-int DriverBinder::LoadCommunicateDriver(CNAUsr& adapter) {
+int DriverBinder::BindOwnInstance(AdapterNode& adapter) {
   constexpr const char* kFunc = "LoadCommunicateDriver";
-  CProjectUsr* project = adapter.Project();
+  ProjectNode* project = adapter.Project();
   if (project == nullptr) {
     prompter_.ShowMessage(onlmsg::kInvalidProjectHandle, PromptIcon::Error);
     return 0;
   }
-  UnloadCommunicateDriver(adapter);
+  UnbindDriver(adapter);
   AdapterLink& link = EnsureLink(adapter);
   const CommDriverInfo* driver = AdapterDriver(adapter);
   if (driver == nullptr || Trim(driver->file_name).empty() || Trim(driver->file_type).empty()) {
@@ -313,7 +313,7 @@ int DriverBinder::LoadCommunicateDriver(CNAUsr& adapter) {
     return 0;
   }
   const int code = CommTypeCode(driver->comm_type);
-  if (IsMultiDrop(code)) return AssignMultiDropDriver(adapter);
+  if (IsMultiDrop(code)) return AttachToSharedLine(adapter);
   if (HasNoOnline(code)) {
     LogGeneral(StrFormat(onlmsg::kNoOnlineFunctions, ModelName(adapter).c_str(), kFunc));
     return 0;
@@ -341,10 +341,10 @@ int DriverBinder::LoadCommunicateDriver(CNAUsr& adapter) {
   }
   if (api->drvSetDeviceProperty &&
       api->drvSetDeviceProperty(handle, link.device_id, model.c_str(), DeviceProperty(adapter).c_str()) == 1) {
-    adapter.node_addr_changed = 0;
+    adapter.node_address_changed = 0;
   }
   if (api->drvSetProcessImgMode) {
-    api->drvSetProcessImgMode(handle, link.device_id, adapter.GetInputImgMode(), adapter.GetOutputImgMode());
+    api->drvSetProcessImgMode(handle, link.device_id, adapter.InputImageMode(), adapter.OutputImageMode());
   }
   LogGeneral(StrFormat(onlmsg::kDriverLoaded, label.c_str(), api->version_text.c_str()));
   // The module list goes with the first use.
@@ -352,8 +352,8 @@ int DriverBinder::LoadCommunicateDriver(CNAUsr& adapter) {
   return 1;
 }
 
-int DriverBinder::AssignMultiDropDriver(CNAUsr& adapter) {
-  CProjectUsr* project = adapter.Project();
+int DriverBinder::AttachToSharedLine(AdapterNode& adapter) {
+  ProjectNode* project = adapter.Project();
   if (project == nullptr) {
     prompter_.ShowMessage(onlmsg::kInvalidProjectHandle, PromptIcon::Error);
     return 0;
@@ -378,17 +378,17 @@ int DriverBinder::AssignMultiDropDriver(CNAUsr& adapter) {
   const std::string model = ModelName(adapter);
   if (api.drvSetDeviceProperty &&
       api.drvSetDeviceProperty(link.Handle(), link.device_id, model.c_str(), DeviceProperty(adapter).c_str()) == 1) {
-    adapter.node_addr_changed = 0;
+    adapter.node_address_changed = 0;
   }
   if (api.drvSetProcessImgMode) {
-    api.drvSetProcessImgMode(link.Handle(), link.device_id, adapter.GetInputImgMode(), adapter.GetOutputImgMode());
+    api.drvSetProcessImgMode(link.Handle(), link.device_id, adapter.InputImageMode(), adapter.OutputImageMode());
   }
   LogGeneral(StrFormat(onlmsg::kDriverAssigned, Label(adapter).c_str()));
   adapter.config_changed = 1;
   return 1;
 }
 
-int DriverBinder::UnloadCommunicateDriver(CNAUsr& adapter) {
+int DriverBinder::UnbindDriver(AdapterNode& adapter) {
   AdapterLink* link = Link(adapter);
   if (link == nullptr || link->instance == nullptr) return 2;
   // A fresh link: an attached device leaves the shared instance, an own
@@ -397,17 +397,17 @@ int DriverBinder::UnloadCommunicateDriver(CNAUsr& adapter) {
   return 1;
 }
 
-bool DriverBinder::IsBound(const CNAUsr& adapter) const {
+bool DriverBinder::IsBound(const AdapterNode& adapter) const {
   const AdapterLink* link = Link(adapter);
   return link != nullptr && link->instance != nullptr;
 }
 
-void DriverBinder::SetCommInterval(CNAUsr& adapter, uint16_t interval_ms) {
+void DriverBinder::SetCommInterval(AdapterNode& adapter, uint16_t interval_ms) {
   adapter.comm_interval = interval_ms;
-  adapter.node_addr_changed = 1;
+  adapter.node_address_changed = 1;
 }
 
-std::string DriverBinder::GetCommKey(const CNAUsr& adapter) {
+std::string DriverBinder::AddressPropertyName(const AdapterNode& adapter) {
   if (adapter.Def() == nullptr || adapter.Project() == nullptr) return {};
   const int code = CommTypeCodeFor(*adapter.Def(), CommTypeText(adapter.Project()->CommType()));
   if (IsNetwork(code)) return "IP Address";
@@ -416,9 +416,9 @@ std::string DriverBinder::GetCommKey(const CNAUsr& adapter) {
   return {};
 }
 
-int DriverBinder::SetModuleList(CNAUsr& adapter) {
+int DriverBinder::SetModuleList(AdapterNode& adapter) {
   constexpr const char* kFunc = "SetModuleList";
-  CProjectUsr* project = adapter.Project();
+  ProjectNode* project = adapter.Project();
   if (project == nullptr) {
     prompter_.ShowMessage(onlmsg::kInvalidProjectHandle, PromptIcon::Error);
     return 0;
@@ -443,12 +443,12 @@ int DriverBinder::SetModuleList(CNAUsr& adapter) {
     adapter.comm_changed = 0;
     sent = true;
   }
-  if (adapter.node_addr_changed && api->drvSetDeviceProperty) {
+  if (adapter.node_address_changed && api->drvSetDeviceProperty) {
     const std::string model = ModelName(adapter);
     if (api->drvSetDeviceProperty(link->Handle(), link->device_id, model.c_str(), DeviceProperty(adapter).c_str()) != 1) {
       return 0;
     }
-    adapter.node_addr_changed = 0;
+    adapter.node_address_changed = 0;
     sent = true;
   }
   if (!adapter.config_changed && !sent) return 1;
@@ -459,7 +459,7 @@ int DriverBinder::SetModuleList(CNAUsr& adapter) {
   return result;
 }
 
-int DriverBinder::BuildModuleList(CNAUsr& adapter, ModuleList& list) {
+int DriverBinder::BuildModuleList(AdapterNode& adapter, ModuleList& list) {
   AdapterLink& link = EnsureLink(adapter);
   std::array<int, kAreaCount> size{};
   adapter.comm_seq_no = 0;
@@ -469,7 +469,7 @@ int DriverBinder::BuildModuleList(CNAUsr& adapter, ModuleList& list) {
   head.slot = 0;
   head.kind = list.Keep(kTagNA);
   head.name = list.Keep(ModelName(adapter));
-  head.para_bytes = static_cast<uint16_t>(adapter.ParaSize());
+  head.para_bytes = static_cast<uint16_t>(adapter.ParameterSize());
   head.init_comm_blocks = list.Keep(na ? na->blocks[0].layout : std::string());
   head.freq_comm_blocks = list.Keep(na ? na->blocks[1].layout : std::string());
   head.input_bytes = static_cast<uint16_t>(adapter.GetInputLength());
@@ -484,10 +484,10 @@ int DriverBinder::BuildModuleList(CNAUsr& adapter, ModuleList& list) {
     module->comm_seq_no = def && def->can_communication ? ++seq : -1;
     for (int area = 0; area < kAreaCount; ++area) module->comm_offset[area] = size[area];
     ModuleEntry entry{};
-    entry.slot = static_cast<int16_t>(module->PosNo());
+    entry.slot = static_cast<int16_t>(module->PositionNumber());
     entry.kind = list.Keep(kTagIO);
     entry.name = list.Keep(Label(*module));
-    entry.para_bytes = static_cast<uint16_t>(module->ParaSize());
+    entry.para_bytes = static_cast<uint16_t>(module->ParameterSize());
     entry.init_comm_blocks = list.Keep("");
     entry.freq_comm_blocks = list.Keep("");
     entry.input_bytes = static_cast<uint16_t>(module->GetInputLength());
@@ -500,7 +500,7 @@ int DriverBinder::BuildModuleList(CNAUsr& adapter, ModuleList& list) {
   return 1;
 }
 
-int DriverBinder::NodeAreaSize(const Wrapper& node, int area) {
+int DriverBinder::NodeAreaSize(const Node& node, int area) {
   const DeviceDef* def = node.Definition();
   if (def == nullptr) return 0;
   const auto* na = dynamic_cast<const NADef*>(def);
@@ -514,7 +514,7 @@ int DriverBinder::NodeAreaSize(const Wrapper& node, int area) {
   }
 }
 
-int DriverBinder::StartMonitoring(CNAUsr& adapter, bool multi_drop) {
+int DriverBinder::StartMonitoring(AdapterNode& adapter, bool multi_drop) {
   AdapterLink* link = Link(adapter);
   if (link == nullptr || link->instance == nullptr) {
     Report(StrFormat(onlmsg::kNoOnlineCommunication, ModelName(adapter).c_str()), true, true);
@@ -533,7 +533,7 @@ int DriverBinder::StartMonitoring(CNAUsr& adapter, bool multi_drop) {
   return result;
 }
 
-int DriverBinder::StopMonitoring(CNAUsr& adapter, bool multi_drop) {
+int DriverBinder::StopMonitoring(AdapterNode& adapter, bool multi_drop) {
   AdapterLink* link = Link(adapter);
   if (link == nullptr || link->instance == nullptr) {
     Report(StrFormat(onlmsg::kNoOnlineCommunication, ModelName(adapter).c_str()), true, true);
@@ -553,7 +553,7 @@ int DriverBinder::StopMonitoring(CNAUsr& adapter, bool multi_drop) {
   return result;
 }
 
-ConfigRecord* DriverBinder::GetOnlineConfig(CNAUsr& adapter, bool show) {
+ConfigRecord* DriverBinder::GetOnlineConfig(AdapterNode& adapter, bool show) {
   AdapterLink* link = Link(adapter);
   if (link == nullptr || link->instance == nullptr) {
     Report(StrFormat(onlmsg::kNoOnlineCommunication, ModelName(adapter).c_str()), true, show);
@@ -566,7 +566,7 @@ ConfigRecord* DriverBinder::GetOnlineConfig(CNAUsr& adapter, bool show) {
   return record;
 }
 
-int DriverBinder::ClearGettedOnlineConfig(CNAUsr& adapter, ConfigRecord* record) {
+int DriverBinder::FreeOnlineConfig(AdapterNode& adapter, ConfigRecord* record) {
   const AdapterLink* link = Link(adapter);
   const DriverApi* api = link ? link->Api() : nullptr;
   if (api == nullptr || api->drvFreeGetIOConfig == nullptr) {
@@ -577,11 +577,11 @@ int DriverBinder::ClearGettedOnlineConfig(CNAUsr& adapter, ConfigRecord* record)
   return record ? api->drvFreeGetIOConfig(link->Handle(), record) : 0;
 }
 
-uint8_t* DriverBinder::GetOnlineData(Wrapper& node, bool whole_station, int area, int mode, std::string_view caller_in,
+uint8_t* DriverBinder::GetOnlineData(Node& node, bool whole_station, int area, int mode, std::string_view caller_in,
                                      bool show, bool log) {
   const std::string caller(caller_in);
-  auto* module = dynamic_cast<CIOUsr*>(&node);
-  CNAUsr* adapter = module ? module->Adapter() : dynamic_cast<CNAUsr*>(&node);
+  auto* module = dynamic_cast<ModuleNode*>(&node);
+  AdapterNode* adapter = module ? module->Adapter() : dynamic_cast<AdapterNode*>(&node);
   AdapterLink* link = adapter ? Link(*adapter) : nullptr;
   if (link == nullptr || link->instance == nullptr) {
     Report(StrFormat(onlmsg::kNoDriverFunc, caller.c_str()), log, show);
@@ -640,10 +640,10 @@ uint8_t* DriverBinder::GetOnlineData(Wrapper& node, bool whole_station, int area
   return address;
 }
 
-int DriverBinder::WriteOnlineData(Wrapper& node, int area, bool factory, std::string_view caller_in, bool show) {
+int DriverBinder::WriteOnlineData(Node& node, int area, bool factory, std::string_view caller_in, bool show) {
   const std::string caller(caller_in);
-  auto* module = dynamic_cast<CIOUsr*>(&node);
-  CNAUsr* adapter = module ? module->Adapter() : dynamic_cast<CNAUsr*>(&node);
+  auto* module = dynamic_cast<ModuleNode*>(&node);
+  AdapterNode* adapter = module ? module->Adapter() : dynamic_cast<AdapterNode*>(&node);
   AdapterLink* link = adapter ? Link(*adapter) : nullptr;
   if (link == nullptr || link->instance == nullptr || link->Api()->drvWriteByte == nullptr) {
     Report(StrFormat(onlmsg::kNoDriverFunc, caller.c_str()), true, show);
@@ -692,7 +692,7 @@ int DriverBinder::WriteOnlineData(Wrapper& node, int area, bool factory, std::st
   return 0;
 }
 
-int DriverBinder::GetCommStatus(CNAUsr& adapter, CommStatus& status) {
+int DriverBinder::ReadCommStatus(AdapterNode& adapter, CommStatus& status) {
   status = kNoCommStatus;
   AdapterLink& link = EnsureLink(adapter);
   const DriverApi* api = link.Api();
@@ -700,7 +700,7 @@ int DriverBinder::GetCommStatus(CNAUsr& adapter, CommStatus& status) {
     // Zero-filled: a short answer must not leave stale bytes behind.
     std::array<uint8_t, DRV_STATUS_BYTES> bytes{};
     if (api->drvRead(link.Handle(), link.device_id, DRV_MODULE_ADAPTER, kAreaStatus, bytes.data(), bytes.size()) > 0) {
-      status = ReduceCommStatus(bytes);
+      status = CommStatusFromBytes(bytes);
     }
   }
   if (status == link.last_status) return 0;
@@ -708,7 +708,7 @@ int DriverBinder::GetCommStatus(CNAUsr& adapter, CommStatus& status) {
   return 1;
 }
 
-int DriverBinder::ShowAddresMap(CNAUsr& adapter, int slot) {
+int DriverBinder::ShowAddressMap(AdapterNode& adapter, int slot) {
   AdapterLink* link = Link(adapter);
   const DriverApi* api = link ? link->Api() : nullptr;
   if (api == nullptr || api->drvShowAddresMap == nullptr) {
@@ -717,13 +717,13 @@ int DriverBinder::ShowAddresMap(CNAUsr& adapter, int slot) {
     prompter_.ShowMessage(StrFormat(onlmsg::kNoShowAddresMapBox, model.c_str()), PromptIcon::Error);
     return 0;
   }
-  int16_t input_mode = adapter.GetInputImgMode();
-  int16_t output_mode = adapter.GetOutputImgMode();
+  int16_t input_mode = adapter.InputImageMode();
+  int16_t output_mode = adapter.OutputImageMode();
   if (SetModuleList(adapter) <= 0) return 0;
   return api->drvShowAddresMap(link->Handle(), link->device_id, slot, &input_mode, &output_mode, 1);
 }
 
-AddrMapRecord* DriverBinder::GetAddresMap(CNAUsr& adapter, int slot, bool log) {
+AddrMapRecord* DriverBinder::ReadAddressMap(AdapterNode& adapter, int slot, bool log) {
   AdapterLink* link = Link(adapter);
   const DriverApi* api = link ? link->Api() : nullptr;
   if (api == nullptr || api->drvGetAddresMap == nullptr) {
@@ -734,12 +734,12 @@ AddrMapRecord* DriverBinder::GetAddresMap(CNAUsr& adapter, int slot, bool log) {
   }
   if (SetModuleList(adapter) <= 0) return nullptr;
   if (api->drvSetProcessImgMode) {
-    api->drvSetProcessImgMode(link->Handle(), link->device_id, adapter.GetInputImgMode(), adapter.GetOutputImgMode());
+    api->drvSetProcessImgMode(link->Handle(), link->device_id, adapter.InputImageMode(), adapter.OutputImageMode());
   }
   return api->drvGetAddresMap(link->Handle(), link->device_id, slot);
 }
 
-int DriverBinder::ClearGettedAddresMap(CNAUsr& adapter, AddrMapRecord* record) {
+int DriverBinder::FreeAddressMap(AdapterNode& adapter, AddrMapRecord* record) {
   const AdapterLink* link = Link(adapter);
   const DriverApi* api = link ? link->Api() : nullptr;
   if (api == nullptr || api->drvFreeGetAddresMap == nullptr) {
@@ -750,7 +750,7 @@ int DriverBinder::ClearGettedAddresMap(CNAUsr& adapter, AddrMapRecord* record) {
   return record ? api->drvFreeGetAddresMap(link->Handle(), record) : 0;
 }
 
-int DriverBinder::SendSpecialCmd(CNAUsr& adapter, int command) {
+int DriverBinder::SendSpecialCmd(AdapterNode& adapter, int command) {
   const AdapterLink* link = Link(adapter);
   const DriverApi* api = link ? link->Api() : nullptr;
   if (api == nullptr || api->drvSendSpecialCmd == nullptr) {
@@ -781,7 +781,7 @@ int DriverBinder::OpenModbusMessenger() {
   return instance->Api().drvShowProtocolComm(instance->Handle(), 1);
 }
 
-std::span<const uint8_t> DriverBinder::Area(const CNAUsr& adapter, int area) const {
+std::span<const uint8_t> DriverBinder::Area(const AdapterNode& adapter, int area) const {
   const AdapterLink* link = Link(adapter);
   if (link == nullptr || area < 0 || area >= kAreaCount) return {};
   return link->areas[static_cast<size_t>(area)];

@@ -115,8 +115,8 @@ std::string CommBlockDisplayText(std::string_view key, std::string_view value, s
   return slot_count ? CutToSlots(text, *slot_count) : text;
 }
 
-std::string GetCommBlockDisplayVal(DriverBinder& binder, std::string_view key, std::string_view value,
-                                   CNAUsr& adapter) {
+std::string CommBlockDisplayValue(DriverBinder& binder, std::string_view key, std::string_view value,
+                                   AdapterNode& adapter) {
   std::optional<int> slots;
   const NADef* def = adapter.Def();
   const ParaDef* item = nullptr;
@@ -129,7 +129,7 @@ std::string GetCommBlockDisplayVal(DriverBinder& binder, std::string_view key, s
     const uint8_t* area = binder.GetOnlineData(adapter, false, kAreaMonInit, 0, "GetCommBlockDisplayVal", false, true);
     const std::span<const uint8_t> bytes = binder.Area(adapter, kAreaMonInit);
     std::string text;
-    if (area && GetUsrValFromOnlineMemory(text, bytes, "GetCommBlockDisplayVal", ValueForm::Normal, AddressOf(*item),
+    if (area && ReadValueFromBytes(text, bytes, "GetCommBlockDisplayVal", ValueForm::Normal, AddressOf(*item),
                                           def->memory_order, nullptr, item->type) == 1) {
       if (const std::optional<int64_t> n = ParseInt(text)) slots = static_cast<int>(*n);
     }

@@ -97,7 +97,7 @@ std::string HexProduct(uint16_t code) { return StrFormat("0x%X", code); }
 }  // namespace
 
 ValueCompare CompareValue(const ParaDef& item, std::span<const uint8_t> project, std::span<const uint8_t> station,
-                          const Wrapper& node, std::string& project_text, std::string& station_text) {
+                          const Node& node, std::string& project_text, std::string& station_text) {
   project_text.clear();
   station_text.clear();
   if (project.empty()) {
@@ -120,11 +120,11 @@ ValueCompare CompareValue(const ParaDef& item, std::span<const uint8_t> project,
   return ValueCompare::Different;
 }
 
-std::string OfflineComparer::Label(const Wrapper& node) const {
-  return node.GetTreeUniqueName(binder_.Workspace().ViewMode());
+std::string OfflineComparer::Label(const Node& node) const {
+  return node.TreeLabel(binder_.Workspace().ViewMode());
 }
 
-int OfflineComparer::CompareOffline(std::vector<CompareEntry>& list, std::string_view target_kind, CNAUsr* adapter,
+int OfflineComparer::CompareOffline(std::vector<CompareEntry>& list, std::string_view target_kind, AdapterNode* adapter,
                                     bool parameters) {
   if (!EqualsNoCase(target_kind, kTagNA)) {
     LogError(StrFormat(onlmsg::kInvalidCompareTarget, std::string(target_kind).c_str(), kCompareFunc));
@@ -137,12 +137,12 @@ int OfflineComparer::CompareOffline(std::vector<CompareEntry>& list, std::string
   ConfigRecord* station = binder_.GetOnlineConfig(*adapter, false);
   if (station == nullptr) return kCompareFailed;
   const int configuration = CompareConfiguration(*adapter, *station, list);
-  binder_.ClearGettedOnlineConfig(*adapter, station);
+  binder_.FreeOnlineConfig(*adapter, station);
   if (configuration != kCompareEqual || !parameters) return configuration;
   return CompareParameters(*adapter, list);
 }
 
-int OfflineComparer::CompareConfiguration(CNAUsr& adapter, const ConfigRecord& station,
+int OfflineComparer::CompareConfiguration(AdapterNode& adapter, const ConfigRecord& station,
                                           std::vector<CompareEntry>& list) {
   const Catalog& catalog = binder_.Workspace().GetCatalog();
   const uint16_t project_code = adapter.Def()->product_id;
@@ -169,7 +169,7 @@ int OfflineComparer::CompareConfiguration(CNAUsr& adapter, const ConfigRecord& s
   bool different = false;
   // The category letter a station module must share with the project's
   // module of that slot (beyond the project's modules: its last one).
-  auto lookup = [&](uint16_t code, const CIOUsr* beside) -> const IODef* {
+  auto lookup = [&](uint16_t code, const ModuleNode* beside) -> const IODef* {
     std::string letter;
     if (beside != nullptr) {
       letter = beside->Category().substr(0, 1);
@@ -188,7 +188,7 @@ int OfflineComparer::CompareConfiguration(CNAUsr& adapter, const ConfigRecord& s
       different = true;
       continue;
     }
-    const CIOUsr* module = modules[i].get();
+    const ModuleNode* module = modules[i].get();
     if (module == nullptr || module->Def() == nullptr) {
       LogError(StrFormat(onlmsg::kNoIOUsrByIndexSeq, static_cast<int>(i), kCompareFunc));
       continue;
@@ -200,19 +200,19 @@ int OfflineComparer::CompareConfiguration(CNAUsr& adapter, const ConfigRecord& s
     different = true;
   }
   for (size_t i = station_count; i < project_count; ++i) {
-    const CIOUsr* module = modules[i].get();
+    const ModuleNode* module = modules[i].get();
     if (module == nullptr) {
       LogError(StrFormat(onlmsg::kNoIOUsrByIndexPos, static_cast<int>(i), kCompareFunc));
       continue;
     }
-    list.push_back({kCompareConfiguration, 0, StrFormat("%02d: %s", module->PosNo(), onlmsg::kNonExistOnline),
+    list.push_back({kCompareConfiguration, 0, StrFormat("%02d: %s", module->PositionNumber(), onlmsg::kNonExistOnline),
                     module->GetModelName(), onlmsg::kNotExisting, ""});
     different = true;
   }
   return different ? kCompareDifferent : kCompareEqual;
 }
 
-int OfflineComparer::CompareParameters(CNAUsr& adapter, std::vector<CompareEntry>& list) {
+int OfflineComparer::CompareParameters(AdapterNode& adapter, std::vector<CompareEntry>& list) {
   const size_t before = list.size();
   bool head_present = false;
   if (DriverBinder::NodeAreaSize(adapter, kAreaMonInit) > 0) {
@@ -249,7 +249,7 @@ int OfflineComparer::CompareParameters(CNAUsr& adapter, std::vector<CompareEntry
   return list.size() > before ? kCompareDifferent : kCompareEqual;
 }
 
-int OfflineComparer::CompareAssignResult(std::string_view kind, int memory_kind, Wrapper& node,
+int OfflineComparer::CompareAssignResult(std::string_view kind, int memory_kind, Node& node,
                                          std::span<const uint8_t> station, std::vector<CompareEntry>& list,
                                          bool head_present) {
   const bool adapter_kind = EqualsNoCase(kind, kTagNA);
@@ -279,8 +279,8 @@ int OfflineComparer::CompareAssignResult(std::string_view kind, int memory_kind,
     if (CompareValue(item, *memory, station_bytes, node, project_text, station_text) != ValueCompare::Different) {
       continue;
     }
-    rows.push_back({kCompareParameter, 0, item.name, GetParaValForUsr(node, project_text, kGivenValueTag, item),
-                    GetParaValForUsr(node, station_text, kGivenValueTag, item), onlmsg::kMismatchValue});
+    rows.push_back({kCompareParameter, 0, item.name, ParameterDisplayText(node, project_text, kGivenValueTag, item),
+                    ParameterDisplayText(node, station_text, kGivenValueTag, item), onlmsg::kMismatchValue});
   }
   if (rows.empty()) return kCompareEqual;
   if (!(adapter_kind && head_present)) list.push_back({kCompareParameter, 1, Label(node), "", "", ""});
@@ -288,7 +288,7 @@ int OfflineComparer::CompareAssignResult(std::string_view kind, int memory_kind,
   return kCompareDifferent;
 }
 
-CompareRun DoCompare(OfflineComparer& comparer, CNAUsr& adapter, bool parameters, std::vector<CompareEntry>& list) {
+CompareRun DoCompare(OfflineComparer& comparer, AdapterNode& adapter, bool parameters, std::vector<CompareEntry>& list) {
   std::vector<CompareEntry> found;
   CompareRun run;
   run.result = comparer.CompareOffline(found, kTagNA, &adapter, parameters);

@@ -14,12 +14,12 @@ namespace {
 
 bool IsNetwork(int code) { return code == kCommTcp || code == 1; }
 
-int AdapterCode(const CNAUsr& adapter) {
+int AdapterCode(const AdapterNode& adapter) {
   if (adapter.Def() == nullptr || adapter.Project() == nullptr) return kCommNoDriver;
   return CommTypeCodeFor(*adapter.Def(), CommTypeText(adapter.Project()->CommType()));
 }
 
-bool CanCommunicate(const CNAUsr& adapter) {
+bool CanCommunicate(const AdapterNode& adapter) {
   const int code = AdapterCode(adapter);
   return code != kCommNone && code != kCommNoDriver && !IsNonCommunicatingAdapter(*adapter.Def());
 }
@@ -33,24 +33,24 @@ bool IsNonCommunicatingAdapter(const NADef& def) {
   return std::any_of(std::begin(kIds), std::end(kIds), [&](uint16_t blocked) { return id == blocked; });
 }
 
-bool CommunicationLost(const CNAUsr& adapter) {
+bool CommunicationLost(const AdapterNode& adapter) {
   const AdapterLink* link = DriverBinder::Link(adapter);
   return adapter.monitoring == 1 && link != nullptr && link->last_status.device == 2;
 }
 
-CProjectUsr* ProjectOf(const Wrapper* node) {
-  if (auto* project = dynamic_cast<const CProjectUsr*>(node)) return const_cast<CProjectUsr*>(project);
-  if (auto* adapter = dynamic_cast<const CNAUsr*>(node)) return adapter->Project();
-  if (auto* module = dynamic_cast<const CIOUsr*>(node)) return module->Adapter() ? module->Adapter()->Project() : nullptr;
+ProjectNode* ProjectOf(const Node* node) {
+  if (auto* project = dynamic_cast<const ProjectNode*>(node)) return const_cast<ProjectNode*>(project);
+  if (auto* adapter = dynamic_cast<const AdapterNode*>(node)) return adapter->Project();
+  if (auto* module = dynamic_cast<const ModuleNode*>(node)) return module->Adapter() ? module->Adapter()->Project() : nullptr;
   return nullptr;
 }
 
 ProjectMonitor::ProjectMonitor(DriverBinder& binder, MonitorHost& host)
-    : binder_(binder), host_(host), comparer_(binder), compare_([this](CNAUsr& adapter, std::vector<CompareEntry>& list) {
+    : binder_(binder), host_(host), comparer_(binder), compare_([this](AdapterNode& adapter, std::vector<CompareEntry>& list) {
         return comparer_.CompareOffline(list, kTagNA, &adapter, false);
       }) {}
 
-bool ProjectMonitor::DuplicateAddresses(const CProjectUsr& project) const {
+bool ProjectMonitor::DuplicateAddresses(const ProjectNode& project) const {
   std::set<std::string> in_use;
   for (const auto& other : binder_.Workspace().Projects()) {
     if (other.get() == &project || !other->monitoring) continue;
@@ -66,7 +66,7 @@ bool ProjectMonitor::DuplicateAddresses(const CProjectUsr& project) const {
     if (!IsNetwork(code)) continue;
     const std::optional<std::string> key = NormalisedCommKey(code, CommSettingsOf(*adapter));
     if (key && in_use.count(*key)) {
-      const std::string label = adapter->GetTreeUniqueName(binder_.Workspace().ViewMode());
+      const std::string label = adapter->TreeLabel(binder_.Workspace().ViewMode());
       LogKestrion(LogCategory::Error, StrFormat(onlmsg::kSameCommLog, label.c_str()));
       found = true;
     }
@@ -74,17 +74,17 @@ bool ProjectMonitor::DuplicateAddresses(const CProjectUsr& project) const {
   return found;
 }
 
-bool ProjectMonitor::OfflineCheckPasses(const CProjectUsr& project) {
+bool ProjectMonitor::OfflineCheckPasses(const ProjectNode& project) {
   const ProjectWorkspace& workspace = binder_.Workspace();
   ValidationReport report =
-      CheckValidationProject(project, workspace.ViewMode(), workspace.GetCatalog().Errors());
+      ValidateProject(project, workspace.ViewMode(), workspace.GetCatalog().Errors());
   if (report.valid) return true;
   binder_.GetPrompter().ShowMessage(onlmsg::kOfflineInvalid, PromptIcon::Error);
   host_.ShowValidationResult(report);
   return false;
 }
 
-bool ProjectMonitor::StationsMatch(CProjectUsr& project) {
+bool ProjectMonitor::StationsMatch(ProjectNode& project) {
   std::vector<CompareEntry> collected;
   const int view_mode = binder_.Workspace().ViewMode();
   host_.RunBusy(onlmsg::kCheckingConfiguration, 30000, [&] {
@@ -95,7 +95,7 @@ bool ProjectMonitor::StationsMatch(CProjectUsr& project) {
       const bool different = result == 2;
       CompareEntry head;
       head.kind = kCompareAdapterEntry;
-      head.item = adapter->GetTreeUniqueName(view_mode);
+      head.item = adapter->TreeLabel(view_mode);
       if (!different) head.result = onlmsg::kCommunicationFail;
       differences.insert(differences.begin(), std::move(head));
       collected.insert(collected.end(), differences.begin(), differences.end());
@@ -109,7 +109,7 @@ bool ProjectMonitor::StationsMatch(CProjectUsr& project) {
   return false;
 }
 
-int ProjectMonitor::Start(CProjectUsr& project) {
+int ProjectMonitor::Start(ProjectNode& project) {
   if (project.monitoring) return 0;
   if (DuplicateAddresses(project)) {
     binder_.GetPrompter().ShowMessage(onlmsg::kSameCommBox, PromptIcon::Error);
@@ -146,12 +146,12 @@ int ProjectMonitor::Start(CProjectUsr& project) {
   host_.StartStatusTimer(1000);
   SetImage(project, StateImage::ProjectMonitoring);
   host_.RefreshView(1, "ParametersView");
-  const std::string label = project.GetTreeUniqueName(binder_.Workspace().ViewMode());
+  const std::string label = project.TreeLabel(binder_.Workspace().ViewMode());
   LogKestrion(LogCategory::General, StrFormat(onlmsg::kMonitoringStarted, label.c_str()));
   return 1;
 }
 
-int ProjectMonitor::Stop(CProjectUsr& project, bool ask) {
+int ProjectMonitor::Stop(ProjectNode& project, bool ask) {
   if (!project.monitoring) return 0;
   if (ask && binder_.GetPrompter().Ask(StrFormat(onlmsg::kAskStop, project.GetName().c_str()), PromptButtons::YesNo,
                                        PromptIcon::Question) != PromptAnswer::Yes) {
@@ -173,17 +173,17 @@ int ProjectMonitor::Stop(CProjectUsr& project, bool ask) {
   host_.StopRefreshTimer(project);
   SetImage(project, StateImage::Project);
   host_.RefreshView(1, "ParametersView");
-  const std::string label = project.GetTreeUniqueName(binder_.Workspace().ViewMode());
+  const std::string label = project.TreeLabel(binder_.Workspace().ViewMode());
   LogKestrion(LogCategory::General, StrFormat(onlmsg::kMonitoringStopped, label.c_str()));
   if (!binder_.Workspace().AnyMonitoring()) host_.StopStatusTimer();
   return 1;
 }
 
-void ProjectMonitor::OnRefreshTimer(CProjectUsr& project, const Wrapper* selected) {
+void ProjectMonitor::OnRefreshTimer(ProjectNode& project, const Node* selected) {
   if (project.monitoring && ProjectOf(selected) == &project) host_.OnlineRefresh("", 0);
 }
 
-void ProjectMonitor::UpdateCommStatusAllPrj() {
+void ProjectMonitor::UpdateCommStatusOfAllProjects() {
   for (const auto& project : binder_.Workspace().Projects()) {
     if (!project->monitoring) continue;
     size_t failed = 0;
@@ -196,7 +196,7 @@ void ProjectMonitor::UpdateCommStatusAllPrj() {
         continue;
       }
       CommStatus status;
-      if (binder_.GetCommStatus(*adapter, status) == 1) {
+      if (binder_.ReadCommStatus(*adapter, status) == 1) {
         host_.OnlineRefresh("", 1);
         SetImage(*adapter, AdapterStateImage(status));
       }
@@ -207,16 +207,16 @@ void ProjectMonitor::UpdateCommStatusAllPrj() {
   }
 }
 
-void ProjectMonitor::UpdateTimeChanged(CProjectUsr& project) {
+void ProjectMonitor::UpdateTimeChanged(ProjectNode& project) {
   if (project.monitoring) host_.StartRefreshTimer(project, project.mon_update_time);
 }
 
-void ProjectMonitor::SetImage(Wrapper& node, StateImage image) {
+void ProjectMonitor::SetImage(Node& node, StateImage image) {
   StateImage* stored = nullptr;
-  if (auto* adapter = dynamic_cast<CNAUsr*>(&node)) {
+  if (auto* adapter = dynamic_cast<AdapterNode*>(&node)) {
     if (DriverBinder::Link(*adapter) == nullptr) adapter->online = std::make_unique<AdapterLink>();
     stored = &DriverBinder::Link(*adapter)->image;
-  } else if (auto* project = dynamic_cast<CProjectUsr*>(&node)) {
+  } else if (auto* project = dynamic_cast<ProjectNode*>(&node)) {
     if (DriverBinder::Link(*project) == nullptr) project->online = std::make_unique<ProjectLink>();
     stored = &DriverBinder::Link(*project)->image;
   }
@@ -225,12 +225,12 @@ void ProjectMonitor::SetImage(Wrapper& node, StateImage image) {
   host_.StateImageChanged(node, image);
 }
 
-StateImage ProjectMonitor::ImageOf(const Wrapper& node) const {
-  if (auto* adapter = dynamic_cast<const CNAUsr*>(&node)) {
+StateImage ProjectMonitor::ImageOf(const Node& node) const {
+  if (auto* adapter = dynamic_cast<const AdapterNode*>(&node)) {
     const AdapterLink* link = DriverBinder::Link(*adapter);
     return link ? link->image : StateImage::Adapter;
   }
-  if (auto* project = dynamic_cast<const CProjectUsr*>(&node)) {
+  if (auto* project = dynamic_cast<const ProjectNode*>(&node)) {
     const ProjectLink* link = DriverBinder::Link(*project);
     return link ? link->image : StateImage::Project;
   }
@@ -257,7 +257,7 @@ int ProjectMonitor::MonitoredAdapterCount() const {
   return count;
 }
 
-bool ProjectCanCommunicate(const CProjectUsr& project) {
+bool ProjectCanCommunicate(const ProjectNode& project) {
   return std::any_of(project.Adapters().begin(), project.Adapters().end(),
                      [](const auto& adapter) { return adapter->Def() && CanCommunicate(*adapter); });
 }

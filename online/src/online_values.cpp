@@ -5,10 +5,10 @@
 
 namespace kestrion {
 
-std::optional<std::span<const uint8_t>> BinderAreaSource::Read(Wrapper& node, int area, std::string_view caller,
+std::optional<std::span<const uint8_t>> BinderAreaSource::Read(Node& node, int area, std::string_view caller,
                                                                bool log) {
-  auto* module = dynamic_cast<CIOUsr*>(&node);
-  const CNAUsr* adapter = module ? module->Adapter() : dynamic_cast<CNAUsr*>(&node);
+  auto* module = dynamic_cast<ModuleNode*>(&node);
+  const AdapterNode* adapter = module ? module->Adapter() : dynamic_cast<AdapterNode*>(&node);
   if (adapter == nullptr) return std::nullopt;
   const size_t size = static_cast<size_t>(DriverBinder::NodeAreaSize(node, area));
   // A station's area comes from the driver once per refresh; the other
@@ -27,8 +27,8 @@ std::optional<std::span<const uint8_t>> BinderAreaSource::Read(Wrapper& node, in
   return std::span<const uint8_t>(bytes, size);
 }
 
-std::string BinderAreaSource::CommBlockText(std::string_view key, std::string_view value, CNAUsr& adapter) {
-  return GetCommBlockDisplayVal(binder_, key, value, adapter);
+std::string BinderAreaSource::CommBlockText(std::string_view key, std::string_view value, AdapterNode& adapter) {
+  return CommBlockDisplayValue(binder_, key, value, adapter);
 }
 
 }  // namespace kestrion

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kUpdateFunc = "ParametersView::UpdateOnlineVals";
 
-std::string ItemKey(const Wrapper& node, const ParaDef& item) { return node.GetModelName() + ":" + item.text_id; }
+std::string ItemKey(const Node& node, const ParaDef& item) { return node.GetModelName() + ":" + item.text_id; }
 
 // The name of the value-list entry whose Content is the text, or nullptr.
 const ValueEntry* EntryOf(const ValueList& list, std::string_view content) {
@@ -38,7 +38,7 @@ int ParametersModel::RowOf(const ParaDef& item) const {
   return it == row_of_item_.end() ? -1 : it->second;
 }
 
-int ParametersModel::RefreshView(Wrapper* selected, int flag, int view_mode) {
+int ParametersModel::RefreshView(Node* selected, int flag, int view_mode) {
   if (selected == nullptr) return 2;
   if (selected == shown_ && flag == 0) return 2;
   Clear();
@@ -46,12 +46,12 @@ int ParametersModel::RefreshView(Wrapper* selected, int flag, int view_mode) {
   const DeviceDef* def = selected->Definition();
   if (def == nullptr) return 2;
   ParameterRow header;
-  header.label = selected->GetTreeUniqueName(view_mode);
+  header.label = selected->TreeLabel(view_mode);
   header.image = def->icon_index;
   header.node = selected;
   rows_.push_back(std::move(header));
-  if (auto* adapter = dynamic_cast<CNAUsr*>(selected)) {
-    const CProjectUsr* project = adapter->Project();
+  if (auto* adapter = dynamic_cast<AdapterNode*>(selected)) {
+    const ProjectNode* project = adapter->Project();
     const bool monitoring = project != nullptr && project->monitoring == 1;
     InsertItems(*selected, adapter->Def()->blocks[0].items, true, 0, monitoring, "ParametersView::InsertGridNA");
     InsertItems(*selected, def->parameters, false, 0, monitoring, "ParametersView::InsertGridNA");
@@ -61,7 +61,7 @@ int ParametersModel::RefreshView(Wrapper* selected, int flag, int view_mode) {
   return 1;
 }
 
-void ParametersModel::InsertItems(Wrapper& node, const std::vector<ParaDef>& items, bool mon_init, int header,
+void ParametersModel::InsertItems(Node& node, const std::vector<ParaDef>& items, bool mon_init, int header,
                                   bool monitoring, const char* func) {
   const DeviceDef& def = *node.Definition();
   for (const ParaDef& item : items) {
@@ -75,7 +75,7 @@ void ParametersModel::InsertItems(Wrapper& node, const std::vector<ParaDef>& ite
     // A MON_INIT value the user cannot change is the station's alone.
     if (!mon_init || item.changeable) {
       const ValueForm form = item.data_type == DataTypeCode::ByteArea ? ValueForm::RawHex : ValueForm::Normal;
-      if (node.GetUsrValFromPrjMemory(text, mon_init ? kMemoryMonInit : kMemoryPara, ItemKey(node, item), form,
+      if (node.ReadValue(text, mon_init ? kMemoryMonInit : kMemoryPara, ItemKey(node, item), form,
                                       AddressOf(item)) != 1) {
         LogKestrion(LogCategory::Error, StrFormat(prjmsg::kCannotGetSetting, onlcode::kCannotGetSetting, func));
         text = item.default_value;
@@ -97,14 +97,14 @@ void ParametersModel::InsertItems(Wrapper& node, const std::vector<ParaDef>& ite
 }
 
 void ParametersModel::Relabel(int view_mode) {
-  if (shown_ != nullptr && !rows_.empty()) rows_.front().label = shown_->GetTreeUniqueName(view_mode);
+  if (shown_ != nullptr && !rows_.empty()) rows_.front().label = shown_->TreeLabel(view_mode);
 }
 
-int ParametersModel::UpdateOnlineVals(int /*flag*/, std::vector<int>* changed) {
+int ParametersModel::UpdateOnlineValues(int /*flag*/, std::vector<int>* changed) {
   if (shown_ == nullptr || shown_->Definition() == nullptr || rows_.empty()) return 2;
   source_.BeginRefresh();
   const DeviceDef& def = *shown_->Definition();
-  if (auto* adapter = dynamic_cast<CNAUsr*>(shown_)) {
+  if (auto* adapter = dynamic_cast<AdapterNode*>(shown_)) {
     const MonitoringBlock& block = adapter->Def()->blocks[0];
     if (!block.items.empty()) UpdateItems(*shown_, block.items, kAreaMonInit, true, changed);
     if (def.para_length > 0) UpdateItems(*shown_, def.parameters, kAreaPara, false, changed);
@@ -114,7 +114,7 @@ int ParametersModel::UpdateOnlineVals(int /*flag*/, std::vector<int>* changed) {
   return UpdateItems(*shown_, def.parameters, kAreaPara, false, changed) ? 1 : 0;
 }
 
-bool ParametersModel::UpdateItems(Wrapper& node, const std::vector<ParaDef>& items, int area, bool mon_init,
+bool ParametersModel::UpdateItems(Node& node, const std::vector<ParaDef>& items, int area, bool mon_init,
                                   std::vector<int>* changed) {
   const auto bytes = source_.Read(node, area, kUpdateFunc, true);
   if (!bytes) return false;
@@ -123,7 +123,7 @@ bool ParametersModel::UpdateItems(Wrapper& node, const std::vector<ParaDef>& ite
     const int index = RowOf(item);
     if (index < 0 || !item.visible) continue;
     std::string text;
-    if (GetUsrValFromOnlineMemory(text, *bytes, kUpdateFunc, ValueForm::Normal, AddressOf(item), node.GetMemoryOrder(),
+    if (ReadValueFromBytes(text, *bytes, kUpdateFunc, ValueForm::Normal, AddressOf(item), node.GetMemoryOrder(),
                                   nullptr, ItemKey(node, item)) != 1) {
       LogKestrion(LogCategory::Error, StrFormat(onlmsg::kCannotGetOnline, onlcode::kCannotGetOnline, kUpdateFunc));
       continue;
@@ -131,7 +131,7 @@ bool ParametersModel::UpdateItems(Wrapper& node, const std::vector<ParaDef>& ite
     if (const ValueList* list = def.FindValueList(item.value_item_target)) {
       if (const ValueEntry* entry = EntryOf(*list, text)) text = entry->name;
     }
-    if (mon_init) text = source_.CommBlockText(item.type, text, static_cast<CNAUsr&>(node));
+    if (mon_init) text = source_.CommBlockText(item.type, text, static_cast<AdapterNode&>(node));
     ParameterRow& row = rows_[static_cast<size_t>(index)];
     // A station that answers in another letter case has not changed its value.
     if (!EqualsNoCase(row.online, text)) {
@@ -170,7 +170,7 @@ int ParametersModel::CommitEdit(int row, std::string_view text) {
   } else if (!ValueRuleAccepts(r.rule, text)) {
     return 0;
   }
-  if (ChagnedValueByUsr(*r.node, *r.item, value) != 1) return 0;
+  if (StoreEditedValue(*r.node, *r.item, value) != 1) return 0;
   r.project = std::string(text);
   return 1;
 }

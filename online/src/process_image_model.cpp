@@ -26,18 +26,18 @@ bool ElementRows(const ChannelDef& channel, bool input) {
   return channel.length > 0 && IsType(channel, input ? "DI" : "DO");
 }
 
-std::span<const uint8_t> ParaBytes(const Wrapper& node) {
+std::span<const uint8_t> ParaBytes(const Node& node) {
   const std::vector<uint8_t>* para = node.Memory(kMemoryPara);
   return para ? std::span<const uint8_t>(*para) : std::span<const uint8_t>();
 }
 
-LinearMap MapOf(const Wrapper& node, const ChannelDef& channel) {
+LinearMap MapOf(const Node& node, const ChannelDef& channel) {
   return ChannelMapFor(*node.Definition(), channel, ParaBytes(node), node.GetMemoryOrder());
 }
 
 // GetUnit: the channel's unit under the node's selectors, and the station's
 // when its parameter bytes are at hand.
-std::string ChannelUnit(const Wrapper& node, const ChannelDef& channel, std::optional<std::span<const uint8_t>> online) {
+std::string ChannelUnit(const Node& node, const ChannelDef& channel, std::optional<std::span<const uint8_t>> online) {
   const DeviceDef& def = *node.Definition();
   const SelectorValues project = ReadSelectorValues(def, channel, ParaBytes(node), node.GetMemoryOrder());
   if (!online) return UnitText(channel.conversion, channel.unit, project, nullptr);
@@ -58,7 +58,7 @@ ValueAddress RowAddress(const ChannelDef& channel, std::string_view tag, bool el
   return AddressOf(channel);
 }
 
-std::string ItemKey(const Wrapper& node, const ChannelDef& channel) {
+std::string ItemKey(const Node& node, const ChannelDef& channel) {
   return node.GetModelName() + ":" + channel.text_id;
 }
 
@@ -68,7 +68,7 @@ void LogError(const char* format, int code, const char* func) {
 
 }  // namespace
 
-std::optional<double> ReadChannelValue(OnlineAreaSource& source, Wrapper& node, const ChannelDef& channel, bool input,
+std::optional<double> ReadChannelValue(OnlineAreaSource& source, Node& node, const ChannelDef& channel, bool input,
                                        std::string_view tag) {
   if (node.Definition() == nullptr) return std::nullopt;
   const auto bytes = source.Read(node, input ? kAreaInput : kAreaOutput, kUpdateFunc, false);
@@ -76,20 +76,20 @@ std::optional<double> ReadChannelValue(OnlineAreaSource& source, Wrapper& node, 
   const bool element = ElementRows(channel, input);
   const LinearMap map = MapOf(node, channel);
   std::string text;
-  if (GetUsrValFromOnlineMemory(text, *bytes, kUpdateFunc, ValueForm::Normal, RowAddress(channel, tag, element),
+  if (ReadValueFromBytes(text, *bytes, kUpdateFunc, ValueForm::Normal, RowAddress(channel, tag, element),
                                 node.GetMemoryOrder(), &map, ItemKey(node, channel)) != 1) {
     return std::nullopt;
   }
   return ParseDouble(text);
 }
 
-bool ProcessImgRow::Plottable() const {
+bool ProcessImageRow::Plottable() const {
   if (channel == nullptr) return false;
   if (tag != "0") return true;   // one element of a bit channel
   return channel->data_type == DataTypeCode::Float16;
 }
 
-int ProcessImageModel::AddRow(ProcessImgRow row) {
+int ProcessImageModel::AddRow(ProcessImageRow row) {
   rows_.push_back(std::move(row));
   return static_cast<int>(rows_.size()) - 1;
 }
@@ -101,7 +101,7 @@ void ProcessImageModel::Clear() {
   online_shown_ = false;
 }
 
-int ProcessImageModel::RefreshView(Wrapper* selected, int flag, int view_mode, int analog_mode) {
+int ProcessImageModel::RefreshView(Node* selected, int flag, int view_mode, int analog_mode) {
   if (selected == nullptr) {
     Clear();
     return 2;
@@ -117,21 +117,21 @@ int ProcessImageModel::RefreshView(Wrapper* selected, int flag, int view_mode, i
   analog_mode_ = analog_mode;
   if (selected->Definition() == nullptr) return 1;
   const int header = InsertGrid(*selected, -1, -1);
-  rows_[static_cast<size_t>(header)].label = selected->GetTreeUniqueName(view_mode);
-  if (auto* adapter = dynamic_cast<CNAUsr*>(selected)) {
+  rows_[static_cast<size_t>(header)].label = selected->TreeLabel(view_mode);
+  if (auto* adapter = dynamic_cast<AdapterNode*>(selected)) {
     for (const auto& module : adapter->Modules()) InsertModuleRow(*module, header);
   }
-  for (ProcessImgRow& row : rows_) {
-    if (row.IsModuleRow()) row.label = row.node->GetTreeUniqueName(view_mode);
+  for (ProcessImageRow& row : rows_) {
+    if (row.IsModuleRow()) row.label = row.node->TreeLabel(view_mode);
   }
   return 1;
 }
 
-int ProcessImageModel::InsertGrid(Wrapper& node, int parent, int module_row) {
+int ProcessImageModel::InsertGrid(Node& node, int parent, int module_row) {
   const DeviceDef& def = *node.Definition();
   int header = module_row;
   if (header < 0) {
-    ProcessImgRow row;
+    ProcessImageRow row;
     row.image = def.icon_index;
     row.node = &node;
     row.parent = parent;
@@ -148,9 +148,9 @@ int ProcessImageModel::InsertGrid(Wrapper& node, int parent, int module_row) {
   return header;
 }
 
-void ProcessImageModel::InsertChannelRows(Wrapper& node, const ChannelDef& channel, bool input, int parent,
+void ProcessImageModel::InsertChannelRows(Node& node, const ChannelDef& channel, bool input, int parent,
                                           Section& section) {
-  ProcessImgRow row;
+  ProcessImageRow row;
   row.type = channel.channel_type;
   row.node = &node;
   row.channel = &channel;
@@ -158,7 +158,7 @@ void ProcessImageModel::InsertChannelRows(Wrapper& node, const ChannelDef& chann
   row.parent = parent;
   if (ElementRows(channel, input)) {
     for (int i = 0; i < channel.length; ++i) {
-      ProcessImgRow element = row;
+      ProcessImageRow element = row;
       element.label = StrFormat("%s #%02d", channel.name.c_str(), i);
       element.tag = FormatInt(i);
       element.unit = channel.unit;
@@ -166,7 +166,7 @@ void ProcessImageModel::InsertChannelRows(Wrapper& node, const ChannelDef& chann
         element.rule = "1,0,1";
         element.read_only = false;
         const ValueAddress address = RowAddress(channel, element.tag, true);
-        if (node.GetUsrValFromPrjMemory(element.project, kMemoryOutput, kBuildFunc, ValueForm::Normal, address) != 1) {
+        if (node.ReadValue(element.project, kMemoryOutput, kBuildFunc, ValueForm::Normal, address) != 1) {
           element.project.clear();
           LogError(prjmsg::kCannotGetSetting, onlcode::kCannotGetSetting, kBuildFunc);
         }
@@ -200,7 +200,7 @@ void ProcessImageModel::InsertChannelRows(Wrapper& node, const ChannelDef& chann
     } else {
       row.rule = "2,,";
     }
-    if (node.GetUsrValFromPrjMemory(row.project, kMemoryOutput, kBuildFunc, row.form, RowAddress(channel, "0", false),
+    if (node.ReadValue(row.project, kMemoryOutput, kBuildFunc, row.form, RowAddress(channel, "0", false),
                                     &map) != 1) {
       row.project.clear();
       LogError(prjmsg::kCannotGetSetting, onlcode::kCannotGetSetting, kBuildFunc);
@@ -209,10 +209,10 @@ void ProcessImageModel::InsertChannelRows(Wrapper& node, const ChannelDef& chann
   section.channel_rows.push_back(AddRow(std::move(row)));
 }
 
-void ProcessImageModel::InsertModuleRow(CIOUsr& module, int header) {
+void ProcessImageModel::InsertModuleRow(ModuleNode& module, int header) {
   const IODef* def = module.Def();
   if (def == nullptr) return;
-  ProcessImgRow row;
+  ProcessImageRow row;
   row.image = def->icon_index;
   row.type = def->category;
   row.node = &module;
@@ -223,7 +223,7 @@ void ProcessImageModel::InsertModuleRow(CIOUsr& module, int header) {
     row.form = ValueForm::RawHex;
     row.rule = StrFormat("4,%d,", 2 * def->output_length);
     const ValueAddress whole{DataTypeCode::ByteArea, static_cast<uint16_t>(def->output_length), 0, 0};
-    if (module.GetUsrValFromPrjMemory(row.project, kMemoryOutput, kModuleRowFunc, ValueForm::RawHex, whole) != 1) {
+    if (module.ReadValue(row.project, kMemoryOutput, kModuleRowFunc, ValueForm::RawHex, whole) != 1) {
       row.project.clear();
       LogError(prjmsg::kCannotGetSetting, onlcode::kCannotGetSetting, kModuleRowFunc);
     }
@@ -234,21 +234,21 @@ void ProcessImageModel::InsertModuleRow(CIOUsr& module, int header) {
 
 void ProcessImageModel::Relabel(int view_mode) {
   if (shown_ == nullptr || rows_.empty()) return;
-  rows_.front().label = shown_->GetTreeUniqueName(view_mode);
-  for (ProcessImgRow& row : rows_) {
-    if (row.IsModuleRow()) row.label = row.node->GetTreeUniqueName(view_mode);
+  rows_.front().label = shown_->TreeLabel(view_mode);
+  for (ProcessImageRow& row : rows_) {
+    if (row.IsModuleRow()) row.label = row.node->TreeLabel(view_mode);
   }
 }
 
 void ProcessImageModel::ChangeUnit() {
-  for (ProcessImgRow& row : rows_) {
+  for (ProcessImageRow& row : rows_) {
     if (!row.IsChannel() || row.channel->length == 0 || row.tag != "0") continue;
     const bool bits = IsType(*row.channel, row.input ? "DI" : "DO") || IsType(*row.channel, row.input ? "BI" : "BO");
     if (!bits) row.unit = ChannelUnit(*row.node, *row.channel, std::nullopt);
   }
 }
 
-void ProcessImageModel::SetCell(int row, std::string ProcessImgRow::*cell, std::string text,
+void ProcessImageModel::SetCell(int row, std::string ProcessImageRow::*cell, std::string text,
                                 std::vector<int>* changed) {
   std::string& current = rows_[static_cast<size_t>(row)].*cell;
   // A station that answers in another letter case has not changed its value.
@@ -257,13 +257,13 @@ void ProcessImageModel::SetCell(int row, std::string ProcessImgRow::*cell, std::
   if (changed && (changed->empty() || changed->back() != row)) changed->push_back(row);
 }
 
-int ProcessImageModel::UpdateOnlineVals(int flag, std::vector<int>* changed) {
+int ProcessImageModel::UpdateOnlineValues(int flag, std::vector<int>* changed) {
   if (shown_ == nullptr || shown_->Definition() == nullptr || sections_.empty()) return 2;
   source_.BeginRefresh();
   const bool log = flag != 1;
   // The selected node's own channels first: without its data nothing changes.
   if (!UpdateSection(sections_.front(), log, changed)) return 0;
-  if (flag != 1 && dynamic_cast<CNAUsr*>(shown_) != nullptr) {
+  if (flag != 1 && dynamic_cast<AdapterNode*>(shown_) != nullptr) {
     for (size_t i = 1; i < sections_.size(); ++i) UpdateModuleRow(sections_[i], changed);
   }
   online_shown_ = true;
@@ -271,7 +271,7 @@ int ProcessImageModel::UpdateOnlineVals(int flag, std::vector<int>* changed) {
 }
 
 bool ProcessImageModel::UpdateSection(const Section& section, bool log, std::vector<int>* changed) {
-  Wrapper& node = *section.node;
+  Node& node = *section.node;
   // Only the directions the rows show are read: a station without outputs
   // has no output area at all, and its inputs must still show.
   bool has_inputs = false, has_outputs = false;
@@ -283,7 +283,7 @@ bool ProcessImageModel::UpdateSection(const Section& section, bool log, std::vec
   if (has_outputs && !(outputs = source_.Read(node, kAreaOutput, kUpdateFunc, log))) return false;
   std::optional<std::optional<std::span<const uint8_t>>> station_para;   // read once, when a unit needs it
   for (int index : section.channel_rows) {
-    ProcessImgRow& row = rows_[static_cast<size_t>(index)];
+    ProcessImageRow& row = rows_[static_cast<size_t>(index)];
     const ChannelDef& channel = *row.channel;
     const bool element = ElementRows(channel, row.input);
     const ValueAddress address = RowAddress(channel, row.tag, element);
@@ -291,7 +291,7 @@ bool ProcessImageModel::UpdateSection(const Section& section, bool log, std::vec
     const std::span<const uint8_t> bytes = row.input ? *inputs : *outputs;
     const std::string key = ItemKey(node, channel);
     std::string text;
-    if (GetUsrValFromOnlineMemory(text, bytes, kUpdateFunc, element ? ValueForm::Normal : row.form, address,
+    if (ReadValueFromBytes(text, bytes, kUpdateFunc, element ? ValueForm::Normal : row.form, address,
                                   node.GetMemoryOrder(), &map, key) != 1) {
       if (log) LogError(onlmsg::kCannotGetOnline, onlcode::kCannotGetOnline, kUpdateFunc);
       continue;
@@ -299,22 +299,22 @@ bool ProcessImageModel::UpdateSection(const Section& section, bool log, std::vec
     if (row.Plottable()) {
       std::string normal = text;
       if (!element && row.form != ValueForm::Normal) {
-        GetUsrValFromOnlineMemory(normal, bytes, kUpdateFunc, ValueForm::Normal, address, node.GetMemoryOrder(), &map,
+        ReadValueFromBytes(normal, bytes, kUpdateFunc, ValueForm::Normal, address, node.GetMemoryOrder(), &map,
                                   key);
       }
       row.value = ParseDouble(normal);
     }
-    SetCell(index, &ProcessImgRow::online, std::move(text), changed);
+    SetCell(index, &ProcessImageRow::online, std::move(text), changed);
     if (!element && channel.conversion.HasSelector()) {
       if (!station_para) station_para = source_.Read(node, kAreaPara, kUpdateFunc, false);
-      SetCell(index, &ProcessImgRow::unit, ChannelUnit(node, channel, *station_para), changed);
+      SetCell(index, &ProcessImageRow::unit, ChannelUnit(node, channel, *station_para), changed);
     }
   }
   return true;
 }
 
 void ProcessImageModel::UpdateModuleRow(const Section& section, std::vector<int>* changed) {
-  auto& module = static_cast<CIOUsr&>(*section.node);
+  auto& module = static_cast<ModuleNode&>(*section.node);
   const IODef* def = module.Def();
   // Modules that take no part in the station's data are left alone, so
   // nothing is logged for them on every refresh.
@@ -325,7 +325,7 @@ void ProcessImageModel::UpdateModuleRow(const Section& section, std::vector<int>
     if (!bytes) return std::nullopt;
     std::string text;
     const ValueAddress whole{DataTypeCode::ByteArea, static_cast<uint16_t>(length), 0, 0};
-    if (GetUsrValFromOnlineMemory(text, *bytes, kUpdateFunc, ValueForm::RawHex, whole, module.GetMemoryOrder(), nullptr,
+    if (ReadValueFromBytes(text, *bytes, kUpdateFunc, ValueForm::RawHex, whole, module.GetMemoryOrder(), nullptr,
                                   {}) != 1) {
       return std::nullopt;
     }
@@ -333,8 +333,8 @@ void ProcessImageModel::UpdateModuleRow(const Section& section, std::vector<int>
   };
   const std::optional<std::string> in = hex_of(kAreaInput, def->input_length);
   const std::optional<std::string> out = hex_of(kAreaOutput, def->output_length);
-  if (in && out) SetCell(section.module_row, &ProcessImgRow::online, *in + " / " + *out, changed);
-  else if (in || out) SetCell(section.module_row, &ProcessImgRow::online, in ? *in : *out, changed);
+  if (in && out) SetCell(section.module_row, &ProcessImageRow::online, *in + " / " + *out, changed);
+  else if (in || out) SetCell(section.module_row, &ProcessImageRow::online, in ? *in : *out, changed);
   // The module's own channels from the same bytes.
   if (!section.channel_rows.empty()) UpdateSection(section, true, changed);
 }
@@ -346,16 +346,16 @@ std::string ProcessImageModel::Hint(int row) const {
 
 bool ProcessImageModel::Editable(int row) const {
   if (row < 0 || row >= static_cast<int>(rows_.size())) return false;
-  const ProcessImgRow& r = rows_[static_cast<size_t>(row)];
+  const ProcessImageRow& r = rows_[static_cast<size_t>(row)];
   return !r.read_only && !r.rule.empty();
 }
 
 int ProcessImageModel::CommitEdit(int row, std::string_view text) {
   if (!Editable(row)) return 0;
-  ProcessImgRow& r = rows_[static_cast<size_t>(row)];
+  ProcessImageRow& r = rows_[static_cast<size_t>(row)];
   if (text == r.project) return 2;
   if (!ValueRuleAccepts(r.rule, text)) return 0;
-  if (ChagnedValueByUsr(*r.node, r.channel, r.tag, text, r.form) != 1) return 0;
+  if (StoreEditedValue(*r.node, r.channel, r.tag, text, r.form) != 1) return 0;
   r.project = std::string(Trim(text));
   return 1;
 }

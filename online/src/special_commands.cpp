@@ -8,7 +8,7 @@
 
 namespace kestrion {
 
-int SendSpecialCommand(DriverBinder& binder, CNAUsr* adapter, SpecialCommand command, const std::string& label) {
+int SendSpecialCommand(DriverBinder& binder, AdapterNode* adapter, SpecialCommand command, const std::string& label) {
   if (adapter == nullptr) return 0;
   const bool restart = command == SpecialCommand::Restart;
   const int result = binder.SendSpecialCmd(*adapter, static_cast<int>(command)) == 1 ? 1 : 0;
@@ -21,7 +21,7 @@ int SendSpecialCommand(DriverBinder& binder, CNAUsr* adapter, SpecialCommand com
   return result;
 }
 
-SpecialCommandDialogModel::SpecialCommandDialogModel(DriverBinder& binder, Prompter& prompter, CNAUsr& adapter,
+SpecialCommandDialogModel::SpecialCommandDialogModel(DriverBinder& binder, Prompter& prompter, AdapterNode& adapter,
                                                      std::string label, BlockingCallRunner run_busy)
     : binder_(binder), prompter_(prompter), adapter_(adapter), label_(std::move(label)), run_busy_(std::move(run_busy)) {
   if (!run_busy_) run_busy_ = [](std::string_view, int, const std::function<int()>& work) { return work(); };

@@ -19,19 +19,19 @@ constexpr int kBusyMs = 30000;
 void LogError(const std::string& line) { LogKestrion(LogCategory::Error, line); }
 void LogGeneral(const std::string& line) { LogKestrion(LogCategory::General, line); }
 
-bool AnyModule(const CNAUsr& adapter, bool (*has)(const CIOUsr&)) {
+bool AnyModule(const AdapterNode& adapter, bool (*has)(const ModuleNode&)) {
   return std::any_of(adapter.Modules().begin(), adapter.Modules().end(), [&](const auto& m) { return has(*m); });
 }
-bool HasParameters(const CIOUsr& m) { return m.ParaSize() > 0; }
-bool HasOutputs(const CIOUsr& m) { return m.OutputSize() > 0; }
-bool HasInputs(const CIOUsr& m) { return m.GetInputLength() > 0; }
+bool HasParameters(const ModuleNode& m) { return m.ParameterSize() > 0; }
+bool HasOutputs(const ModuleNode& m) { return m.OutputSize() > 0; }
+bool HasInputs(const ModuleNode& m) { return m.GetInputLength() > 0; }
 
 // A module with an ordinal in the driver's member list.
-bool Communicates(const CIOUsr& m) { return m.comm_seq_no > 0; }
+bool Communicates(const ModuleNode& m) { return m.comm_seq_no > 0; }
 
 // Copies length bytes of an area, from the node's offset, into the node's
 // memory (at most its size). The bytes copied; 0 when the slice is not there.
-int CopySlice(Wrapper& node, const char* tag, std::span<const uint8_t> area, int offset, int length) {
+int CopySlice(Node& node, const char* tag, std::span<const uint8_t> area, int offset, int length) {
   std::vector<uint8_t>* memory = node.Memory(tag);
   if (memory == nullptr || offset < 0 || length <= 0) return 0;
   const size_t count = std::min(static_cast<size_t>(length), memory->size());
@@ -42,7 +42,7 @@ int CopySlice(Wrapper& node, const char* tag, std::span<const uint8_t> area, int
 
 // Only the items the user may change: the rest of the monitoring-initial
 // image belongs to the station.
-int CopyChangeableMonInit(CNAUsr& adapter, std::span<const uint8_t> area) {
+int CopyChangeableMonInit(AdapterNode& adapter, std::span<const uint8_t> area) {
   std::vector<uint8_t>* memory = adapter.Memory(kMemoryMonInit);
   if (memory == nullptr || adapter.Def() == nullptr) return 0;
   int copied = 0;
@@ -89,15 +89,15 @@ constexpr VerbTexts kVerbTexts[] = {
      onlmsg::kCopyFailed},
 };
 
-int ModuleParaLength(const CIOUsr& m) { return m.Def() ? m.Def()->para_length : 0; }
-int ModuleOutputLength(const CIOUsr& m) { return m.Def() ? m.Def()->output_length : 0; }
+int ModuleParaLength(const ModuleNode& m) { return m.Def() ? m.Def()->para_length : 0; }
+int ModuleOutputLength(const ModuleNode& m) { return m.Def() ? m.Def()->output_length : 0; }
 
 }  // namespace
 
 // What one command acts on.
 struct OnlineTransfers::Plan {
-  CNAUsr* adapter = nullptr;
-  Wrapper* selected = nullptr;
+  AdapterNode* adapter = nullptr;
+  Node* selected = nullptr;
   bool outputs = false;
   int area = kAreaPara;
   const char* source = "Parameter";
@@ -116,11 +116,11 @@ struct OnlineTransfers::CopyReads {
 OnlineTransfers::OnlineTransfers(DriverBinder& binder, TransferHost& host)
     : binder_(binder), host_(host), comparer_(binder) {}
 
-std::string OnlineTransfers::Label(const Wrapper& node) const {
-  return node.GetTreeUniqueName(binder_.Workspace().ViewMode());
+std::string OnlineTransfers::Label(const Node& node) const {
+  return node.TreeLabel(binder_.Workspace().ViewMode());
 }
 
-int OnlineTransfers::CheckStation(CNAUsr& adapter, std::vector<CompareEntry>& list) {
+int OnlineTransfers::CheckStation(AdapterNode& adapter, std::vector<CompareEntry>& list) {
   if (binder_.SetModuleList(adapter) <= 0) return 0;
   const int result = comparer_.CompareOffline(list, kTagNA, &adapter, false);
   if (result == kCompareDifferent) return kStationDiffers;
@@ -129,7 +129,7 @@ int OnlineTransfers::CheckStation(CNAUsr& adapter, std::vector<CompareEntry>& li
 
 // --- Workers ---
 
-int OnlineTransfers::OnlineDownload(int area, CNAUsr& adapter, Wrapper& selected, bool factory, bool with_modules,
+int OnlineTransfers::OnlineDownload(int area, AdapterNode& adapter, Node& selected, bool factory, bool with_modules,
                                     std::vector<CompareEntry>& list) {
   failure_ = {};
   const bool monitoring = adapter.monitoring == 1;
@@ -138,11 +138,11 @@ int OnlineTransfers::OnlineDownload(int area, CNAUsr& adapter, Wrapper& selected
     if (checked != kTransferDone) return checked;
   }
   const bool adapter_selected = &selected == &adapter;
-  std::vector<std::pair<Wrapper*, int>> writes;
+  std::vector<std::pair<Node*, int>> writes;
   if (area == kAreaPara) {
     // The driver refuses monitoring-initial writes while it polls.
     if (adapter_selected && adapter.MonInitSize() >= 1 && !monitoring) writes.emplace_back(&adapter, kAreaMonInit);
-    if (selected.ParaSize() > 0) writes.emplace_back(&selected, kAreaPara);
+    if (selected.ParameterSize() > 0) writes.emplace_back(&selected, kAreaPara);
     if (adapter_selected && with_modules) {
       for (const auto& m : adapter.Modules()) {
         if (HasParameters(*m) && Communicates(*m)) writes.emplace_back(m.get(), kAreaPara);
@@ -167,7 +167,7 @@ int OnlineTransfers::OnlineDownload(int area, CNAUsr& adapter, Wrapper& selected
   return kTransferDone;
 }
 
-int OnlineTransfers::OnlineUpload(int mask, CNAUsr& adapter, Wrapper& selected, bool compare,
+int OnlineTransfers::OnlineUpload(int mask, AdapterNode& adapter, Node& selected, bool compare,
                                   std::vector<CompareEntry>& list, std::string_view view_name) {
   constexpr const char* kFunc = "OnlineUpload";
   if (adapter.monitoring != 1) {
@@ -179,21 +179,21 @@ int OnlineTransfers::OnlineUpload(int mask, CNAUsr& adapter, Wrapper& selected, 
   }
   const bool whole = &selected == &adapter;
   struct Read {
-    Wrapper* node;
+    Node* node;
     bool whole;
     int area;
   };
   std::vector<Read> reads;
   if (mask == kUploadParameters) {
     if (whole && adapter.MonInitSize() > 0) reads.push_back({&adapter, false, kAreaMonInit});
-    if (selected.ParaSize() > 0) reads.push_back({&selected, whole, kAreaPara});
+    if (selected.ParameterSize() > 0) reads.push_back({&selected, whole, kAreaPara});
   }
   if (mask & kUploadOutputs) reads.push_back({&selected, whole, kAreaOutput});
   if ((mask & kUploadInputs) == kUploadInputs) {
     reads.push_back({&selected, whole, kAreaInput});
     // The inputs convert with the station's own settings.
     const DeviceDef* def = selected.Definition();
-    if (def && def->has_conversion && selected.ParaSize() > 0) reads.push_back({&selected, whole, kAreaPara});
+    if (def && def->has_conversion && selected.ParameterSize() > 0) reads.push_back({&selected, whole, kAreaPara});
   }
   for (const Read& read : reads) {
     if (binder_.GetOnlineData(*read.node, read.whole, read.area, kReadFromDriver, kFunc, false, true) == nullptr) {
@@ -204,12 +204,12 @@ int OnlineTransfers::OnlineUpload(int mask, CNAUsr& adapter, Wrapper& selected, 
   return kTransferDone;
 }
 
-int OnlineTransfers::ReadForCopy(int area, CNAUsr& adapter, Wrapper& selected, bool monitoring, bool with_modules,
+int OnlineTransfers::ReadForCopy(int area, AdapterNode& adapter, Node& selected, bool monitoring, bool with_modules,
                                  CopyReads& reads) {
   constexpr const char* kFunc = "OnlineCopyToPrj";
   // While monitoring the driver's cache; otherwise the station now.
   const int mode = monitoring ? 1 : kReadFromDriver;
-  auto read = [&](Wrapper& node, bool whole, int which) {
+  auto read = [&](Node& node, bool whole, int which) {
     return binder_.GetOnlineData(node, whole, which, mode, kFunc, false, true) != nullptr;
   };
   const bool adapter_selected = &selected == &adapter;
@@ -218,7 +218,7 @@ int OnlineTransfers::ReadForCopy(int area, CNAUsr& adapter, Wrapper& selected, b
       if (!read(adapter, false, kAreaMonInit)) return 0;
       reads.mon_init = true;
     }
-    if (selected.ParaSize() > 0 || with_modules) {
+    if (selected.ParameterSize() > 0 || with_modules) {
       if (!read(selected, with_modules, kAreaPara)) return 0;
       reads.para = true;
     }
@@ -230,7 +230,7 @@ int OnlineTransfers::ReadForCopy(int area, CNAUsr& adapter, Wrapper& selected, b
     // For the process image view only; nothing of these is copied.
     const bool modules_in = with_modules && AnyModule(adapter, HasInputs);
     if ((adapter.GetInputLength() > 0 || modules_in) && !read(adapter, modules_in, kAreaInput)) return 0;
-    if (adapter.Def() && adapter.Def()->has_conversion && adapter.ParaSize() > 0 &&
+    if (adapter.Def() && adapter.Def()->has_conversion && adapter.ParameterSize() > 0 &&
         !read(adapter, with_modules, kAreaPara)) {
       return 0;
     }
@@ -238,14 +238,14 @@ int OnlineTransfers::ReadForCopy(int area, CNAUsr& adapter, Wrapper& selected, b
   return kTransferDone;
 }
 
-int OnlineTransfers::ApplyCopy(CNAUsr& adapter, Wrapper& selected, bool with_modules, const CopyReads& reads,
+int OnlineTransfers::ApplyCopy(AdapterNode& adapter, Node& selected, bool with_modules, const CopyReads& reads,
                                std::string_view view_name) {
   int copied = 0;
   const std::span<const uint8_t> para = binder_.Area(adapter, kAreaPara);
   const std::span<const uint8_t> output = binder_.Area(adapter, kAreaOutput);
   if (reads.mon_init) copied += CopyChangeableMonInit(adapter, binder_.Area(adapter, kAreaMonInit));
   if (reads.para)
-    copied += CopySlice(selected, kMemoryPara, para, selected.comm_offset[kAreaPara], selected.ParaSize());
+    copied += CopySlice(selected, kMemoryPara, para, selected.comm_offset[kAreaPara], selected.ParameterSize());
   if (reads.output) {
     copied += CopySlice(selected, kMemoryOutput, output, selected.comm_offset[kAreaOutput], selected.OutputSize());
   }
@@ -261,7 +261,7 @@ int OnlineTransfers::ApplyCopy(CNAUsr& adapter, Wrapper& selected, bool with_mod
     LogError(StrFormat(onlmsg::kCopyLengthZero, "OnlineCopyToPrj"));
     return 0;
   }
-  if (CProjectUsr* project = adapter.Project()) project->SetModified(true);
+  if (ProjectNode* project = adapter.Project()) project->SetModified(true);
   if (!view_name.empty()) {
     host_.RefreshView(1, view_name);
     host_.OnlineRefresh(view_name, 1);
@@ -269,7 +269,7 @@ int OnlineTransfers::ApplyCopy(CNAUsr& adapter, Wrapper& selected, bool with_mod
   return kTransferDone;
 }
 
-int OnlineTransfers::OnlineCopyToPrj(int area, CNAUsr& adapter, Wrapper& selected, bool monitoring, bool with_modules,
+int OnlineTransfers::CopyOnlineToProject(int area, AdapterNode& adapter, Node& selected, bool monitoring, bool with_modules,
                                      std::vector<CompareEntry>& list, std::string_view view_name) {
   if (!monitoring) {
     const int checked = CheckStation(adapter, list);
@@ -281,13 +281,13 @@ int OnlineTransfers::OnlineCopyToPrj(int area, CNAUsr& adapter, Wrapper& selecte
   return ApplyCopy(adapter, selected, with_modules, reads, view_name);
 }
 
-int OnlineTransfers::CopyOnlineValToPrj(const std::vector<CNAUsr*>& adapters, bool parameters, bool outputs) {
+int OnlineTransfers::CopyOnlineValuesToProject(const std::vector<AdapterNode*>& adapters, bool parameters, bool outputs) {
   constexpr const char* kFunc = "CopyOnlineValToPrj";
   if (adapters.empty() || (!parameters && !outputs)) return 0;
   const char* what = parameters && outputs ? "parameters and output value" : parameters ? "parameters" : "output value";
-  std::vector<CNAUsr*> read_ok;
+  std::vector<AdapterNode*> read_ok;
   host_.RunBusy(StrFormat(onlmsg::kCopyingAfterScan, what), kBusyMs, [&] {
-    for (CNAUsr* adapter : adapters) {
+    for (AdapterNode* adapter : adapters) {
       if (adapter == nullptr) continue;
       const std::string label = Label(*adapter);
       LogGeneral(StrFormat(onlmsg::kCopyStarting, label.c_str(), kFunc));
@@ -314,7 +314,7 @@ int OnlineTransfers::CopyOnlineValToPrj(const std::vector<CNAUsr*>& adapters, bo
     return 1;
   });
   // The project changes here, on the caller's thread, after the busy work.
-  for (CNAUsr* adapter : read_ok) {
+  for (AdapterNode* adapter : read_ok) {
     CopyReads reads;
     reads.mon_init = parameters && adapter->MonInitSize() > 0;
     reads.para = parameters && !binder_.Area(*adapter, kAreaPara).empty();
@@ -323,23 +323,23 @@ int OnlineTransfers::CopyOnlineValToPrj(const std::vector<CNAUsr*>& adapters, bo
     if (reads.mon_init) CopyChangeableMonInit(*adapter, binder_.Area(*adapter, kAreaMonInit));
     const std::span<const uint8_t> para = binder_.Area(*adapter, kAreaPara);
     const std::span<const uint8_t> output = binder_.Area(*adapter, kAreaOutput);
-    if (reads.para) CopySlice(*adapter, kMemoryPara, para, 0, adapter->ParaSize());
+    if (reads.para) CopySlice(*adapter, kMemoryPara, para, 0, adapter->ParameterSize());
     if (reads.output) CopySlice(*adapter, kMemoryOutput, output, 0, adapter->OutputSize());
     for (const auto& m : adapter->Modules()) {
       if (reads.para) CopySlice(*m, kMemoryPara, para, m->comm_offset[kAreaPara], ModuleParaLength(*m));
       if (reads.output) CopySlice(*m, kMemoryOutput, output, m->comm_offset[kAreaOutput], ModuleOutputLength(*m));
     }
-    if (CProjectUsr* project = adapter->Project()) project->SetModified(true);
+    if (ProjectNode* project = adapter->Project()) project->SetModified(true);
   }
   return static_cast<int>(read_ok.size());
 }
 
 // --- Commands ---
 
-bool OnlineTransfers::PreparePlan(Verb verb, Wrapper* selected, int tab, Plan& plan) {
+bool OnlineTransfers::PreparePlan(Verb verb, Node* selected, int tab, Plan& plan) {
   if (selected == nullptr) return false;
-  auto* module = dynamic_cast<CIOUsr*>(selected);
-  plan.adapter = module ? module->Adapter() : dynamic_cast<CNAUsr*>(selected);
+  auto* module = dynamic_cast<ModuleNode*>(selected);
+  plan.adapter = module ? module->Adapter() : dynamic_cast<AdapterNode*>(selected);
   if (plan.adapter == nullptr) return false;
   plan.selected = selected;
   plan.target = Label(*selected);
@@ -363,7 +363,7 @@ bool OnlineTransfers::PreparePlan(Verb verb, Wrapper* selected, int tab, Plan& p
   const char* refusal = nullptr;
   if (!plan.outputs) {
     const bool has =
-        module ? module->ParaSize() >= 1 : plan.adapter->ParaSize() >= 1 || plan.adapter->MonInitSize() >= 1;
+        module ? module->ParameterSize() >= 1 : plan.adapter->ParameterSize() >= 1 || plan.adapter->MonInitSize() >= 1;
     if (!has) refusal = texts.para_zero;
   } else if (module && texts.io_zero && module->OutputSize() <= 0) {
     refusal = texts.io_zero;
@@ -377,7 +377,7 @@ bool OnlineTransfers::PreparePlan(Verb verb, Wrapper* selected, int tab, Plan& p
 
 bool OnlineTransfers::ChooseModules(Verb verb, Plan& plan) {
   const VerbTexts& texts = kVerbTexts[static_cast<int>(verb)];
-  CNAUsr& adapter = *plan.adapter;
+  AdapterNode& adapter = *plan.adapter;
   if (plan.selected != &adapter) return true;
   const bool modules_have_data = AnyModule(adapter, plan.outputs ? HasOutputs : HasParameters);
   if (plan.outputs && !modules_have_data && adapter.OutputSize() < 1) {
@@ -401,10 +401,10 @@ bool OnlineTransfers::ChooseModules(Verb verb, Plan& plan) {
   return true;
 }
 
-bool OnlineTransfers::ValidOffline(CNAUsr& adapter) {
+bool OnlineTransfers::ValidOffline(AdapterNode& adapter) {
   const ProjectWorkspace& workspace = binder_.Workspace();
   const ValidationReport report =
-      CheckValidationAdapter(adapter, workspace.ViewMode(), workspace.GetCatalog().Errors());
+      ValidateAdapter(adapter, workspace.ViewMode(), workspace.GetCatalog().Errors());
   if (report.valid) return true;
   binder_.GetPrompter().ShowMessage(onlmsg::kOfflineInvalid, PromptIcon::Error);
   host_.ShowValidationResult(report);
@@ -436,10 +436,10 @@ void OnlineTransfers::ReportOutcome(Verb verb, const Plan& plan, int result, con
   prompter.ShowMessage(text, PromptIcon::Error);
 }
 
-int OnlineTransfers::OnOnlineDn(Wrapper* selected, int tab) {
+int OnlineTransfers::OnOnlineDownload(Node* selected, int tab) {
   Plan plan;
   if (!PreparePlan(Verb::Download, selected, tab, plan)) return kCommandNotRun;
-  CNAUsr& adapter = *plan.adapter;
+  AdapterNode& adapter = *plan.adapter;
   if (plan.outputs && adapter.Def() && IsNonCommunicatingAdapter(*adapter.Def())) {
     binder_.GetPrompter().ShowMessage(StrFormat(onlmsg::kCannotCommunicate, plan.target.c_str()), PromptIcon::Error);
     return kCommandNotRun;
@@ -453,7 +453,7 @@ int OnlineTransfers::OnOnlineDn(Wrapper* selected, int tab) {
     LogGeneral(StrFormat(onlmsg::kIgnoreDownloadOutput, plan.target.c_str()));
     return kCommandNotRun;
   }
-  if (monitoring && adapter_selected && !plan.outputs && adapter.ParaSize() < 1) {
+  if (monitoring && adapter_selected && !plan.outputs && adapter.ParameterSize() < 1) {
     if (!AnyModule(adapter, HasParameters)) {
       LogGeneral(StrFormat(onlmsg::kIgnoreDownloadPara, plan.target.c_str()));
       return kCommandNotRun;
@@ -491,10 +491,10 @@ int OnlineTransfers::OnOnlineDn(Wrapper* selected, int tab) {
   return result;
 }
 
-int OnlineTransfers::OnOnlineUp(Wrapper* selected, int tab) {
+int OnlineTransfers::OnOnlineUpload(Node* selected, int tab) {
   Plan plan;
   if (!PreparePlan(Verb::Upload, selected, tab, plan)) return kCommandNotRun;
-  CNAUsr& adapter = *plan.adapter;
+  AdapterNode& adapter = *plan.adapter;
   int mask = kUploadParameters;
   if (plan.outputs) {
     const bool adapter_selected = plan.selected == &adapter;
@@ -518,10 +518,10 @@ int OnlineTransfers::OnOnlineUp(Wrapper* selected, int tab) {
   return result;
 }
 
-int OnlineTransfers::OnOnlineResetPara(Wrapper* selected, int tab) {
+int OnlineTransfers::OnOnlineResetParameters(Node* selected, int tab) {
   Plan plan;
   if (!PreparePlan(Verb::Reset, selected, tab, plan)) return kCommandNotRun;
-  CNAUsr& adapter = *plan.adapter;
+  AdapterNode& adapter = *plan.adapter;
   if (!ValidOffline(adapter)) return kCommandNotRun;
   if (plan.selected == &adapter && AnyModule(adapter, HasParameters)) {
     if (!ChooseModules(Verb::Reset, plan)) return kCommandNotRun;
@@ -540,10 +540,10 @@ int OnlineTransfers::OnOnlineResetPara(Wrapper* selected, int tab) {
   return result;
 }
 
-int OnlineTransfers::OnOnlineCopyToOffline(Wrapper* selected, int tab) {
+int OnlineTransfers::OnOnlineCopyToOffline(Node* selected, int tab) {
   Plan plan;
   if (!PreparePlan(Verb::Copy, selected, tab, plan)) return kCommandNotRun;
-  CNAUsr& adapter = *plan.adapter;
+  AdapterNode& adapter = *plan.adapter;
   const bool monitoring = adapter.monitoring == 1;
   if (!monitoring && !ValidOffline(adapter)) return kCommandNotRun;
   if (!ChooseModules(Verb::Copy, plan)) return kCommandNotRun;
@@ -553,7 +553,7 @@ int OnlineTransfers::OnOnlineCopyToOffline(Wrapper* selected, int tab) {
       LogGeneral(StrFormat(onlmsg::kIgnoreCopyOutput, plan.target.c_str()));
       return kCommandNotRun;
     }
-    const int result = OnlineCopyToPrj(plan.area, adapter, *plan.selected, true, plan.with_modules, list, plan.view);
+    const int result = CopyOnlineToProject(plan.area, adapter, *plan.selected, true, plan.with_modules, list, plan.view);
     ReportOutcome(Verb::Copy, plan, result, list);
     return result;
   }
@@ -569,9 +569,9 @@ int OnlineTransfers::OnOnlineCopyToOffline(Wrapper* selected, int tab) {
   return result;
 }
 
-CNAUsr* OnlineTransfers::PrepareCompare(Wrapper* selected) {
-  auto* module = dynamic_cast<CIOUsr*>(selected);
-  CNAUsr* adapter = module ? module->Adapter() : dynamic_cast<CNAUsr*>(selected);
+AdapterNode* OnlineTransfers::PrepareCompare(Node* selected) {
+  auto* module = dynamic_cast<ModuleNode*>(selected);
+  AdapterNode* adapter = module ? module->Adapter() : dynamic_cast<AdapterNode*>(selected);
   if (adapter == nullptr) return nullptr;
   if (!binder_.IsBound(*adapter)) {
     binder_.GetPrompter().ShowMessage(onlmsg::kNoOnlineSupport, PromptIcon::Error);

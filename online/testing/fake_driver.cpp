@@ -77,7 +77,7 @@ int SetProcessImgMode(TidewireHandle h, intptr_t device, int input_mode, int out
   Record("drvSetProcessImgMode", {H(h), Num(device), Num(input_mode), Num(output_mode)});
   return g_active->Result("drvSetProcessImgMode");
 }
-AddrMapRecord* GetAddresMap(TidewireHandle h, intptr_t device, int slot) {
+AddrMapRecord* ReadAddressMap(TidewireHandle h, intptr_t device, int slot) {
   Record("drvGetAddresMap", {H(h), Num(device), Num(slot)});
   return g_active->on_address_map ? g_active->on_address_map(device, slot) : nullptr;
 }
@@ -86,7 +86,7 @@ int FreeGetAddresMap(TidewireHandle h, AddrMapRecord* record) {
   if (g_active->on_free_address_map) g_active->on_free_address_map(record);
   return 1;
 }
-int ShowAddresMap(TidewireHandle h, intptr_t device, int slot, int16_t*, int16_t*, int) {
+int ShowAddressMap(TidewireHandle h, intptr_t device, int slot, int16_t*, int16_t*, int) {
   Record("drvShowAddresMap", {H(h), Num(device), Num(slot)});
   return 1;
 }
@@ -186,9 +186,9 @@ std::shared_ptr<const DriverApi> FakeDriver::Load(const std::filesystem::path& p
   table->drvSetDeviceProperty = &SetDeviceProperty;
   table->drvSetModuleList = &SetModuleList;
   table->drvSetProcessImgMode = &SetProcessImgMode;
-  table->drvGetAddresMap = &GetAddresMap;
+  table->drvGetAddresMap = &ReadAddressMap;
   table->drvFreeGetAddresMap = &FreeGetAddresMap;
-  table->drvShowAddresMap = &ShowAddresMap;
+  table->drvShowAddresMap = &ShowAddressMap;
   table->drvShowProtocolComm = &ShowProtocolComm;
   table->drvShowSpecialPara = &ShowSpecialPara;
   table->drvStartComm = &StartComm;

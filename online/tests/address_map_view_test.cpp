@@ -120,8 +120,8 @@ class AddressMapModel : public OnlineTest {
 };
 
 TEST_F(AddressMapModel, AsksAgainOnlyForANewNodeAForcedRefreshOrAChangedImageMode) {
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& na = AddAdapter(project, "ZX-3140", {"ZX-1204", "ZX-2204"}, "10.0.0.5");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& na = AddAdapter(project, "ZX-3140", {"ZX-1204", "ZX-2204"}, "10.0.0.5");
   AddressMapViewModel model(*binder);
 
   EXPECT_EQ(model.RefreshView(&na, 0), 1);
@@ -131,9 +131,9 @@ TEST_F(AddressMapModel, AsksAgainOnlyForANewNodeAForcedRefreshOrAChangedImageMod
   EXPECT_EQ(model.RefreshView(&na, 0), 2);
   EXPECT_EQ(Asked(), 1u);
   EXPECT_EQ(model.RefreshView(&na, 1), 1);
-  na.img_mode_changed = 1;   // an InputMode edit
+  na.image_mode_changed = 1;   // an InputMode edit
   EXPECT_EQ(model.RefreshView(&na, 0), 1);
-  EXPECT_EQ(na.img_mode_changed, 0);
+  EXPECT_EQ(na.image_mode_changed, 0);
   EXPECT_EQ(Asked(), 3u);
 
   // A module asks for its place in the list.
@@ -145,8 +145,8 @@ TEST_F(AddressMapModel, AsksAgainOnlyForANewNodeAForcedRefreshOrAChangedImageMod
 }
 
 TEST_F(AddressMapModel, ARefusedMapOrAProjectLeavesTheGridAndModeTextsEmpty) {
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& na = AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& na = AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
   AddressMapViewModel model(*binder);
   ASSERT_EQ(model.RefreshView(&na, 0), 1);
   ASSERT_FALSE(model.Grid().input_mode_text.empty());

@@ -119,10 +119,10 @@ TEST(ScanFormTest, FamiliesLayoutsAndLanCards) {
 }
 
 TEST_F(AutoScan, SettingsComeFromTheProjectAndGoBackWhenChanged) {
-  CProjectUsr& project = NewProject(kRs485Bus);
+  ProjectNode& project = NewProject(kRs485Bus);
   project.com_port_range = "3,5";
   project.node_addr_range = "1,2,3";  // not two fields: the default stays
-  project.scan_serial_comm_set = "19200, 8, EVENPARITY";  // not four fields
+  project.scan_serial_parameters = "19200, 8, EVENPARITY";  // not four fields
   ScanSettings s = ScanSettingsOf(project);
   EXPECT_EQ(s.kind, kCommRs485);
   EXPECT_EQ(s.first_port, 3);
@@ -132,7 +132,7 @@ TEST_F(AutoScan, SettingsComeFromTheProjectAndGoBackWhenChanged) {
   EXPECT_EQ(s.serial_setting, "9600, 8, NOPARITY, 1");
 
   project.node_addr_range = "1,32";
-  project.scan_serial_comm_set = "9600, 8, NOPARITY, 1";
+  project.scan_serial_parameters = "9600, 8, NOPARITY, 1";
   project.SetModified(false);
   StoreScanSettings(project, ScanSettingsOf(project));
   EXPECT_FALSE(project.Modified());
@@ -144,7 +144,7 @@ TEST_F(AutoScan, SettingsComeFromTheProjectAndGoBackWhenChanged) {
 }
 
 TEST_F(AutoScan, SessionBindsItsOwnInstanceListsTheCatalogsNamesAndReleases) {
-  CProjectUsr& project = NewProject(kTcpBus);
+  ProjectNode& project = NewProject(kTcpBus);
   ScanList list({{Code("ZX-3140"), "10.0.0.1", "00:11:22:33:44:55", "255.255.255.0", "10.0.0.254",
                   {Code("ZX-1204"), Code("ZX-3204"), 0xFFF1}},
                  {Code("ZX-3172"), "10.0.0.2", "00:11:22:33:44:56", "255.255.255.0", "10.0.0.254", {}},
@@ -184,7 +184,7 @@ TEST_F(AutoScan, SessionBindsItsOwnInstanceListsTheCatalogsNamesAndReleases) {
 }
 
 TEST_F(AutoScan, RefusedScansSayWhy) {
-  CProjectUsr& project = NewProject(kTcpBus);
+  ProjectNode& project = NewProject(kTcpBus);
   const ScanPlan plan = PlanScan(ScanSettingsOf(project));
   struct Case {
     const char* missing;
@@ -205,7 +205,7 @@ TEST_F(AutoScan, RefusedScansSayWhy) {
   }
   driver.missing.clear();
   ScanSession session(*binder);
-  CProjectUsr& offline = NewProject("IDB_Powerlink");
+  ProjectNode& offline = NewProject("IDB_Powerlink");
   EXPECT_EQ(session.Scan(offline, plan, ""), ScanOutcome::Failed);
   EXPECT_FALSE(log.Matching(LogCategory::Error, "[Bug] Communication").empty());
 }
@@ -216,13 +216,13 @@ TEST_F(AutoScan, ApplyAddsOrOverwritesWithSettingsAndModulesOfTheFamily) {
                  {Code("ZX-3172"), "10.0.0.2", "", "", "", {Code("ZX-1204")}},
                  {0xFEED, "10.0.0.3", "", "", "", {}}});
   for (bool overwrite : {false, true}) {
-    CProjectUsr& project = NewProject(kTcpBus, overwrite ? "Overwritten" : "Added");
+    ProjectNode& project = NewProject(kTcpBus, overwrite ? "Overwritten" : "Added");
     PlaceAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.50");
     project.SetModified(false);
-    const std::vector<CNAUsr*> created = ApplyScanResult(*workspace, project, list.get(), overwrite, nullptr);
+    const std::vector<AdapterNode*> created = ApplyScanResult(*workspace, project, list.get(), overwrite, nullptr);
     ASSERT_EQ(created.size(), 2u);
     ASSERT_EQ(project.Adapters().size(), overwrite ? 2u : 3u);
-    const CNAUsr& first = *project.Adapters()[overwrite ? 0 : 1];
+    const AdapterNode& first = *project.Adapters()[overwrite ? 0 : 1];
     EXPECT_EQ(&first, created[0]);
     EXPECT_EQ(first.IpAddress(), "10.0.0.1");
     EXPECT_EQ(first.ComPort(), "");
@@ -235,20 +235,20 @@ TEST_F(AutoScan, ApplyAddsOrOverwritesWithSettingsAndModulesOfTheFamily) {
       EXPECT_EQ(project.Adapters()[0]->IpAddress(), "10.0.0.50");
     }
   }
-  CProjectUsr& project = NewProject(kTcpBus, "Nothing");
+  ProjectNode& project = NewProject(kTcpBus, "Nothing");
   EXPECT_TRUE(ApplyScanResult(*workspace, project, nullptr, true, nullptr).empty());
   EXPECT_EQ(log.Matching(LogCategory::Error, "[Bug] Auto scan result pointer is null. OnOnlineAutoScan").size(), 1u);
 }
 
 TEST_F(AutoScan, SerialRecordsGivePortSettingAndNode) {
-  CProjectUsr& project = NewProject(kRs485Bus);
+  ProjectNode& project = NewProject(kRs485Bus);
   ScanList list({{Code("ZX-3173"), "3", "19200,8,EVENPARITY,1", "5", "", {Code("ZX-1204")}}});
-  const std::vector<CNAUsr*> created = ApplyScanResult(*workspace, project, list.get(), true, binder.get());
+  const std::vector<AdapterNode*> created = ApplyScanResult(*workspace, project, list.get(), true, binder.get());
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(created[0]->IpAddress(), "");
   EXPECT_EQ(created[0]->ComPort(), "3");
-  EXPECT_EQ(created[0]->SerialCommSet(), "19200,8,EVENPARITY,1");
-  EXPECT_EQ(created[0]->NodeAddr(), "5");
+  EXPECT_EQ(created[0]->SerialParameters(), "19200,8,EVENPARITY,1");
+  EXPECT_EQ(created[0]->NodeAddress(), "5");
   EXPECT_EQ(created[0]->Modules().size(), 1u);
 }
 

@@ -17,9 +17,9 @@ using Names = std::vector<std::string>;
 class Binding : public OnlineTest {};
 
 TEST_F(Binding, OwnBindingSetsUpOneInstancePerAdapterInTheDriversOrder) {
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& a = AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
-  CNAUsr& b = AddAdapter(project, "ZX-3140", {}, "10.0.0.6:1502");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& a = AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
+  AdapterNode& b = AddAdapter(project, "ZX-3140", {}, "10.0.0.6:1502");
 
   ASSERT_EQ(driver.loads.size(), 2u);
   EXPECT_EQ(driver.loads[0], std::filesystem::path("/opt/kestrion/libtidewire.so"));
@@ -42,10 +42,10 @@ TEST_F(Binding, OwnBindingSetsUpOneInstancePerAdapterInTheDriversOrder) {
 }
 
 TEST_F(Binding, MultiDropProjectLoadsOnceAndEveryAdapterJoinsItsInstance) {
-  CProjectUsr& project = NewProject(kRs485Bus, "Line");
-  EXPECT_EQ(binder->AssignCommTypeLoadMultiDropDriver(project), 1);
-  CNAUsr& a = AddAdapter(project, "ZX-3173", {"ZX-1204"}, "", "3", "1");
-  CNAUsr& b = AddAdapter(project, "ZX-3173", {}, "", "4", "2");
+  ProjectNode& project = NewProject(kRs485Bus, "Line");
+  EXPECT_EQ(binder->LoadSharedLineInstance(project), 1);
+  AdapterNode& a = AddAdapter(project, "ZX-3173", {"ZX-1204"}, "", "3", "1");
+  AdapterNode& b = AddAdapter(project, "ZX-3173", {}, "", "4", "2");
 
   EXPECT_EQ(driver.loads.size(), 1u);
   EXPECT_EQ(driver.CallsOf("drvInitialize").size(), 1u);
@@ -77,10 +77,10 @@ TEST_F(Binding, ProjectsBindWhenOpenedOrCreatedAndAdaptersWhenAdded) {
   const std::filesystem::path file = folder.path() / "Plant.KPJ";
   {
     ProjectWorkspace offline(*catalog);   // no hooks: nothing binds here
-    CProjectUsr* saved = offline.CreateProject("Plant", folder.path(), kTcpBus);
+    ProjectNode* saved = offline.CreateProject("Plant", folder.path(), kTcpBus);
     saved->comm_interval = 100;
     for (const char* ip : {"10.0.0.5", "10.0.0.6"}) {
-      offline.CreateNA(*saved, "NA_ZX-3140", ip)->SetCommunication(ip, "", "", "");
+      offline.CreateAdapter(*saved, "NA_ZX-3140", ip)->SetCommunication(ip, "", "", "");
     }
     offline.RenumberProject(*saved, false);
     ASSERT_EQ(WriteProjectFile(*saved, file, ProjectAppVersion(), prompter), 1);
@@ -91,7 +91,7 @@ TEST_F(Binding, ProjectsBindWhenOpenedOrCreatedAndAdaptersWhenAdded) {
   RecentFiles recent;
   ProjectCommands commands(*workspace, prompter, recent, folder.path());
   ProjectEditor editor(*workspace, prompter, &commands);
-  CProjectUsr* plant = commands.OpenPath(file);
+  ProjectNode* plant = commands.OpenPath(file);
   ASSERT_NE(plant, nullptr);
   EXPECT_EQ(driver.CallsOf("drvInitialize").size(), 2u);
   const std::vector<DriverCall> devices = driver.CallsOf("drvSetDeviceProperty");
@@ -103,7 +103,7 @@ TEST_F(Binding, ProjectsBindWhenOpenedOrCreatedAndAdaptersWhenAdded) {
   // Added: bound at once, with the project's interval.
   const NADef* def = catalog->FindNADefById("NA_ZX-3140");
   ASSERT_NE(def, nullptr);
-  CNAUsr* added = editor.AddAdapter(*plant, NewAdapterInput{def, "Third", CommSettings{"10.0.0.7", "", "", ""}});
+  AdapterNode* added = editor.AddAdapter(*plant, NewAdapterInput{def, "Third", CommSettings{"10.0.0.7", "", "", ""}});
   ASSERT_NE(added, nullptr) << ::testing::PrintToString(prompter.Texts());
   EXPECT_TRUE(binder->IsBound(*added));
   EXPECT_EQ(driver.CallsOf("drvSetDeviceProperty").back().args,
@@ -120,13 +120,13 @@ TEST_F(Binding, ProjectsBindWhenOpenedOrCreatedAndAdaptersWhenAdded) {
 
   // A new multi-drop project has its shared instance before any adapter;
   // an added adapter joins it and leaves it when deleted.
-  CProjectUsr* line = commands.CreateNewProject({"Line", kRs485Bus, folder.path().string()});
+  ProjectNode* line = commands.CreateNewProject({"Line", kRs485Bus, folder.path().string()});
   ASSERT_NE(line, nullptr);
   EXPECT_TRUE(binder->HasSharedInstance(*line));
   EXPECT_EQ(driver.live_instances, 1);
   const NADef* serial = catalog->FindNADefById("NA_ZX-3173");
   ASSERT_NE(serial, nullptr);
-  CNAUsr* node = editor.AddAdapter(
+  AdapterNode* node = editor.AddAdapter(
       *line, NewAdapterInput{serial, "Node", CommSettings{"", "3", "1", "9600, 8, NOPARITY, 1"}});
   ASSERT_NE(node, nullptr) << ::testing::PrintToString(prompter.Texts());
   EXPECT_EQ(DriverBinder::Link(*node)->Handle(), DriverBinder::Link(*line)->shared->Handle());
@@ -138,10 +138,10 @@ TEST_F(Binding, ProjectsBindWhenOpenedOrCreatedAndAdaptersWhenAdded) {
 }
 
 TEST_F(Binding, EnsureBoundBindsOnlyWhatIsMissing) {
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& running = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& running = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
   ASSERT_EQ(binder->StartMonitoring(running, false), 1);
-  CNAUsr& placed = PlaceAdapter(project, "ZX-3140", {}, "10.0.0.6");
+  AdapterNode& placed = PlaceAdapter(project, "ZX-3140", {}, "10.0.0.6");
   driver.ClearCalls();
 
   binder->EnsureBound(running);
@@ -156,14 +156,14 @@ TEST_F(Binding, EnsureBoundBindsOnlyWhatIsMissing) {
 }
 
 TEST_F(Binding, NodeAddressEditSendsChannelDeviceAndListOnceInThatOrder) {
-  CProjectUsr& project = NewProject(kRs232Bus);
-  CNAUsr& na = AddAdapter(project, "ZX-3172", {"ZX-1204"}, "", "1", "1");
+  ProjectNode& project = NewProject(kRs232Bus);
+  AdapterNode& na = AddAdapter(project, "ZX-3172", {"ZX-1204"}, "", "1", "1");
   EXPECT_EQ(binder->SetModuleList(na), 1);   // binding leaves the list to send
   driver.ClearCalls();
 
   // What the Properties dialog does for a new node address.
-  na.SetCommunication("", "1", na.SerialCommSet(), "7");
-  na.node_addr_changed = 1;
+  na.SetCommunication("", "1", na.SerialParameters(), "7");
+  na.node_address_changed = 1;
   EXPECT_EQ(binder->SetModuleList(na), 1);
   EXPECT_EQ(driver.Names(), (Names{"drvSetChannelProperty", "drvSetDeviceProperty", "drvSetModuleList"}));
   EXPECT_EQ(driver.CallsOf("drvSetDeviceProperty")[0].args[3], "500\t0x3172,7");
@@ -174,9 +174,9 @@ TEST_F(Binding, NodeAddressEditSendsChannelDeviceAndListOnceInThatOrder) {
 }
 
 TEST_F(Binding, ChangeFlagsStayUntilTheDriverAccepts) {
-  CProjectUsr& project = NewProject(kTcpBus);
+  ProjectNode& project = NewProject(kTcpBus);
   driver.results["drvSetModuleList"] = 0;
-  CNAUsr& na = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
+  AdapterNode& na = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
   EXPECT_EQ(binder->SetModuleList(na), 0);
   EXPECT_EQ(na.config_changed, 1);
   // A refused list fails the start that needed it.
@@ -195,8 +195,8 @@ TEST_F(Binding, ChangeFlagsStayUntilTheDriverAccepts) {
 }
 
 TEST_F(Binding, ModuleListNumbersCommunicatingModulesAndPlacesEveryNode) {
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& na = AddAdapter(project, "ZX-3140", {"ZX-1204", "ZX-5311", "ZX-2208"}, "10.0.0.5");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& na = AddAdapter(project, "ZX-3140", {"ZX-1204", "ZX-5311", "ZX-2208"}, "10.0.0.5");
   ASSERT_EQ(binder->SetModuleList(na), 1);
 
   const auto& modules = na.Modules();
@@ -229,8 +229,8 @@ TEST_F(Binding, ModuleListNumbersCommunicatingModulesAndPlacesEveryNode) {
 }
 
 TEST_F(Binding, WhileMonitoringReadsCopyTheWholeAreaButASingleReadStaysSingle) {
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& na = AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& na = AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
   ASSERT_EQ(binder->SetModuleList(na), 1);
   na.monitoring = 1;
   driver.ClearCalls();
@@ -262,8 +262,8 @@ TEST_F(Binding, AdaptersWithoutAUsableDriverStayOffline) {
     }
     ProjectWorkspace ws(changed);
     DriverBinder b(ws, driver, prompter, OnlineSettings{"/opt/kestrion", {}, "Eng"});
-    CProjectUsr* project = ws.CreateProject("P", "/tmp", kTcpBus);
-    CNAUsr* na = ws.CreateNA(*project, "NA_ZX-3140", "A");
+    ProjectNode* project = ws.CreateProject("P", "/tmp", kTcpBus);
+    AdapterNode* na = ws.CreateAdapter(*project, "NA_ZX-3140", "A");
     driver.loads.clear();
     b.SetCommProperties(*na, "10.0.0.5", "", "", "");
     EXPECT_TRUE(driver.loads.empty());
@@ -276,8 +276,8 @@ TEST_F(Binding, ALibraryWithoutItsSetUpFunctionsIsRefusedAndReleased) {
   for (const char* name : kRequiredEntryPoints) {
     SCOPED_TRACE(name);
     driver.missing = {name};
-    CProjectUsr& project = NewProject(kTcpBus);
-    CNAUsr& na = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
+    ProjectNode& project = NewProject(kTcpBus);
+    AdapterNode& na = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
     EXPECT_FALSE(binder->IsBound(na));
     EXPECT_EQ(driver.live_tables, 0);
     EXPECT_FALSE(log.Matching(LogCategory::Error, "[Error Code: -1021]").empty());
@@ -285,8 +285,8 @@ TEST_F(Binding, ALibraryWithoutItsSetUpFunctionsIsRefusedAndReleased) {
 }
 
 TEST_F(Binding, AnInstanceThatStillRunsIsStoppedBeforeItGoes) {
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& na = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& na = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
   ASSERT_EQ(binder->StartMonitoring(na, false), 1);
   driver.ClearCalls();
   project.TakeAdapter(&na).reset();
@@ -295,8 +295,8 @@ TEST_F(Binding, AnInstanceThatStillRunsIsStoppedBeforeItGoes) {
 }
 
 TEST_F(Binding, CommStatusReadsTheStatusBytes) {
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& na = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& na = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
   struct Case {
     std::array<uint8_t, 4> bytes;
     int result;
@@ -317,21 +317,21 @@ TEST_F(Binding, CommStatusReadsTheStatusBytes) {
       return c.result;
     };
     CommStatus status;
-    binder->GetCommStatus(na, status);
+    binder->ReadCommStatus(na, status);
     EXPECT_EQ(status, c.expected);
   }
   // Unchanged status reports 0.
   CommStatus status;
-  EXPECT_EQ(binder->GetCommStatus(na, status), 0);
+  EXPECT_EQ(binder->ReadCommStatus(na, status), 0);
 }
 
 TEST_F(Binding, AnUnboundAdapterReportsNoCommunicationOnce) {
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& na = AddAdapter(project, "ZX-xxxx", {}, "10.0.0.5");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& na = AddAdapter(project, "ZX-xxxx", {}, "10.0.0.5");
   CommStatus status;
-  EXPECT_EQ(binder->GetCommStatus(na, status), 1);
+  EXPECT_EQ(binder->ReadCommStatus(na, status), 1);
   EXPECT_EQ(status, kNoCommStatus);
-  EXPECT_EQ(binder->GetCommStatus(na, status), 0);
+  EXPECT_EQ(binder->ReadCommStatus(na, status), 0);
   EXPECT_TRUE(driver.CallsOf("drvRead").empty());
 }
 

@@ -21,7 +21,7 @@ class Compare : public TransferTest {
     ADD_FAILURE() << model;
     return *catalog->Adapters().front();
   }
-  int Run(CNAUsr& adapter, Entries& list, bool parameters = false) {
+  int Run(AdapterNode& adapter, Entries& list, bool parameters = false) {
     return transfers.Comparer().CompareOffline(list, "NA", &adapter, parameters);
   }
 };
@@ -43,8 +43,8 @@ TEST_F(Compare, AdapterProductNumbers) {
       {0, 0x3172, kCompareEqual, "", ""},   // the placeholder accepts any station
       {own, 0x1234, kCompareDifferent, "0x1234", onlmsg::kUnknownProduct},
   };
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& adapter = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& adapter = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
   for (const Case& c : cases) {
     def.product_id = c.project;
     driver.station = FakeDriver::Station{c.station, {}};
@@ -54,16 +54,16 @@ TEST_F(Compare, AdapterProductNumbers) {
       EXPECT_TRUE(list.empty());
       continue;
     }
-    EXPECT_EQ(list, (Entries{{kCompareConfiguration, 0, adapter.GetTreeUniqueName(0), "ZX-3140", c.online,
+    EXPECT_EQ(list, (Entries{{kCompareConfiguration, 0, adapter.TreeLabel(0), "ZX-3140", c.online,
                               c.verdict}}));
   }
 }
 
 TEST_F(Compare, ModulesSlotBySlot) {
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& adapter = AddAdapter(project, "ZX-3140", {"ZX-1204", "ZX-2208", "ZX-3204"}, "10.0.0.5");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& adapter = AddAdapter(project, "ZX-3140", {"ZX-1204", "ZX-2208", "ZX-3204"}, "10.0.0.5");
   const uint16_t own = adapter.Def()->product_id;
-  const std::string second = adapter.Modules()[1]->GetTreeUniqueName(0);
+  const std::string second = adapter.Modules()[1]->TreeLabel(0);
 
   // One module fewer in the station: the project's third is missing online.
   driver.station = FakeDriver::Station{own, {0x1204, 0x2208}};
@@ -87,7 +87,7 @@ TEST_F(Compare, ModulesSlotBySlot) {
             1u);
 
   // A project without modules takes the catalog's definition as it is.
-  CNAUsr& bare = AddAdapter(project, "ZX-3140", {}, "10.0.0.6");
+  AdapterNode& bare = AddAdapter(project, "ZX-3140", {}, "10.0.0.6");
   driver.station = FakeDriver::Station{own, {0x2208}};
   list.clear();
   EXPECT_EQ(Run(bare, list), kCompareDifferent);
@@ -104,23 +104,23 @@ TEST_F(Compare, ModulesSlotBySlot) {
 }
 
 TEST_F(Compare, ParameterLevelSharesTheAdapterHeadRow) {
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& adapter = AddAdapter(project, "ZX-3140", {"ZX-1204", "ZX-2208", "ZX-3204"}, "10.0.0.5");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& adapter = AddAdapter(project, "ZX-3140", {"ZX-1204", "ZX-2208", "ZX-3204"}, "10.0.0.5");
   StationAsProject(adapter);
   ServeImages(adapter);
   std::vector<uint8_t> mon_init = *adapter.Memory(kMemoryMonInit);
   mon_init[24] = 30;   // TCP connection timeout 60 -> 30 (changeable)
   mon_init[0] = 0x12;  // firmware (read-only): never listed
   images[kAreaMonInit] = mon_init;
-  std::vector<uint8_t> para = ProjectParaImage(adapter);
+  std::vector<uint8_t> para = ProjectParameterImage(adapter);
   para[0] = 1;         // adapter: outputs on communication loss 2 -> 1 (value list)
   para[4] = 0x01;      // ZX-1204: its one parameter 3 -> 1
   images[kAreaPara] = para;
 
   Entries list;
   ASSERT_EQ(Run(adapter, list, true), kCompareDifferent);
-  const std::string na = adapter.GetTreeUniqueName(0);
-  const std::string io = adapter.Modules()[0]->GetTreeUniqueName(0);
+  const std::string na = adapter.TreeLabel(0);
+  const std::string io = adapter.Modules()[0]->TreeLabel(0);
   ASSERT_EQ(list.size(), 5u) << ::testing::PrintToString(list.size());
   EXPECT_EQ(list[0], (CompareEntry{kCompareParameter, 1, na, "", "", ""}));
   EXPECT_EQ(list[1], (CompareEntry{kCompareParameter, 0, "TCP connection timeout (s)", "60", "30", "Mismatch value"}));
@@ -139,7 +139,7 @@ TEST_F(Compare, ParameterLevelSharesTheAdapterHeadRow) {
 
   // Equal station: equal, nothing listed; a failed read fails.
   images[kAreaMonInit] = *adapter.Memory(kMemoryMonInit);
-  images[kAreaPara] = ProjectParaImage(adapter);
+  images[kAreaPara] = ProjectParameterImage(adapter);
   list.clear();
   EXPECT_EQ(Run(adapter, list, true), kCompareEqual);
   EXPECT_TRUE(list.empty());
@@ -179,7 +179,7 @@ TEST(CompareValue, ByDataType) {
       {"bit field past the byte", DataTypeCode::BitArea, 0, 6, 3, {0}, {0}, ValueCompare::Different, "", ""},
   };
   RecordingLog log;
-  CIOUsr node;   // memory order 0
+  ModuleNode node;   // memory order 0
   for (const Case& c : cases) {
     ParaDef item;
     item.name = c.name;

@@ -152,12 +152,12 @@ int main(int argc, char** argv) {
     DriverBinder binder(workspace, loader, prompter, OnlineSettings{KESTRION_TEST_DIST, {false, false, false, false}, "Eng"});
     MonitorHost host;
     ProjectMonitor monitor(binder, host);
-    CProjectUsr& project = *workspace.CreateProject("Bench", "/tmp", "IDB_ModbusTCP");
+    ProjectNode& project = *workspace.CreateProject("Bench", "/tmp", "IDB_ModbusTCP");
     project.comm_interval = kPeriodMs;
     project.mon_update_time = kViewUpdateMs;
     for (int i = 0; i < n; ++i) {
-      CNAUsr* na = workspace.CreateNA(project, "NA_ZX-3140", "S" + std::to_string(i + 1));
-      for (const std::string& io : kModules) workspace.CreateIO(na, io, "IO_" + io);
+      AdapterNode* na = workspace.CreateAdapter(project, "NA_ZX-3140", "S" + std::to_string(i + 1));
+      for (const std::string& io : kModules) workspace.CreateModule(na, io, "IO_" + io);
       na->SetCommunication("127.0.0.1:" + std::to_string(ports[static_cast<size_t>(i)]), "", "", "");
     }
     binder.BindProject(project);
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
         next_refresh += milliseconds(kViewUpdateMs);
       }
       if (now >= next_status) {
-        monitor.UpdateCommStatusAllPrj();
+        monitor.UpdateCommStatusOfAllProjects();
         next_status += 1s;
       }
       std::this_thread::sleep_until(std::min(next_refresh, next_status));

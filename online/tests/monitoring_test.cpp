@@ -17,11 +17,11 @@ using Names = std::vector<std::string>;
 // Records what monitoring asks of the main window.
 class RecordingHost : public MonitorHost {
  public:
-  void StartRefreshTimer(CProjectUsr& project, int period_ms) override { refresh[&project] = period_ms; }
-  void StopRefreshTimer(CProjectUsr& project) override { refresh.erase(&project); }
+  void StartRefreshTimer(ProjectNode& project, int period_ms) override { refresh[&project] = period_ms; }
+  void StopRefreshTimer(ProjectNode& project) override { refresh.erase(&project); }
   void StartStatusTimer(int period_ms) override { status_period = period_ms; }
   void StopStatusTimer() override { status_period = 0; }
-  void StateImageChanged(Wrapper& node, StateImage image) override { images[&node] = image; }
+  void StateImageChanged(Node& node, StateImage image) override { images[&node] = image; }
   void OnlineRefresh(std::string_view, int flag) override { refreshes.push_back(flag); }
   void ShowValidationResult(const ValidationReport&) override { ++validation_shown; }
   void ShowCompareResult(const std::vector<CompareEntry>& entries) override { compared = entries; }
@@ -31,9 +31,9 @@ class RecordingHost : public MonitorHost {
     return work();
   }
 
-  std::map<CProjectUsr*, int> refresh;
+  std::map<ProjectNode*, int> refresh;
   int status_period = 0;
-  std::map<Wrapper*, StateImage> images;
+  std::map<Node*, StateImage> images;
   std::vector<int> refreshes;
   int validation_shown = 0;
   std::vector<CompareEntry> compared;
@@ -44,11 +44,11 @@ class Monitoring : public OnlineTest {
  protected:
   Monitoring() : monitor(*binder, host) {
     // The recording driver reports no station; these tests are about starting.
-    monitor.SetStationCompare([](CNAUsr&, std::vector<CompareEntry>&) { return 1; });
+    monitor.SetStationCompare([](AdapterNode&, std::vector<CompareEntry>&) { return 1; });
   }
 
   // Status bytes per adapter for drvRead of the status area.
-  void SetStatus(const CNAUsr& adapter, std::array<uint8_t, 4> bytes) {
+  void SetStatus(const AdapterNode& adapter, std::array<uint8_t, 4> bytes) {
     status[DriverBinder::Link(adapter)->device_id] = bytes;
   }
   void AnswerStatus() {
@@ -68,9 +68,9 @@ class Monitoring : public OnlineTest {
 };
 
 TEST_F(Monitoring, StartSendsTheListThenStartsEveryAdapterAndTheTimers) {
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& a = AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
-  CNAUsr& b = AddAdapter(project, "ZX-3140", {}, "10.0.0.6");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& a = AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
+  AdapterNode& b = AddAdapter(project, "ZX-3140", {}, "10.0.0.6");
   driver.ClearCalls();
 
   ASSERT_EQ(monitor.Start(project), 1);
@@ -88,7 +88,7 @@ TEST_F(Monitoring, StartSendsTheListThenStartsEveryAdapterAndTheTimers) {
   AnswerStatus();
   SetStatus(a, {1, 0, 0, 0});
   SetStatus(b, {1, 0, 0x82, 0});
-  monitor.UpdateCommStatusAllPrj();
+  monitor.UpdateCommStatusOfAllProjects();
   EXPECT_EQ(monitor.ImageOf(a), StateImage::AdapterOk);
   EXPECT_EQ(monitor.ImageOf(b), StateImage::AdapterBusFaultFieldPowerOff);
   EXPECT_EQ(monitor.CommunicatingCount(), 2);
@@ -97,17 +97,17 @@ TEST_F(Monitoring, StartSendsTheListThenStartsEveryAdapterAndTheTimers) {
   // One lost: its image only; all lost: the project's too; back again.
   EXPECT_FALSE(CommunicationLost(a));
   SetStatus(a, {2, 0, 0, 0});
-  monitor.UpdateCommStatusAllPrj();
+  monitor.UpdateCommStatusOfAllProjects();
   EXPECT_EQ(monitor.ImageOf(a), StateImage::AdapterFailed);
   EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectMonitoring);
   EXPECT_TRUE(CommunicationLost(a));   // the Image tab's "-OFF" pictures
   EXPECT_FALSE(CommunicationLost(b));
   SetStatus(b, {2, 0, 0, 0});
-  monitor.UpdateCommStatusAllPrj();
+  monitor.UpdateCommStatusOfAllProjects();
   EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectAllFailed);
   EXPECT_EQ(monitor.CommunicatingCount(), 0);
   SetStatus(a, {1, 0, 0, 0});
-  monitor.UpdateCommStatusAllPrj();
+  monitor.UpdateCommStatusOfAllProjects();
   EXPECT_EQ(monitor.ImageOf(a), StateImage::AdapterOk);
   EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectMonitoring);
 
@@ -129,9 +129,9 @@ TEST_F(Monitoring, StartSendsTheListThenStartsEveryAdapterAndTheTimers) {
 }
 
 TEST_F(Monitoring, AdaptersThatDidNotStartAreNeverPolledAndShowFailed) {
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& good = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
-  CNAUsr& offline = AddAdapter(project, "ZX-xxxx", {}, "10.0.0.6");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& good = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
+  AdapterNode& offline = AddAdapter(project, "ZX-xxxx", {}, "10.0.0.6");
   ASSERT_EQ(monitor.Start(project), 1);
   EXPECT_EQ(offline.monitoring, 0);
   EXPECT_EQ(monitor.ImageOf(offline), StateImage::AdapterFailed);
@@ -139,7 +139,7 @@ TEST_F(Monitoring, AdaptersThatDidNotStartAreNeverPolledAndShowFailed) {
   AnswerStatus();
   SetStatus(good, {1, 0, 0, 0});
   driver.ClearCalls();
-  monitor.UpdateCommStatusAllPrj();
+  monitor.UpdateCommStatusOfAllProjects();
   EXPECT_EQ(driver.CallsOf("drvRead").size(), 1u);
   EXPECT_EQ(driver.CallsOf("drvRead")[0].args[1], Device(good));
   EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectMonitoring);
@@ -150,7 +150,7 @@ TEST_F(Monitoring, AdaptersThatDidNotStartAreNeverPolledAndShowFailed) {
 }
 
 TEST_F(Monitoring, AProjectWhoseAdaptersAllFailStaysStopped) {
-  CProjectUsr& project = NewProject(kTcpBus);
+  ProjectNode& project = NewProject(kTcpBus);
   AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
   driver.results["drvStartComm"] = 0;
   EXPECT_EQ(monitor.Start(project), 0);
@@ -161,12 +161,12 @@ TEST_F(Monitoring, AProjectWhoseAdaptersAllFailStaysStopped) {
 }
 
 TEST_F(Monitoring, ASecondProjectAtTheSameAddressIsRefusedNamingEachAdapter) {
-  CProjectUsr& first = NewProject(kTcpBus, "First");
+  ProjectNode& first = NewProject(kTcpBus, "First");
   AddAdapter(first, "ZX-3140", {}, "10.0.0.5");
   AddAdapter(first, "ZX-3140", {}, "10.0.0.6:1502");
   ASSERT_EQ(monitor.Start(first), 1);
 
-  CProjectUsr& second = NewProject(kTcpBus, "Second");
+  ProjectNode& second = NewProject(kTcpBus, "Second");
   AddAdapter(second, "ZX-3140", {}, "10.0.0.5");
   AddAdapter(second, "ZX-3140", {}, "10.0.0.6:1502");
   AddAdapter(second, "ZX-3140", {}, "10.0.0.6");   // same address, other port: no clash
@@ -178,7 +178,7 @@ TEST_F(Monitoring, ASecondProjectAtTheSameAddressIsRefusedNamingEachAdapter) {
   EXPECT_TRUE(driver.calls.empty());
 
   // Stopping one of two keeps the status timer; stopping the last ends it.
-  CProjectUsr& third = NewProject(kTcpBus, "Third");
+  ProjectNode& third = NewProject(kTcpBus, "Third");
   AddAdapter(third, "ZX-3140", {}, "10.0.0.7");
   ASSERT_EQ(monitor.Start(third), 1);
   monitor.Stop(first, false);
@@ -188,15 +188,15 @@ TEST_F(Monitoring, ASecondProjectAtTheSameAddressIsRefusedNamingEachAdapter) {
 }
 
 TEST_F(Monitoring, StartChecksTheProjectOfflineAndAgainstTheStations) {
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& a = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
-  CNAUsr& b = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");   // duplicate address in the project
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& a = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
+  AdapterNode& b = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");   // duplicate address in the project
   EXPECT_EQ(monitor.Start(project), 0);
   EXPECT_EQ(host.validation_shown, 1);
   EXPECT_EQ(prompter.Texts().back(), onlmsg::kOfflineInvalid);
 
   b.SetCommunication("10.0.0.6", "", "", "");
-  monitor.SetStationCompare([&](CNAUsr& adapter, std::vector<CompareEntry>&) { return &adapter == &a ? 1 : -1; });
+  monitor.SetStationCompare([&](AdapterNode& adapter, std::vector<CompareEntry>&) { return &adapter == &a ? 1 : -1; });
   driver.ClearCalls();
   EXPECT_EQ(monitor.Start(project), 0);
   ASSERT_EQ(host.compared.size(), 1u);
@@ -205,10 +205,10 @@ TEST_F(Monitoring, StartChecksTheProjectOfflineAndAgainstTheStations) {
 }
 
 TEST_F(Monitoring, MultiDropStartAndStopGoThroughTheSharedInstance) {
-  CProjectUsr& project = NewProject(kRs485Bus, "Line");
-  binder->AssignCommTypeLoadMultiDropDriver(project);
-  CNAUsr& a = AddAdapter(project, "ZX-3173", {}, "", "3", "1");
-  CNAUsr& b = AddAdapter(project, "ZX-3173", {}, "", "3", "2");
+  ProjectNode& project = NewProject(kRs485Bus, "Line");
+  binder->LoadSharedLineInstance(project);
+  AdapterNode& a = AddAdapter(project, "ZX-3173", {}, "", "3", "1");
+  AdapterNode& b = AddAdapter(project, "ZX-3173", {}, "", "3", "2");
   driver.ClearCalls();
   ASSERT_EQ(monitor.Start(project), 1);
   EXPECT_EQ(driver.Names(), (Names{"drvSetModuleList", "drvSetModuleList", "drvStartComm"}));
@@ -226,9 +226,9 @@ TEST_F(Monitoring, MultiDropStartAndStopGoThroughTheSharedInstance) {
 }
 
 TEST_F(Monitoring, RefreshFollowsTheSelectedProjectOnly) {
-  CProjectUsr& watched = NewProject(kTcpBus, "Watched");
-  CNAUsr& na = AddAdapter(watched, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
-  CProjectUsr& other = NewProject(kTcpBus, "Other");
+  ProjectNode& watched = NewProject(kTcpBus, "Watched");
+  AdapterNode& na = AddAdapter(watched, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
+  ProjectNode& other = NewProject(kTcpBus, "Other");
   ASSERT_EQ(monitor.Start(watched), 1);
   monitor.OnRefreshTimer(watched, na.Modules()[0].get());
   monitor.OnRefreshTimer(watched, &other);
@@ -240,9 +240,9 @@ TEST_F(Monitoring, RefreshFollowsTheSelectedProjectOnly) {
 }
 
 TEST_F(Monitoring, AProjectCanMonitorWhenAnyAdapterCanCommunicate) {
-  CProjectUsr& project = NewProject(kTcpBus);
+  ProjectNode& project = NewProject(kTcpBus);
   AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
-  CProjectUsr& offline = NewProject(kTcpBus, "Offline");
+  ProjectNode& offline = NewProject(kTcpBus, "Offline");
   AddAdapter(offline, "ZX-xxxx", {}, "10.0.0.9");
   EXPECT_TRUE(ProjectCanCommunicate(project));
   EXPECT_FALSE(ProjectCanCommunicate(offline));

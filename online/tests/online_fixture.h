@@ -25,15 +25,15 @@ class OnlineTest : public ::testing::Test {
   OnlineTest();
 
   // A project on the bus, not yet bound.
-  CProjectUsr& NewProject(const std::string& bus_type, const std::string& name = "Plant");
+  ProjectNode& NewProject(const std::string& bus_type, const std::string& name = "Plant");
   // An adapter with modules (catalog models) and its address, bound through
   // SetCommProperties as a newly added adapter is.
-  CNAUsr& AddAdapter(CProjectUsr& project, const std::string& model, const std::vector<std::string>& modules,
+  AdapterNode& AddAdapter(ProjectNode& project, const std::string& model, const std::vector<std::string>& modules,
                      const std::string& ip, const std::string& com_port = "", const std::string& node = "");
   // The same without binding (for projects bound as a whole).
-  CNAUsr& PlaceAdapter(CProjectUsr& project, const std::string& model, const std::vector<std::string>& modules,
+  AdapterNode& PlaceAdapter(ProjectNode& project, const std::string& model, const std::vector<std::string>& modules,
                        const std::string& ip, const std::string& com_port = "", const std::string& node = "");
-  std::string Device(const CNAUsr& adapter) const;
+  std::string Device(const AdapterNode& adapter) const;
 
   RecordingLog log;
   FakeDriver driver;

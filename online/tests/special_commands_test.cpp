@@ -10,8 +10,8 @@ namespace {
 
 class SpecialCommands : public OnlineTest {
  protected:
-  SpecialCommandDialogModel Dialog(CNAUsr& na) {
-    SpecialCommandDialogModel model(*binder, prompter, na, na.GetTreeUniqueName(0),
+  SpecialCommandDialogModel Dialog(AdapterNode& na) {
+    SpecialCommandDialogModel model(*binder, prompter, na, na.TreeLabel(0),
                                     [this](std::string_view title, int ms, const std::function<int()>& work) {
                                       busy_titles.emplace_back(title);
                                       EXPECT_EQ(ms, 30000);
@@ -52,8 +52,8 @@ TEST_F(SpecialCommands, EachCommandSendsItsNumberLogsAndShowsItsOutcome) {
       {"reset, exception", false, -8001, "1", specmsg::kResetting, specmsg::kResetFailedBox,
        "Station (10.0.0.5) Reset is failed.\nSee below log in detail.", LogCategory::Error},
   };
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& na = AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& na = AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
   na.SetName("Station");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,8 +80,8 @@ TEST_F(SpecialCommands, EachCommandSendsItsNumberLogsAndShowsItsOutcome) {
 }
 
 TEST_F(SpecialCommands, RestartAnsweredNoSendsNothingAndCommandsCanFollowEachOther) {
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& na = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& na = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
   SpecialCommandDialogModel dialog = Dialog(na);
   prompter.answers.push_back(PromptAnswer::No);
   EXPECT_EQ(dialog.Restart(), 2);
@@ -97,8 +97,8 @@ TEST_F(SpecialCommands, RestartAnsweredNoSendsNothingAndCommandsCanFollowEachOth
 
 TEST_F(SpecialCommands, ADriverWithoutTheEntryPointFailsWithItsLine) {
   driver.missing.insert("drvSendSpecialCmd");
-  CProjectUsr& project = NewProject(kTcpBus);
-  CNAUsr& na = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& na = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
   SpecialCommandDialogModel dialog = Dialog(na);
   EXPECT_EQ(dialog.ResetErrorCounters(), 0);
   EXPECT_EQ(log.Matching(LogCategory::Error, "Cannot find drvSendSpecialCmd function").size(), 1u);

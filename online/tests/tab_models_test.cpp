@@ -19,17 +19,17 @@ namespace {
 
 class FakeAreas : public OnlineAreaSource {
  public:
-  std::optional<std::span<const uint8_t>> Read(Wrapper& node, int area, std::string_view, bool) override {
+  std::optional<std::span<const uint8_t>> Read(Node& node, int area, std::string_view, bool) override {
     reads.push_back({&node, area});
     const auto it = bytes.find({&node, area});
     if (it == bytes.end()) return std::nullopt;
     return std::span<const uint8_t>(it->second);
   }
-  std::string CommBlockText(std::string_view key, std::string_view value, CNAUsr&) override {
+  std::string CommBlockText(std::string_view key, std::string_view value, AdapterNode&) override {
     return CommBlockDisplayText(key, value, "Eng", std::nullopt);
   }
-  std::map<std::pair<const Wrapper*, int>, std::vector<uint8_t>> bytes;
-  std::vector<std::pair<const Wrapper*, int>> reads;
+  std::map<std::pair<const Node*, int>, std::vector<uint8_t>> bytes;
+  std::vector<std::pair<const Node*, int>> reads;
 };
 
 ChannelDef Channel(const char* type, const char* name, DataTypeCode data_type, uint16_t offset, uint16_t length,
@@ -102,21 +102,21 @@ class TabModelsTest : public ::testing::Test {
     silent.id = silent.name = "DI8-X";
     silent.can_communication = false;
 
-    project = std::make_unique<CProjectUsr>("Plant", "/tmp/Plant.KPJ", 50);
-    auto na = std::make_unique<CNAUsr>();
+    project = std::make_unique<ProjectNode>("Plant", "/tmp/Plant.KPJ", 50);
+    auto na = std::make_unique<AdapterNode>();
     na->Bind(adapter_def);
     na->SetName("Station");
     adapter = project->AppendAdapter(std::move(na));
     for (const IODef* def : {&di, &do16, &ao, &silent}) {
-      auto io = std::make_unique<CIOUsr>();
+      auto io = std::make_unique<ModuleNode>();
       io->Bind(*def, 0);
       io->SetName(def->name);
-      CIOUsr* added = adapter->AppendModule(std::move(io));
-      added->SetPosNo(static_cast<int>(adapter->Modules().size()));
+      ModuleNode* added = adapter->AppendModule(std::move(io));
+      added->SetPositionNumber(static_cast<int>(adapter->Modules().size()));
       added->comm_seq_no = def->can_communication ? static_cast<int>(adapter->Modules().size()) : -1;
     }
   }
-  CIOUsr& Module(int i) { return *adapter->Modules()[static_cast<size_t>(i)]; }
+  ModuleNode& Module(int i) { return *adapter->Modules()[static_cast<size_t>(i)]; }
   // Rows of the shown node whose label begins with prefix.
   template <typename Model>
   int RowLabelled(const Model& model, const std::string& label) {
@@ -131,8 +131,8 @@ class TabModelsTest : public ::testing::Test {
   test::RecordingLog log;
   NADef adapter_def;
   IODef di, do16, ao, silent;
-  std::unique_ptr<CProjectUsr> project;
-  CNAUsr* adapter = nullptr;
+  std::unique_ptr<ProjectNode> project;
+  AdapterNode* adapter = nullptr;
   FakeAreas areas;
 };
 
@@ -142,7 +142,7 @@ TEST_F(TabModelsTest, DigitalInputShowsOneRowPerElementReadFromItsBit) {
   const auto& rows = model.Rows();
   ASSERT_EQ(rows.size(), 17u);   // header + 16 elements
   for (int i = 0; i < 16; ++i) {
-    const ProcessImgRow& row = rows[static_cast<size_t>(i) + 1];
+    const ProcessImageRow& row = rows[static_cast<size_t>(i) + 1];
     EXPECT_EQ(row.label, StrFormat("Input #%02d", i));
     EXPECT_EQ(row.tag, std::to_string(i));
     EXPECT_TRUE(row.read_only);
@@ -152,13 +152,13 @@ TEST_F(TabModelsTest, DigitalInputShowsOneRowPerElementReadFromItsBit) {
   // An input-only station has no output area: the inputs show all the same.
   areas.bytes[{&Module(0), kAreaInput}] = {0x00, 0x02};
   std::vector<int> changed;
-  ASSERT_EQ(model.UpdateOnlineVals(0, &changed), 1);
+  ASSERT_EQ(model.UpdateOnlineValues(0, &changed), 1);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(rows[static_cast<size_t>(i) + 1].online, i == 9 ? "1" : "0") << i;
   EXPECT_EQ(changed.size(), 16u);   // every cell was empty before
   EXPECT_EQ(rows[10].value, 1.0);
   // The same bytes again change no cell.
   changed.clear();
-  model.UpdateOnlineVals(0, &changed);
+  model.UpdateOnlineValues(0, &changed);
   EXPECT_TRUE(changed.empty());
 }
 
@@ -218,11 +218,11 @@ TEST_F(TabModelsTest, AdapterShowsModuleRowsWithWholeImages) {
     if (rows[i].IsModuleRow()) module_rows.push_back(static_cast<int>(i));
   }
   ASSERT_EQ(module_rows.size(), 4u);
-  const ProcessImgRow& input_only = rows[static_cast<size_t>(module_rows[0])];
+  const ProcessImageRow& input_only = rows[static_cast<size_t>(module_rows[0])];
   EXPECT_TRUE(input_only.read_only);
   EXPECT_TRUE(input_only.project.empty());
   EXPECT_EQ(input_only.type, "SDI");
-  const ProcessImgRow& outputs = rows[static_cast<size_t>(module_rows[1])];
+  const ProcessImageRow& outputs = rows[static_cast<size_t>(module_rows[1])];
   EXPECT_EQ(outputs.tag, "ALL");
   EXPECT_EQ(outputs.rule, "4,4,");
   // Channels of a module sit under its row.
@@ -236,7 +236,7 @@ TEST_F(TabModelsTest, AdapterShowsModuleRowsWithWholeImages) {
   areas.bytes[{&Module(1), kAreaOutput}] = {0x01, 0x00};
   areas.bytes[{&Module(2), kAreaInput}] = {};
   areas.bytes[{&Module(2), kAreaOutput}] = {0x00, 0x7D, 0x00, 0x00};
-  ASSERT_EQ(model.UpdateOnlineVals(0), 1);
+  ASSERT_EQ(model.UpdateOnlineValues(0), 1);
   EXPECT_EQ(rows[static_cast<size_t>(module_rows[0])].online, "0x1234");
   EXPECT_EQ(rows[static_cast<size_t>(module_rows[1])].online, "0x0001");
   EXPECT_EQ(rows[static_cast<size_t>(module_rows[2])].online, "0x00007D00");
@@ -253,22 +253,22 @@ TEST_F(TabModelsTest, AdapterShowsModuleRowsWithWholeImages) {
 TEST_F(TabModelsTest, OnlineUpdateLeavesCellsWithoutDataOrWithOnlyAnotherCase) {
   ProcessImageModel model(areas);
   model.RefreshView(&Module(0), 1, kViewUser, kAnalogRawHex);
-  EXPECT_EQ(model.UpdateOnlineVals(0), 0);   // no bytes: nothing shown, nothing changed
+  EXPECT_EQ(model.UpdateOnlineValues(0), 0);   // no bytes: nothing shown, nothing changed
   EXPECT_FALSE(model.OnlineShown());
-  for (const ProcessImgRow& row : model.Rows()) EXPECT_TRUE(row.online.empty());
+  for (const ProcessImageRow& row : model.Rows()) EXPECT_TRUE(row.online.empty());
 
   ProcessImageModel outputs(areas);
   outputs.RefreshView(&Module(2), 1, kViewUser, kAnalogRawHex);
   areas.bytes[{&Module(2), kAreaInput}] = {};
   areas.bytes[{&Module(2), kAreaOutput}] = {0xAB, 0x00, 0x00, 0x00};
-  outputs.UpdateOnlineVals(0);
+  outputs.UpdateOnlineValues(0);
   const int row = RowLabelled(outputs, "AO0");
   EXPECT_EQ(outputs.Rows()[static_cast<size_t>(row)].online, "0x00AB");
   // Engineering units for the plot, whatever the display form.
   ASSERT_TRUE(outputs.Rows()[static_cast<size_t>(row)].value.has_value());
   EXPECT_NEAR(*outputs.Rows()[static_cast<size_t>(row)].value, 171 * 10.0 / 32000, 0.01);
   std::vector<int> changed;
-  outputs.UpdateOnlineVals(0, &changed);
+  outputs.UpdateOnlineValues(0, &changed);
   EXPECT_TRUE(changed.empty());
 }
 
@@ -319,7 +319,7 @@ TEST_F(TabModelsTest, ParametersOnlineValuesAndMonitoringLock) {
   areas.bytes[{adapter, kAreaMonInit}] = {0x02, 0x01, 0x3C, 0x00};
   areas.bytes[{adapter, kAreaPara}] = {0x01, 0x05};
   std::vector<int> changed;
-  ASSERT_EQ(model.UpdateOnlineVals(0, &changed), 1);
+  ASSERT_EQ(model.UpdateOnlineValues(0, &changed), 1);
   EXPECT_EQ(model.Rows()[1].online, "1.02");
   EXPECT_EQ(model.Rows()[2].online, "60");
   EXPECT_EQ(model.Rows()[3].online, "Hold");
@@ -329,26 +329,26 @@ TEST_F(TabModelsTest, ParametersOnlineValuesAndMonitoringLock) {
   // A module whose parameters cannot be read keeps its cells and says so.
   ParametersModel module_model(areas);
   module_model.RefreshView(&Module(1), 1, kViewUser);
-  EXPECT_EQ(module_model.UpdateOnlineVals(0), 2);   // DO16 has no parameters
+  EXPECT_EQ(module_model.UpdateOnlineValues(0), 2);   // DO16 has no parameters
 }
 
 TEST_F(TabModelsTest, StoredValuesMarkWhatDependsOnThem) {
   ParaDef input_mode = Item("InputMode", DataTypeCode::Unsigned16, 2, 1, true, "1,0,3");
   input_mode.memory = kMemoryMonInit;
-  EXPECT_EQ(ChagnedValueByUsr(*adapter, input_mode, "1"), 1);
-  EXPECT_EQ(adapter->img_mode_changed, 1);
+  EXPECT_EQ(StoreEditedValue(*adapter, input_mode, "1"), 1);
+  EXPECT_EQ(adapter->image_mode_changed, 1);
   EXPECT_EQ((*adapter->Memory(kMemoryMonInit))[2], 1);
   EXPECT_TRUE(project->Modified());
 
   ParaDef selector = Item("T_Range", DataTypeCode::Unsigned8, 1, 1, true, "1,0,9");
   selector.conversion_selector = true;
   EXPECT_EQ(adapter->view_refresh, 0);
-  EXPECT_EQ(ChagnedValueByUsr(*adapter, selector, "4"), 1);
+  EXPECT_EQ(StoreEditedValue(*adapter, selector, "4"), 1);
   EXPECT_EQ(adapter->view_refresh, 1);
 
   // A choice outside the list stores nothing.
   const std::vector<uint8_t> before = *adapter->Memory(kMemoryPara);
-  EXPECT_EQ(ChagnedValueByUsr(*adapter, adapter_def.parameters[0], "5"), 0);
+  EXPECT_EQ(StoreEditedValue(*adapter, adapter_def.parameters[0], "5"), 0);
   EXPECT_EQ(*adapter->Memory(kMemoryPara), before);
   EXPECT_EQ(log.Matching(LogCategory::Error, "Cannot find combobox's sel").size(), 1u);
 }

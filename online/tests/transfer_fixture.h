@@ -43,7 +43,7 @@ class TransferTest : public OnlineTest {
   TransferTest() : transfers(*binder, host) {}
 
   // The station reports exactly the project's adapter and modules.
-  void StationAsProject(const CNAUsr& adapter) {
+  void StationAsProject(const AdapterNode& adapter) {
     FakeDriver::Station station;
     station.adapter = adapter.Def()->product_id;
     for (const auto& m : adapter.Modules()) station.modules.push_back(m->Def()->product_id);
@@ -53,7 +53,7 @@ class TransferTest : public OnlineTest {
   // drvRead answers from images[area] (the whole station's bytes): module -1
   // all of it, 0 the adapter's part, n the part of the module with ordinal n.
   // Areas in failing fail.
-  void ServeImages(const CNAUsr& adapter) {
+  void ServeImages(const AdapterNode& adapter) {
     driver.on_read = [this, &adapter](intptr_t, int module, int source, uint8_t* out, size_t length) {
       std::fill(out, out + length, 0);
       if (failing.count(source)) return 0;
@@ -74,7 +74,7 @@ class TransferTest : public OnlineTest {
   }
 
   // The project's own images as the station would hold them.
-  std::vector<uint8_t> ProjectParaImage(const CNAUsr& adapter) const {
+  std::vector<uint8_t> ProjectParameterImage(const AdapterNode& adapter) const {
     std::vector<uint8_t> bytes(*adapter.Memory(kMemoryPara));
     for (const auto& m : adapter.Modules()) {
       if (const auto* para = m->Memory(kMemoryPara)) bytes.insert(bytes.end(), para->begin(), para->end());

@@ -17,20 +17,20 @@ class Transfers : public TransferTest {
  protected:
   // ZX-3140 (parameters, MON_INIT, no process data) with an input module
   // with a parameter, an output module and an analog input module.
-  CNAUsr& Station() {
-    CProjectUsr& project = NewProject(kTcpBus);
-    CNAUsr& adapter = AddAdapter(project, "ZX-3140", {"ZX-1204", "ZX-2208", "ZX-3204"}, "10.0.0.5");
+  AdapterNode& Station() {
+    ProjectNode& project = NewProject(kTcpBus);
+    AdapterNode& adapter = AddAdapter(project, "ZX-3140", {"ZX-1204", "ZX-2208", "ZX-3204"}, "10.0.0.5");
     StationAsProject(adapter);
     ServeImages(adapter);
     return adapter;
   }
-  std::string Label(const Wrapper& node) const { return node.GetTreeUniqueName(0); }
+  std::string Label(const Node& node) const { return node.TreeLabel(0); }
 };
 
 TEST_F(Transfers, DownloadParametersToTheAdapterAndItsModules) {
-  CNAUsr& adapter = Station();
+  AdapterNode& adapter = Station();
   host.choices = {TargetChoice::WithModules};
-  EXPECT_EQ(transfers.OnOnlineDn(&adapter, kTabParameters), kTransferDone);
+  EXPECT_EQ(transfers.OnOnlineDownload(&adapter, kTabParameters), kTransferDone);
 
   ASSERT_EQ(host.requests.size(), 1u);
   EXPECT_EQ(host.requests[0].caption, "Select a target for download parameters");
@@ -51,13 +51,13 @@ TEST_F(Transfers, DownloadParametersToTheAdapterAndItsModules) {
 
   // Cancel in the choice: nothing happens.
   driver.writes.clear();
-  EXPECT_EQ(transfers.OnOnlineDn(&adapter, kTabParameters), kCommandNotRun);
+  EXPECT_EQ(transfers.OnOnlineDownload(&adapter, kTabParameters), kCommandNotRun);
   EXPECT_TRUE(driver.writes.empty());
 }
 
 TEST_F(Transfers, OutputsOfModulesOnlyNeedNoChoice) {
-  CNAUsr& adapter = Station();
-  EXPECT_EQ(transfers.OnOnlineDn(&adapter, kTabProcessImage), kTransferDone);
+  AdapterNode& adapter = Station();
+  EXPECT_EQ(transfers.OnOnlineDownload(&adapter, kTabProcessImage), kTransferDone);
   EXPECT_TRUE(host.requests.empty());
   EXPECT_EQ(WriteTargets(), (Targets{"2:4"}));
   // Outputs and inputs are read back, so the view shows the new values at once.
@@ -69,21 +69,21 @@ TEST_F(Transfers, OutputsOfModulesOnlyNeedNoChoice) {
 }
 
 TEST_F(Transfers, RefusalsWriteNothing) {
-  CNAUsr& adapter = Station();
-  CIOUsr& input = *adapter.Modules()[0];
+  AdapterNode& adapter = Station();
+  ModuleNode& input = *adapter.Modules()[0];
   struct Case {
     const char* name;
     std::function<int()> command;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"outputs of an input module", [&] { return transfers.OnOnlineDn(&input, kTabProcessImage); },
+      {"outputs of an input module", [&] { return transfers.OnOnlineDownload(&input, kTabProcessImage); },
        onlmsg::kCannotDownloadIO},
       {"copy outputs of an input module", [&] { return transfers.OnOnlineCopyToOffline(&input, kTabProcessImage); },
        onlmsg::kCannotCopyIO},
-      {"another tab", [&] { return transfers.OnOnlineDn(&adapter, 4); },
+      {"another tab", [&] { return transfers.OnOnlineDownload(&adapter, 4); },
        "[Bug] Selected view cannot handle download. Selected View: 4. Func: OnOnlineDn."},
-      {"reset from the process image", [&] { return transfers.OnOnlineResetPara(&adapter, kTabProcessImage); },
+      {"reset from the process image", [&] { return transfers.OnOnlineResetParameters(&adapter, kTabProcessImage); },
        "[Bug] Selected view cannot handle download. Selected View: 2. Func: OnOnlineResetPara."},
   };
   for (const Case& c : cases) {
@@ -94,20 +94,20 @@ TEST_F(Transfers, RefusalsWriteNothing) {
   }
   // A blocked DeviceID, written in any form, cannot take outputs.
   const_cast<NADef*>(adapter.Def())->device_id = "0X3644";
-  EXPECT_EQ(transfers.OnOnlineDn(&adapter, kTabProcessImage), kCommandNotRun);
+  EXPECT_EQ(transfers.OnOnlineDownload(&adapter, kTabProcessImage), kCommandNotRun);
   EXPECT_EQ(prompter.Texts().back(),
             "This " + Label(adapter) + " can not Comunicate at the selected NA in the left pane! ");
   EXPECT_TRUE(driver.writes.empty());
 }
 
 TEST_F(Transfers, WhileMonitoringADownloadIsQueuedWithoutMonInit) {
-  CNAUsr& adapter = Station();
+  AdapterNode& adapter = Station();
   ASSERT_EQ(binder->SetModuleList(adapter), 1);  // as monitoring's start sends it
   adapter.monitoring = 1;
   adapter.Project()->monitoring = 1;
   driver.ClearCalls();
   host.choices = {TargetChoice::WithModules};
-  EXPECT_EQ(transfers.OnOnlineDn(&adapter, kTabParameters), kTransferDone);
+  EXPECT_EQ(transfers.OnOnlineDownload(&adapter, kTabParameters), kTransferDone);
   EXPECT_EQ(WriteTargets(), (Targets{"0:0", "1:0", "2:0", "3:0"}));
   EXPECT_TRUE(driver.CallsOf("drvGetIOConfig").empty());
   EXPECT_TRUE(host.busy.empty());
@@ -116,10 +116,10 @@ TEST_F(Transfers, WhileMonitoringADownloadIsQueuedWithoutMonInit) {
 }
 
 TEST_F(Transfers, AFailedWriteStopsAndSaysWhatWasWritten) {
-  CNAUsr& adapter = Station();
+  AdapterNode& adapter = Station();
   driver.on_write = [](int module, int) { return module == 2 ? -8004 : 1; };
   host.choices = {TargetChoice::WithModules};
-  EXPECT_EQ(transfers.OnOnlineDn(&adapter, kTabParameters), 0);
+  EXPECT_EQ(transfers.OnOnlineDownload(&adapter, kTabParameters), 0);
   EXPECT_EQ(WriteTargets(), (Targets{"0:1", "0:0", "1:0", "2:0"}));
   EXPECT_TRUE(driver.CallsOf("drvRead").empty()) << "no read-back after a failure";
   const std::string message = prompter.Texts().back();
@@ -133,12 +133,12 @@ TEST_F(Transfers, AFailedWriteStopsAndSaysWhatWasWritten) {
 }
 
 TEST_F(Transfers, ADifferentStationStopsEveryCommandWithTheList) {
-  CNAUsr& adapter = Station();
+  AdapterNode& adapter = Station();
   driver.station->modules.push_back(0x2208);
   const std::vector<std::function<int()>> commands = {
-      [&] { return transfers.OnOnlineDn(&adapter, kTabProcessImage); },
-      [&] { return transfers.OnOnlineUp(&adapter, kTabParameters); },
-      [&] { return transfers.OnOnlineResetPara(adapter.Modules()[0].get(), kTabParameters); },
+      [&] { return transfers.OnOnlineDownload(&adapter, kTabProcessImage); },
+      [&] { return transfers.OnOnlineUpload(&adapter, kTabParameters); },
+      [&] { return transfers.OnOnlineResetParameters(adapter.Modules()[0].get(), kTabParameters); },
       [&] { return transfers.OnOnlineCopyToOffline(adapter.Modules()[1].get(), kTabProcessImage); },
   };
   for (const auto& command : commands) {
@@ -153,12 +153,12 @@ TEST_F(Transfers, ADifferentStationStopsEveryCommandWithTheList) {
 }
 
 TEST_F(Transfers, ResetWritesFactoryImagesAndLeavesTheProject) {
-  CNAUsr& adapter = Station();
+  AdapterNode& adapter = Station();
   std::vector<uint8_t>& para = *adapter.Memory(kMemoryPara);
   para[0] = 0;
   const std::vector<uint8_t> kept = para;
   host.choices = {TargetChoice::SelectedOnly};
-  EXPECT_EQ(transfers.OnOnlineResetPara(&adapter, kTabParameters), kTransferDone);
+  EXPECT_EQ(transfers.OnOnlineResetParameters(&adapter, kTabParameters), kTransferDone);
   EXPECT_EQ(host.requests.at(0).caption, "Select a target for reset parameters");
   EXPECT_EQ(WriteTargets(), (Targets{"0:1", "0:0"}));
   EXPECT_EQ(driver.writes[0].bytes, adapter.Def()->comm_init_image);
@@ -170,37 +170,37 @@ TEST_F(Transfers, ResetWritesFactoryImagesAndLeavesTheProject) {
       1u);
 
   // A module: the question instead of the choice; No stops.
-  CIOUsr& module = *adapter.Modules()[0];
+  ModuleNode& module = *adapter.Modules()[0];
   driver.writes.clear();
   prompter.answers = {PromptAnswer::No};
-  EXPECT_EQ(transfers.OnOnlineResetPara(&module, kTabParameters), kCommandNotRun);
+  EXPECT_EQ(transfers.OnOnlineResetParameters(&module, kTabParameters), kCommandNotRun);
   EXPECT_EQ(prompter.Texts().back(), "Do you reset selected " + Label(module) + " parameters to factory default?");
   EXPECT_TRUE(driver.writes.empty());
 }
 
 TEST_F(Transfers, CopyToProjectTakesTheStationsValuesOnlyWhenEveryReadSucceeds) {
-  CNAUsr& adapter = Station();
+  AdapterNode& adapter = Station();
   std::vector<uint8_t> mon_init = *adapter.Memory(kMemoryMonInit);
   mon_init[24] = 30;   // TCP connection timeout (changeable)
   mon_init[0] = 0x12;  // firmware (the station's own)
   images[kAreaMonInit] = mon_init;
-  std::vector<uint8_t> station_para = ProjectParaImage(adapter);
+  std::vector<uint8_t> station_para = ProjectParameterImage(adapter);
   for (uint8_t& b : station_para) b ^= 0x01;
   images[kAreaPara] = station_para;
 
   // A failed parameter read: nothing changes.
-  const std::vector<uint8_t> before = ProjectParaImage(adapter);
+  const std::vector<uint8_t> before = ProjectParameterImage(adapter);
   failing = {kAreaPara};
   host.choices = {TargetChoice::WithModules};
   EXPECT_EQ(transfers.OnOnlineCopyToOffline(&adapter, kTabParameters), 0);
-  EXPECT_EQ(ProjectParaImage(adapter), before);
+  EXPECT_EQ(ProjectParameterImage(adapter), before);
   EXPECT_EQ((*adapter.Memory(kMemoryMonInit))[24], 60);
   EXPECT_FALSE(adapter.Project()->Modified());
 
   failing.clear();
   host.choices = {TargetChoice::WithModules};
   EXPECT_EQ(transfers.OnOnlineCopyToOffline(&adapter, kTabParameters), kTransferDone);
-  EXPECT_EQ(ProjectParaImage(adapter), station_para);
+  EXPECT_EQ(ProjectParameterImage(adapter), station_para);
   EXPECT_EQ((*adapter.Memory(kMemoryMonInit))[24], 30);
   EXPECT_EQ((*adapter.Memory(kMemoryMonInit))[0], 0) << "only changeable items are copied";
   EXPECT_TRUE(adapter.Project()->Modified());
@@ -208,13 +208,13 @@ TEST_F(Transfers, CopyToProjectTakesTheStationsValuesOnlyWhenEveryReadSucceeds) 
 }
 
 TEST_F(Transfers, CopyWhileMonitoringTakesTheDriversValuesWithoutAskingTheStation) {
-  CNAUsr& adapter = Station();
+  AdapterNode& adapter = Station();
   ASSERT_EQ(binder->SetModuleList(adapter), 1);  // as monitoring's start sends it
   adapter.monitoring = 1;
   adapter.Project()->monitoring = 1;
   images[kAreaOutput] = {0x77};
   driver.ClearCalls();
-  CIOUsr& output = *adapter.Modules()[1];
+  ModuleNode& output = *adapter.Modules()[1];
   EXPECT_EQ(transfers.OnOnlineCopyToOffline(&output, kTabProcessImage), kTransferDone);
   EXPECT_EQ(*output.Memory(kMemoryOutput), (std::vector<uint8_t>{0x77}));
   EXPECT_TRUE(adapter.Project()->Modified());
@@ -224,14 +224,14 @@ TEST_F(Transfers, CopyWhileMonitoringTakesTheDriversValuesWithoutAskingTheStatio
 }
 
 TEST_F(Transfers, CopyAfterAScanReadsNowAndSkipsAnAdapterWithAFailedRead) {
-  CNAUsr& adapter = Station();
-  CNAUsr& second = AddAdapter(*adapter.Project(), "ZX-3140", {"ZX-2208"}, "10.0.0.6");
-  std::vector<uint8_t> para = ProjectParaImage(adapter);
+  AdapterNode& adapter = Station();
+  AdapterNode& second = AddAdapter(*adapter.Project(), "ZX-3140", {"ZX-2208"}, "10.0.0.6");
+  std::vector<uint8_t> para = ProjectParameterImage(adapter);
   para[0] = 1;
   images[kAreaPara] = para;
   images[kAreaMonInit] = *adapter.Memory(kMemoryMonInit);
   images[kAreaOutput] = {0x5A};
-  const std::vector<uint8_t> second_before = ProjectParaImage(second);
+  const std::vector<uint8_t> second_before = ProjectParameterImage(second);
   // The second adapter's output read fails (the fake serves every device the same way).
   int output_reads = 0;
   const auto serve = driver.on_read;
@@ -239,11 +239,11 @@ TEST_F(Transfers, CopyAfterAScanReadsNowAndSkipsAnAdapterWithAFailedRead) {
     if (source == kAreaOutput && ++output_reads == 2) return 0;
     return serve(device, module, source, out, length);
   };
-  EXPECT_EQ(transfers.CopyOnlineValToPrj({&adapter, &second}, true, true), 1);
+  EXPECT_EQ(transfers.CopyOnlineValuesToProject({&adapter, &second}, true, true), 1);
   EXPECT_EQ(host.busy, (Targets{"Copying parameters and output value of online to project..."}));
   EXPECT_EQ((*adapter.Memory(kMemoryPara))[0], 1);
   EXPECT_EQ((*adapter.Modules()[1]->Memory(kMemoryOutput))[0], 0x5A);
-  EXPECT_EQ(ProjectParaImage(second), second_before);
+  EXPECT_EQ(ProjectParameterImage(second), second_before);
   EXPECT_EQ(log.Matching(LogCategory::Error, "Cannot get NA's output info from online. NA: " + Label(second)).size(),
             1u);
   for (const DriverCall& call : driver.CallsOf("drvRead")) {
@@ -251,26 +251,26 @@ TEST_F(Transfers, CopyAfterAScanReadsNowAndSkipsAnAdapterWithAFailedRead) {
       EXPECT_EQ(call.args[2], "0") << "MON_INIT is the adapter's own read";
     }
   }
-  EXPECT_EQ(transfers.CopyOnlineValToPrj({}, true, true), 0);
+  EXPECT_EQ(transfers.CopyOnlineValuesToProject({}, true, true), 0);
 }
 
 TEST_F(Transfers, UploadReadsWithoutChangingTheProject) {
-  CNAUsr& adapter = Station();
+  AdapterNode& adapter = Station();
   images[kAreaOutput] = {0x33};
   const std::vector<uint8_t> before = *adapter.Modules()[1]->Memory(kMemoryOutput);
-  EXPECT_EQ(transfers.OnOnlineUp(&adapter, kTabProcessImage), kTransferDone);
+  EXPECT_EQ(transfers.OnOnlineUpload(&adapter, kTabProcessImage), kTransferDone);
   EXPECT_EQ(host.busy, (Targets{"Uploading Input/Output of selected " + Label(adapter) + "."}));
   EXPECT_EQ(binder->Area(adapter, kAreaOutput)[0], 0x33);
   EXPECT_EQ(*adapter.Modules()[1]->Memory(kMemoryOutput), before);
   EXPECT_EQ(log.Matching(LogCategory::General, "Upload is completed. Source: Input/Output.").size(), 1u);
   failing = {kAreaInput};
-  EXPECT_EQ(transfers.OnOnlineUp(&adapter, kTabProcessImage), 0);
+  EXPECT_EQ(transfers.OnOnlineUpload(&adapter, kTabProcessImage), 0);
   EXPECT_EQ(prompter.Texts().back(),
             "Upload is failed. See below log in detail. Source: Input/Output. Target. " + Label(adapter) + ".");
 }
 
 TEST_F(Transfers, MonitoringStartComparesEveryStation) {
-  CNAUsr& adapter = Station();
+  AdapterNode& adapter = Station();
   driver.station->modules.pop_back();
   ProjectMonitor monitor(*binder, host);
   EXPECT_EQ(monitor.Start(*adapter.Project()), 0);
@@ -281,12 +281,12 @@ TEST_F(Transfers, MonitoringStartComparesEveryStation) {
 }
 
 TEST_F(Transfers, TheBinderNeverTurnsAnAdapterOrModuleReadIntoAWholeStationOne) {
-  CNAUsr& adapter = Station();
+  AdapterNode& adapter = Station();
   // The monitoring-initial blocks are the adapter's alone, whatever the caller asks.
   ASSERT_NE(binder->GetOnlineData(adapter, true, kAreaMonInit, kReadFromDriver, "Test", false, true), nullptr);
   EXPECT_EQ(driver.CallsOf("drvRead").back().args[2], "0");
   // A module without data has no ordinal: its write is refused, not sent as "all".
-  CIOUsr& output = *adapter.Modules()[1];
+  ModuleNode& output = *adapter.Modules()[1];
   const_cast<IODef*>(output.Def())->can_communication = false;
   adapter.config_changed = 1;
   EXPECT_EQ(binder->WriteOnlineData(output, kAreaOutput, false, "Test", false), 0);

@@ -37,7 +37,7 @@ TEST(ViewRefreshRouter, OnlyTheSubViewOnScreenIsUpdated) {
   router.RefreshView(1, "ProcessImgView");
   router.RefreshView(0, "");
   EXPECT_EQ(recorded.refreshed, (std::vector<std::string>{"ProcessImgView:1", "ImageView:0", "ProcessImgView:0",
-                                                          "ParametersView:0", "AddrMapView:0", "CommnetView:0"}));
+                                                          "ParametersView:0", "AddrMapView:0", "CommentView:0"}));
 }
 
 TEST(ViewRefreshRouter, WithoutViewsARefreshIsLogged) {

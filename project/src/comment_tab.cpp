@@ -15,18 +15,18 @@ std::string CommentFromField(std::string_view field) {
   return ReplaceAll(ReplaceAll(field, "\r\n", "\n"), "\n", "\r\n");
 }
 
-void CommentTab::Refresh(const Wrapper* node) {
+void CommentTab::Refresh(const Node* node) {
   refreshing_ = true;
   show_(node ? CommentFieldText(node->Comment()) : std::string());
   refreshing_ = false;
 }
 
-bool CommentTab::FieldChanged(std::string_view text, Wrapper* selected) {
+bool CommentTab::FieldChanged(std::string_view text, Node* selected) {
   if (refreshing_ || selected == nullptr) return false;
   const std::string before = selected->Comment();
   selected->SetComment(CommentFromField(text));
   if (selected->Comment() == before) return false;
-  if (CProjectUsr* project = ProjectOfNode(selected)) project->SetModified(true);
+  if (ProjectNode* project = ProjectOfNode(selected)) project->SetModified(true);
   return true;
 }
 

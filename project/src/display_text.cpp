@@ -6,13 +6,13 @@
 
 namespace kestrion {
 
-std::string GetParaValForUsr(const Wrapper& node, std::string_view value_text, std::string_view caller_tag,
+std::string ParameterDisplayText(const Node& node, std::string_view value_text, std::string_view caller_tag,
                              const ParaDef& item) {
   constexpr const char* kFunc = "GetParaValForUsr";
   const std::string key = node.GetModelName() + ":" + item.text_id;
   std::string text(value_text);
   if (!EqualsNoCase(caller_tag, kGivenValueTag)) {
-    if (node.GetUsrValFromPrjMemory(text, caller_tag, key, ValueForm::Normal, AddressOf(item)) != 1) {
+    if (node.ReadValue(text, caller_tag, key, ValueForm::Normal, AddressOf(item)) != 1) {
       LogKestrion(LogCategory::Error, StrFormat(prjmsg::kCannotGetSetting, prjcode::kCannotGetSetting, kFunc));
       text = item.default_value;
     }

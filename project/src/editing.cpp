@@ -89,40 +89,40 @@ std::string SerialSettingText(const SerialSetting& s) {
   return s.baud_rate + ", " + s.data_bits + ", " + s.parity + ", " + s.stop_bits;
 }
 
-std::string MultiDropChannelText(const CNAUsr& adapter) {
+std::string MultiDropChannelText(const AdapterNode& adapter) {
   if (adapter.Def() == nullptr || adapter.Project() == nullptr) return {};
   const CommDriverInfo* driver = adapter.Def()->CommDriverByType(CommTypeText(adapter.Project()->CommType()));
   if (driver == nullptr) return {};
   // The driver reads the bus type word first, so the line starts with the
   // communication type (never the driver's file name).
   return FormatChannelProperty(driver->comm_type,
-                               adapter.ComPort() + "," + adapter.SerialCommSet() + "," + driver->comm_paras);
+                               adapter.ComPort() + "," + adapter.SerialParameters() + "," + driver->comm_paras);
 }
 
-bool AdapterOfferedFor(const NADef& def, const CProjectUsr& project) {
+bool AdapterOfferedFor(const NADef& def, const ProjectNode& project) {
   return def.product_id != 0 && def.SupportsBusType(project.BusType());
 }
 
-CProjectUsr* ProjectOfNode(const Wrapper* node) {
-  if (const auto* project = dynamic_cast<const CProjectUsr*>(node)) return const_cast<CProjectUsr*>(project);
-  const CNAUsr* adapter = AdapterOfNode(node);
+ProjectNode* ProjectOfNode(const Node* node) {
+  if (const auto* project = dynamic_cast<const ProjectNode*>(node)) return const_cast<ProjectNode*>(project);
+  const AdapterNode* adapter = AdapterOfNode(node);
   return adapter ? adapter->Project() : nullptr;
 }
 
-CNAUsr* AdapterOfNode(const Wrapper* node) {
-  if (const auto* adapter = dynamic_cast<const CNAUsr*>(node)) return const_cast<CNAUsr*>(adapter);
-  if (const auto* module = dynamic_cast<const CIOUsr*>(node)) return module->Adapter();
+AdapterNode* AdapterOfNode(const Node* node) {
+  if (const auto* adapter = dynamic_cast<const AdapterNode*>(node)) return const_cast<AdapterNode*>(adapter);
+  if (const auto* module = dynamic_cast<const ModuleNode*>(node)) return module->Adapter();
   return nullptr;
 }
 
 CatalogDrop JudgeCatalogDrop(const ProjectWorkspace& workspace, std::string_view kind, std::string_view id,
-                             const Wrapper* target) {
+                             const Node* target) {
   CatalogDrop drop;
   const Catalog& catalog = workspace.GetCatalog();
   // As for the Add commands: nothing is added while any project monitors.
   const bool editable = !workspace.AnyMonitoring();
   if (kind == kTagNA) {
-    CProjectUsr* project = ProjectOfNode(target);
+    ProjectNode* project = ProjectOfNode(target);
     const NADef* def = catalog.FindNADefById(id);
     if (project == nullptr || def == nullptr || !editable) return drop;
     if (!AdapterOfferedFor(*def, *project)) {
@@ -137,7 +137,7 @@ CatalogDrop JudgeCatalogDrop(const ProjectWorkspace& workspace, std::string_view
     return drop;
   }
   if (kind != kTagIO) return drop;
-  CNAUsr* adapter = AdapterOfNode(target);
+  AdapterNode* adapter = AdapterOfNode(target);
   const IODef* def = catalog.FindIODefById(id);
   if (adapter == nullptr || adapter->Def() == nullptr || def == nullptr || !editable) return drop;
   // Only the modules the Add IO Modules dialog offers for this adapter.
@@ -193,19 +193,19 @@ AdapterCommForm AdapterCommDefaults(const NADef& def, int kind, const AdapterCom
   return form;
 }
 
-AdapterCommProposal ProjectEditor::ProposeAdapterComm(const CProjectUsr& project) const {
+AdapterCommProposal ProjectEditor::ProposeAdapterComm(const ProjectNode& project) const {
   AdapterCommProposal proposal;
   const auto& adapters = project.Adapters();
   if (adapters.empty()) return proposal;
-  const CNAUsr& last = *adapters.back();
+  const AdapterNode& last = *adapters.back();
   if (project.CommType() == kCommRs232) {
     std::set<int64_t> used;
     for (const auto& a : adapters) used.insert(LeadingInt(a->ComPort()));
     proposal.com_port = FormatInt(SmallestFree(kComPortRange.min, kComPortRange.max, used));
-    proposal.serial_comm_set = last.SerialCommSet();
+    proposal.serial_comm_set = last.SerialParameters();
   } else if (project.CommType() == kCommRs485) {
     proposal.com_port = last.ComPort();
-    proposal.serial_comm_set = last.SerialCommSet();
+    proposal.serial_comm_set = last.SerialParameters();
     proposal.serial_fixed = std::any_of(adapters.begin(), adapters.end(),
                                         [](const auto& a) { return !a->ComPort().empty(); });
     NodeAddrRange range;
@@ -216,14 +216,14 @@ AdapterCommProposal ProjectEditor::ProposeAdapterComm(const CProjectUsr& project
     }
     std::set<int64_t> used;
     for (const auto& a : adapters) {
-      if (const std::optional<int64_t> n = StrictInt(a->NodeAddr())) used.insert(*n);
+      if (const std::optional<int64_t> n = StrictInt(a->NodeAddress())) used.insert(*n);
     }
     if (const int free = SmallestFree(range.min, range.max, used)) proposal.node_addr = FormatInt(free);
   }
   return proposal;
 }
 
-bool ProjectEditor::CheckNewAdapter(const CProjectUsr& project, const NewAdapterInput& input) {
+bool ProjectEditor::CheckNewAdapter(const ProjectNode& project, const NewAdapterInput& input) {
   auto refuse = [&](const std::string& text) {
     prompter_.ShowMessage(text, PromptIcon::Warning);
     return false;
@@ -244,15 +244,15 @@ bool ProjectEditor::CheckNewAdapter(const CProjectUsr& project, const NewAdapter
   }
   if (Trim(input.title).empty()) return refuse(prjmsg::kNaNoTitle);
   if (!CheckEnteredText(input.title, prompter_)) return false;
-  return IsValidNaPropInPrj(&project, nullptr, kind, input.comm, errors_, &prompter_) == 1;
+  return CheckAdapterAddressFree(&project, nullptr, kind, input.comm, errors_, &prompter_) == 1;
 }
 
-CNAUsr* ProjectEditor::AddAdapter(CProjectUsr& project, const NewAdapterInput& input) {
+AdapterNode* ProjectEditor::AddAdapter(ProjectNode& project, const NewAdapterInput& input) {
   if (!CheckNewAdapter(project, input)) return nullptr;
-  auto node = std::make_unique<CNAUsr>();
+  auto node = std::make_unique<AdapterNode>();
   node->Bind(*input.def);
   node->SetName(Trim(input.title));
-  CNAUsr* adapter = project.AppendAdapter(std::move(node));
+  AdapterNode* adapter = project.AppendAdapter(std::move(node));
   const int kind = CommTypeCodeFor(*input.def, CommTypeText(project.CommType()));
   // Only the settings the adapter's channel uses are kept.
   if (IsEthernetKind(kind)) {
@@ -261,28 +261,28 @@ CNAUsr* ProjectEditor::AddAdapter(CProjectUsr& project, const NewAdapterInput& i
     adapter->SetCommunication("", input.comm.com_port, input.comm.serial_comm_set, input.comm.node_addr);
   }
   adapter->comm_interval = project.comm_interval;
-  ProjectWorkspace::ReCalNAPosNo(project);
+  ProjectWorkspace::RenumberAdapterPositions(project);
   project.SetModified(true);
   workspace_.AdapterAdded(*adapter);
   return adapter;
 }
 
-int ProjectEditor::Delete(Wrapper& node, bool ask) {
+int ProjectEditor::Delete(Node& node, bool ask) {
   constexpr const char* kFunc = "OnEditDelete";
   if (Monitoring()) {
     prompter_.ShowMessage(prjmsg::kDeleteMonitoring, PromptIcon::Warning);
     return 0;
   }
-  auto* project = dynamic_cast<CProjectUsr*>(&node);
-  auto* adapter = dynamic_cast<CNAUsr*>(&node);
-  auto* module = dynamic_cast<CIOUsr*>(&node);
+  auto* project = dynamic_cast<ProjectNode*>(&node);
+  auto* adapter = dynamic_cast<AdapterNode*>(&node);
+  auto* module = dynamic_cast<ModuleNode*>(&node);
   if (!project && !adapter && !module) {
     LogError(StrFormat(prjmsg::kUndefinedWapperLog, node.TypeTag().c_str(), kFunc));
     prompter_.ShowMessage(StrFormat(prjmsg::kUndefinedWapperBox, node.TypeTag().c_str()), PromptIcon::Error);
     return 0;
   }
-  const std::string label = node.GetTreeUniqueName(workspace_.ViewMode());
-  if (module && !CheckFieldPowerValidMain(*module, "REMOVE", errors_, &prompter_)) return 0;
+  const std::string label = node.TreeLabel(workspace_.ViewMode());
+  if (module && !CheckFieldPowerOfModule(*module, "REMOVE", errors_, &prompter_)) return 0;
   if (ask && prompter_.Ask(StrFormat(prjmsg::kDeleteQuestion, label.c_str()), PromptButtons::YesNo,
                            PromptIcon::Question) != PromptAnswer::Yes) {
     return 2;
@@ -295,14 +295,14 @@ int ProjectEditor::Delete(Wrapper& node, bool ask) {
     if (closed == 2) return 2;
     if (closed == 1) result = 1;
   } else if (adapter) {
-    CProjectUsr* owner = adapter->Project();
+    ProjectNode* owner = adapter->Project();
     if (owner && owner->TakeAdapter(adapter)) {
-      ProjectWorkspace::ReCalNAPosNo(*owner);
+      ProjectWorkspace::RenumberAdapterPositions(*owner);
       owner->SetModified(true);
       result = 1;
     }
   } else {
-    CNAUsr* owner = module->Adapter();
+    AdapterNode* owner = module->Adapter();
     if (owner && owner->TakeModule(module)) {
       workspace_.RenumberAdapter(*owner, true);
       if (owner->Project()) owner->Project()->SetModified(true);
@@ -318,31 +318,31 @@ int ProjectEditor::Delete(Wrapper& node, bool ask) {
   return 0;
 }
 
-int ProjectEditor::MoveModule(CIOUsr& module, bool up) {
+int ProjectEditor::MoveModule(ModuleNode& module, bool up) {
   if (Monitoring()) {
     prompter_.ShowMessage(prjmsg::kMoveMonitoring, PromptIcon::Warning);
     return 0;
   }
-  CNAUsr* adapter = module.Adapter();
+  AdapterNode* adapter = module.Adapter();
   if (adapter == nullptr) return 0;
   const auto& modules = adapter->Modules();
   size_t index = 0;
   while (index < modules.size() && modules[index].get() != &module) ++index;
   if (index == modules.size()) return 0;
   if (up ? index == 0 : index + 1 >= modules.size()) return 0;
-  if (!CheckFieldPowerValidMain(module, up ? "UP" : "DOWN", errors_, &prompter_)) return 0;
-  std::unique_ptr<CIOUsr> taken = adapter->TakeModule(&module);
+  if (!CheckFieldPowerOfModule(module, up ? "UP" : "DOWN", errors_, &prompter_)) return 0;
+  std::unique_ptr<ModuleNode> taken = adapter->TakeModule(&module);
   adapter->InsertModule(up ? index - 1 : index + 1, std::move(taken));
   workspace_.RenumberAdapter(*adapter, true);
   if (adapter->Project()) adapter->Project()->SetModified(true);
   return 1;
 }
 
-int ProjectEditor::Rename(Wrapper& node, std::string_view new_name) {
+int ProjectEditor::Rename(Node& node, std::string_view new_name) {
   if (workspace_.ViewMode() != kViewUser) return 0;
-  CProjectUsr* project = nullptr;
-  if (auto* adapter = dynamic_cast<CNAUsr*>(&node)) project = adapter->Project();
-  else if (auto* module = dynamic_cast<CIOUsr*>(&node)) project = module->Adapter() ? module->Adapter()->Project() : nullptr;
+  ProjectNode* project = nullptr;
+  if (auto* adapter = dynamic_cast<AdapterNode*>(&node)) project = adapter->Project();
+  else if (auto* module = dynamic_cast<ModuleNode*>(&node)) project = module->Adapter() ? module->Adapter()->Project() : nullptr;
   else return 0;
   const std::string_view name = Trim(new_name);
   if (name.empty()) {
@@ -356,9 +356,9 @@ int ProjectEditor::Rename(Wrapper& node, std::string_view new_name) {
   return 1;
 }
 
-int ProjectEditor::ResetToFactory(Wrapper& node, bool with_modules) {
-  CProjectUsr* project = nullptr;
-  if (auto* adapter = dynamic_cast<CNAUsr*>(&node)) {
+int ProjectEditor::ResetToFactory(Node& node, bool with_modules) {
+  ProjectNode* project = nullptr;
+  if (auto* adapter = dynamic_cast<AdapterNode*>(&node)) {
     if (adapter->Def() == nullptr) return 0;
     if (std::vector<uint8_t>* para = adapter->Memory(kMemoryPara)) {
       *para = Sized(adapter->Def()->default_para_image, para->size());
@@ -372,7 +372,7 @@ int ProjectEditor::ResetToFactory(Wrapper& node, bool with_modules) {
       }
     }
     project = adapter->Project();
-  } else if (auto* module = dynamic_cast<CIOUsr*>(&node)) {
+  } else if (auto* module = dynamic_cast<ModuleNode*>(&node)) {
     std::vector<uint8_t>* para = module->Memory(kMemoryPara);
     if (para == nullptr) {
       prompter_.ShowMessage(prjmsg::kResetNoParameters, PromptIcon::Information);
@@ -390,12 +390,12 @@ int ProjectEditor::ResetToFactory(Wrapper& node, bool with_modules) {
   return 1;
 }
 
-int ProjectEditor::ApplyAdapterProperties(CNAUsr& adapter, const CommSettings& values) {
+int ProjectEditor::ApplyAdapterProperties(AdapterNode& adapter, const CommSettings& values) {
   if (adapter.Def() == nullptr) {
     prompter_.ShowMessage(prjmsg::kPropertiesNoNaDef, PromptIcon::Error);
     return 0;
   }
-  CProjectUsr* project = adapter.Project();
+  ProjectNode* project = adapter.Project();
   if (project == nullptr) {
     prompter_.ShowMessage(prjmsg::kInvalidNaProject, PromptIcon::Error);
     return 0;
@@ -421,7 +421,7 @@ int ProjectEditor::ApplyAdapterProperties(CNAUsr& adapter, const CommSettings& v
     return 0;
   }
   const int kind = AdapterCommKind(adapter);
-  const int result = IsValidNaPropInPrj(project, &adapter, kind, values, errors_, nullptr);
+  const int result = CheckAdapterAddressFree(project, &adapter, kind, values, errors_, nullptr);
   bool apply_to_all = false;
   if (result != 1) {
     const bool multi_drop = kind == kCommRs422 || kind == kCommRs485;
@@ -439,28 +439,28 @@ int ProjectEditor::ApplyAdapterProperties(CNAUsr& adapter, const CommSettings& v
   }
   adapter.SetCommunication(values.ip_address, values.com_port, values.serial_comm_set, values.node_addr);
   adapter.comm_changed = comm_changed ? 1 : adapter.comm_changed;
-  if (node_changed) adapter.node_addr_changed = 1;
-  if (apply_to_all && !ChangeCommParasOfAllNA(adapter)) return 0;
+  if (node_changed) adapter.node_address_changed = 1;
+  if (apply_to_all && !ApplySerialSettingsToAllAdapters(adapter)) return 0;
   project->SetModified(true);
   return 1;
 }
 
-bool ProjectEditor::ChangeCommParasOfAllNA(CNAUsr& adapter) {
-  CProjectUsr* project = adapter.Project();
+bool ProjectEditor::ApplySerialSettingsToAllAdapters(AdapterNode& adapter) {
+  ProjectNode* project = adapter.Project();
   if (project == nullptr) {
     prompter_.ShowMessage(prjmsg::kInvalidNaProject, PromptIcon::Error);
     return false;
   }
   for (const auto& other : project->Adapters()) {
     if (other.get() == &adapter) continue;
-    other->SetCommunication(other->IpAddress(), adapter.ComPort(), adapter.SerialCommSet(), other->NodeAddr());
+    other->SetCommunication(other->IpAddress(), adapter.ComPort(), adapter.SerialParameters(), other->NodeAddress());
   }
   workspace_.RenumberProject(*project, true);
   project->SetModified(true);
   return true;
 }
 
-int ProjectEditor::ApplyProjectProperties(CProjectUsr& project, int comm_interval, int update_time) {
+int ProjectEditor::ApplyProjectProperties(ProjectNode& project, int comm_interval, int update_time) {
   // Only the row that breaks its rule is named.
   const auto refuse = [this](const char* item, const IntRange& range) {
     prompter_.ShowMessage(RangeRefusal(item, range), PromptIcon::Warning);
@@ -476,7 +476,7 @@ int ProjectEditor::ApplyProjectProperties(CProjectUsr& project, int comm_interva
     project.comm_interval_changed = 1;
     for (const auto& adapter : project.Adapters()) {
       adapter->comm_interval = project.comm_interval;
-      adapter->node_addr_changed = 1;
+      adapter->node_address_changed = 1;
     }
     project.SetModified(true);
     if (Monitoring()) prompter_.ShowMessage(prjmsg::kCommIntervalRestart, PromptIcon::Information);
@@ -491,7 +491,7 @@ int ProjectEditor::ApplyProjectProperties(CProjectUsr& project, int comm_interva
 
 // --- ModuleListEditor ---
 
-ModuleListEditor::ModuleListEditor(ProjectWorkspace& workspace, CNAUsr& adapter, Prompter& prompter,
+ModuleListEditor::ModuleListEditor(ProjectWorkspace& workspace, AdapterNode& adapter, Prompter& prompter,
                                    const ErrorTable* errors)
     : workspace_(workspace),
       adapter_(adapter),
@@ -536,10 +536,10 @@ bool ModuleListEditor::Add(const IODef* def, std::string_view title, int& select
     prompter_.ShowMessage(StrFormat(prjmsg::kExceededTotal, Total()), PromptIcon::Warning);
     return false;
   }
-  if (!CheckFieldPowerValidDialog(*adapter_.Def(), Defs(), selected, "ADD", def, errors_, &prompter_)) return false;
+  if (!CheckFieldPowerInDialog(*adapter_.Def(), Defs(), selected, "ADD", def, errors_, &prompter_)) return false;
 
   // The factory parameters are laid out in the adapter's memory order.
-  auto node = std::make_unique<CIOUsr>();
+  auto node = std::make_unique<ModuleNode>();
   node->Bind(*def, adapter_.GetMemoryOrder());
   const std::string_view name = Trim(title);
   const std::string entry_name = name.empty() ? def->name_desc : std::string(name);
@@ -554,7 +554,7 @@ bool ModuleListEditor::Add(const IODef* def, std::string_view title, int& select
 
 bool ModuleListEditor::Remove(int selected) {
   if (selected < 0 || selected >= Total() || adapter_.Def() == nullptr) return false;
-  if (!CheckFieldPowerValidDialog(*adapter_.Def(), Defs(), selected, "REMOVE", nullptr, errors_, &prompter_)) {
+  if (!CheckFieldPowerInDialog(*adapter_.Def(), Defs(), selected, "REMOVE", nullptr, errors_, &prompter_)) {
     return false;
   }
   const Entry entry = entries_[static_cast<size_t>(selected)];
@@ -568,7 +568,7 @@ bool ModuleListEditor::Remove(int selected) {
 
 bool ModuleListEditor::MoveUp(int& selected) {
   if (selected < 1 || selected >= Total() || adapter_.Def() == nullptr) return false;
-  if (!CheckFieldPowerValidDialog(*adapter_.Def(), Defs(), selected, "UP", nullptr, errors_, &prompter_)) return false;
+  if (!CheckFieldPowerInDialog(*adapter_.Def(), Defs(), selected, "UP", nullptr, errors_, &prompter_)) return false;
   std::swap(entries_[static_cast<size_t>(selected)], entries_[static_cast<size_t>(selected - 1)]);
   --selected;
   changed_ = true;
@@ -577,7 +577,7 @@ bool ModuleListEditor::MoveUp(int& selected) {
 
 bool ModuleListEditor::MoveDown(int& selected) {
   if (selected < 0 || selected + 1 >= Total() || adapter_.Def() == nullptr) return false;
-  if (!CheckFieldPowerValidDialog(*adapter_.Def(), Defs(), selected, "DOWN", nullptr, errors_, &prompter_)) {
+  if (!CheckFieldPowerInDialog(*adapter_.Def(), Defs(), selected, "DOWN", nullptr, errors_, &prompter_)) {
     return false;
   }
   std::swap(entries_[static_cast<size_t>(selected)], entries_[static_cast<size_t>(selected + 1)]);
@@ -601,13 +601,13 @@ bool ModuleListEditor::Rename(int selected, std::string_view new_name) {
 
 bool ModuleListEditor::Apply() {
   if (!changed_ || applied_) return false;
-  std::vector<std::unique_ptr<CIOUsr>> old;
+  std::vector<std::unique_ptr<ModuleNode>> old;
   while (!adapter_.Modules().empty()) old.push_back(adapter_.TakeModule(adapter_.Modules().front().get()));
   for (const Entry& entry : entries_) {
     auto& pool = entry.is_new ? created_ : old;
     auto it = std::find_if(pool.begin(), pool.end(), [&](const auto& n) { return n.get() == entry.node; });
     if (it == pool.end()) continue;
-    CIOUsr* placed = adapter_.AppendModule(std::move(*it));
+    ModuleNode* placed = adapter_.AppendModule(std::move(*it));
     pool.erase(it);
     placed->SetName(entry.name);
   }

@@ -122,10 +122,10 @@ bool ProjectCommands::CheckNewProject(const NewProjectInput& input) {
   return true;
 }
 
-CProjectUsr* ProjectCommands::CreateNewProject(const NewProjectInput& input) {
+ProjectNode* ProjectCommands::CreateNewProject(const NewProjectInput& input) {
   const std::string name(Trim(input.name));
   const std::filesystem::path location(std::string(Trim(input.location)));
-  CProjectUsr* project = workspace_.CreateProject(name, location, Trim(input.bus_type));
+  ProjectNode* project = workspace_.CreateProject(name, location, Trim(input.bus_type));
   if (!input.file_name.empty()) {
     project->SetFilePath(location / input.file_name);
   } else {
@@ -139,14 +139,14 @@ CProjectUsr* ProjectCommands::CreateNewProject(const NewProjectInput& input) {
   return project;
 }
 
-CProjectUsr* ProjectCommands::OnFileOpenPrj() {
+ProjectNode* ProjectCommands::ChooseAndOpenProject() {
   EnsureProjectFolder(default_folder_);
   const std::optional<std::string> chosen = prompter_.ChooseOpenFile(default_folder_.string(), ProjectFilter());
   if (!chosen) return nullptr;
   return OpenPath(*chosen);
 }
 
-CProjectUsr* ProjectCommands::OpenPath(const std::filesystem::path& path, int* result) {
+ProjectNode* ProjectCommands::OpenPath(const std::filesystem::path& path, int* result) {
   OpenReport report;
   const int r = OpenProject(workspace_, path, prompter_, &report);
   if (result) *result = r;
@@ -158,12 +158,12 @@ CProjectUsr* ProjectCommands::OpenPath(const std::filesystem::path& path, int* r
   return nullptr;
 }
 
-int ProjectCommands::OnFileSave(CProjectUsr& project) {
+int ProjectCommands::OnFileSave(ProjectNode& project) {
   if (project.FilePath().empty()) return OnFileSaveAs(project);
   return SaveProject(project, "", project.FilePath());
 }
 
-int ProjectCommands::OnFileSaveAs(CProjectUsr& project) {
+int ProjectCommands::OnFileSaveAs(ProjectNode& project) {
   EnsureProjectFolder(default_folder_);
   const std::optional<std::string> chosen = prompter_.ChooseSaveFile(default_folder_.string(), ProjectFilter());
   if (!chosen || Trim(*chosen).empty()) return 0;
@@ -173,8 +173,8 @@ int ProjectCommands::OnFileSaveAs(CProjectUsr& project) {
   // The name as typed when it carries the extension in any case; else with ".KPJ".
   const std::filesystem::path path = HasProjectExtension(picked) ? picked : picked.parent_path() / FileNameOf(name);
   if (!EqualsNoCase(name, project.GetName())) {
-    const CProjectUsr* by_path = workspace_.FindByPath(path);
-    const CProjectUsr* by_name = workspace_.FindByName(name);
+    const ProjectNode* by_path = workspace_.FindByPath(path);
+    const ProjectNode* by_name = workspace_.FindByName(name);
     if ((by_path && by_path != &project) || (by_name && by_name != &project)) {
       prompter_.ShowMessage(prjmsg::kSaveAsNameInUse, PromptIcon::Warning);
       return 0;
@@ -197,7 +197,7 @@ int ProjectCommands::OnFileSaveAs(CProjectUsr& project) {
   return 1;
 }
 
-int ProjectCommands::SaveProject(CProjectUsr& project, std::string_view new_name, const std::filesystem::path& path) {
+int ProjectCommands::SaveProject(ProjectNode& project, std::string_view new_name, const std::filesystem::path& path) {
   // A new project's folder is made at its first save; when that fails the write reports it.
   EnsureProjectFolder(path.parent_path());
   if (WriteProjectFile(project, path, app_version_, prompter_) != 1) return 0;
@@ -209,7 +209,7 @@ int ProjectCommands::SaveProject(CProjectUsr& project, std::string_view new_name
   return 1;
 }
 
-int ProjectCommands::CloseProject(CProjectUsr& project, bool remove, bool ask) {
+int ProjectCommands::CloseProject(ProjectNode& project, bool remove, bool ask) {
   const std::string name = project.GetName();
   if (project.Modified() && ask) {
     const std::string question = StrFormat(prjmsg::kCloseSaveQuestion, name.c_str());
@@ -227,9 +227,9 @@ int ProjectCommands::CloseProject(CProjectUsr& project, bool remove, bool ask) {
 }
 
 bool ProjectCommands::CloseAllProjects() {
-  std::vector<CProjectUsr*> open;
+  std::vector<ProjectNode*> open;
   for (const auto& p : workspace_.Projects()) open.push_back(p.get());
-  for (CProjectUsr* project : open) {
+  for (ProjectNode* project : open) {
     if (CloseProject(*project, false, true) == 2) return false;
     workspace_.TakeProject(project);
   }

@@ -16,7 +16,7 @@ void LogError(const std::string& line) { LogKestrion(LogCategory::Error, line); 
 std::string Desc(const DeviceDef* def) { return def ? def->name_desc : std::string(); }
 
 // "%02d: " and the name part of a module or the base.
-std::string NamePart(const Wrapper& node, int view_mode) {
+std::string NamePart(const Node& node, int view_mode) {
   if (view_mode == kViewProduct) return node.GetModelName();
   if (view_mode == kViewProductDesc) return node.GetDescription();
   return node.GetName();
@@ -52,24 +52,24 @@ int CommTypeCodeFor(const NADef& def, std::string_view comm_type) {
   return CommTypeCode(comm_type);
 }
 
-// --- Wrapper ---
+// --- Node ---
 
-bool Wrapper::IsType(std::string_view tag) const { return EqualsNoCase(type_tag_, tag); }
+bool Node::IsType(std::string_view tag) const { return EqualsNoCase(type_tag_, tag); }
 
-bool Wrapper::IsDevice() const { return !IsType(kTagProject) && !IsType(kTagFolder); }
+bool Node::IsDevice() const { return !IsType(kTagProject) && !IsType(kTagFolder); }
 
-void Wrapper::SetComment(std::string_view comment) { comment_ = std::string(Trim(comment)); }
+void Node::SetComment(std::string_view comment) { comment_ = std::string(Trim(comment)); }
 
-int Wrapper::GetPosNo() const {
-  if (pos_no_ <= 0) {
+int Node::CheckedPositionNumber() const {
+  if (position_number_ <= 0) {
     LogError(StrFormat(prjmsg::kPosNoBelowZero, type_tag_.c_str(), GetName().c_str()));
   }
-  return pos_no_;
+  return position_number_;
 }
 
-std::string Wrapper::GetTreeUniqueName(int view_mode) const { return NamePart(*this, view_mode); }
+std::string Node::TreeLabel(int view_mode) const { return NamePart(*this, view_mode); }
 
-std::string Wrapper::GetListData(std::string_view list_name, std::string_view index) const {
+std::string Node::StoredListValue(std::string_view list_name, std::string_view index) const {
   const DeviceDef* def = Definition();
   if (Trim(list_name).empty() || Trim(index).empty() || def == nullptr) return prjmsg::kListDataInvalid;
   const ValueList* list = def->FindValueList(Trim(list_name));
@@ -80,21 +80,21 @@ std::string Wrapper::GetListData(std::string_view list_name, std::string_view in
   return (*list)[static_cast<size_t>(*i)].content;
 }
 
-// --- CIOUsr ---
+// --- ModuleNode ---
 
-std::string CIOUsr::GetModelName() const { return def_ ? def_->name : std::string(); }
-std::string CIOUsr::GetOrderNumber() const { return def_ ? def_->order_number : std::string(); }
-std::string CIOUsr::GetInfoText() const { return def_ ? def_->info_text : std::string(); }
-std::string CIOUsr::GetHelpLink() const { return def_ ? def_->help_link : std::string(); }
-std::string CIOUsr::GetGraphicFile() const { return def_ ? def_->graphic_file : std::string(); }
-int CIOUsr::GetInputLength() const { return def_ ? def_->input_length : 0; }
-std::string CIOUsr::GetDescription() const { return Desc(def_); }
+std::string ModuleNode::GetModelName() const { return def_ ? def_->name : std::string(); }
+std::string ModuleNode::GetOrderNumber() const { return def_ ? def_->order_number : std::string(); }
+std::string ModuleNode::GetInfoText() const { return def_ ? def_->info_text : std::string(); }
+std::string ModuleNode::GetHelpLink() const { return def_ ? def_->help_link : std::string(); }
+std::string ModuleNode::GetGraphicFile() const { return def_ ? def_->graphic_file : std::string(); }
+int ModuleNode::GetInputLength() const { return def_ ? def_->input_length : 0; }
+std::string ModuleNode::GetDescription() const { return Desc(def_); }
 
-std::string CIOUsr::GetTreeUniqueName(int view_mode) const {
-  return StrFormat(prjmsg::kModuleLabelPrefix, pos_no_) + NamePart(*this, view_mode);
+std::string ModuleNode::TreeLabel(int view_mode) const {
+  return StrFormat(prjmsg::kModuleLabelPrefix, position_number_) + NamePart(*this, view_mode);
 }
 
-void CIOUsr::Bind(const IODef& def, int memory_order) {
+void ModuleNode::Bind(const IODef& def, int memory_order) {
   def_ = &def;
   memory_order_ = memory_order;
   const int length = def.para_length;
@@ -111,16 +111,16 @@ void CIOUsr::Bind(const IODef& def, int memory_order) {
   if (def.output_length > 0) output_.assign(static_cast<size_t>(def.output_length), 0);
 }
 
-// --- CNAUsr ---
+// --- AdapterNode ---
 
-std::string CNAUsr::GetModelName() const { return def_ ? def_->name : std::string(); }
-std::string CNAUsr::GetOrderNumber() const { return def_ ? def_->order_number : std::string(); }
-std::string CNAUsr::GetInfoText() const { return def_ ? def_->info_text : std::string(); }
-std::string CNAUsr::GetHelpLink() const { return def_ ? def_->help_link : std::string(); }
-std::string CNAUsr::GetGraphicFile() const { return def_ ? def_->graphic_file : std::string(); }
-std::string CNAUsr::GetDescription() const { return Desc(def_); }
+std::string AdapterNode::GetModelName() const { return def_ ? def_->name : std::string(); }
+std::string AdapterNode::GetOrderNumber() const { return def_ ? def_->order_number : std::string(); }
+std::string AdapterNode::GetInfoText() const { return def_ ? def_->info_text : std::string(); }
+std::string AdapterNode::GetHelpLink() const { return def_ ? def_->help_link : std::string(); }
+std::string AdapterNode::GetGraphicFile() const { return def_ ? def_->graphic_file : std::string(); }
+std::string AdapterNode::GetDescription() const { return Desc(def_); }
 
-std::string CNAUsr::GetTreeUniqueName(int view_mode) const {
+std::string AdapterNode::TreeLabel(int view_mode) const {
   if (def_ == nullptr) {
     LogError(prjmsg::kNaDefNull);
     return prjmsg::kUnknownBug;
@@ -134,15 +134,15 @@ std::string CNAUsr::GetTreeUniqueName(int view_mode) const {
   if (kind == kCommTcp || kind == 1) {
     suffix = StrFormat(prjmsg::kLabelIp, ip_address_.c_str());
   } else if (kind == kCommRs232 || kind == kCommRs422 || kind == kCommRs485) {
-    suffix = StrFormat(prjmsg::kLabelSerial, com_port_.c_str(), node_addr_.c_str());
+    suffix = StrFormat(prjmsg::kLabelSerial, com_port_.c_str(), node_address_.c_str());
   } else {
-    suffix = StrFormat(prjmsg::kLabelPos, GetPosNo());
+    suffix = StrFormat(prjmsg::kLabelPos, CheckedPositionNumber());
   }
   const std::string name = view_mode == kViewProduct || view_mode == kViewProductDesc ? GetModelName() : name_;
   return name + suffix;
 }
 
-void CNAUsr::Bind(const NADef& def) {
+void AdapterNode::Bind(const NADef& def) {
   def_ = &def;
   if (def.para_length > 0) {
     const size_t length = static_cast<size_t>(def.para_length);
@@ -161,41 +161,41 @@ void CNAUsr::Bind(const NADef& def) {
   }
 }
 
-void CNAUsr::SetCommunication(std::string_view ip, std::string_view com_port, std::string_view serial,
+void AdapterNode::SetCommunication(std::string_view ip, std::string_view com_port, std::string_view serial,
                               std::string_view node_addr) {
   ip_address_ = std::string(Trim(ip));
   com_port_ = std::string(Trim(com_port));
-  serial_comm_set_ = std::string(Trim(serial));
-  node_addr_ = std::string(Trim(node_addr));
+  serial_parameters_ = std::string(Trim(serial));
+  node_address_ = std::string(Trim(node_addr));
   // The online layer rebinds the driver when it sees the flag.
   comm_changed = 1;
 }
 
-void CNAUsr::AddDiagHistory(std::string_view ref) { diag_history_.emplace_back(Trim(ref)); }
+void AdapterNode::AddDiagnosisReference(std::string_view ref) { diagnosis_history_.emplace_back(Trim(ref)); }
 
 namespace {
 
-std::string AddressText(const CNAUsr& na, const char* com_format, const char* node_prefix) {
+std::string AddressText(const AdapterNode& na, const char* com_format, const char* node_prefix) {
   std::string text;
   if (!na.IpAddress().empty()) text += prjmsg::kAddrIp + na.IpAddress();
   if (!na.ComPort().empty()) {
-    text = StrFormat(com_format, text.c_str(), na.ComPort().c_str(), na.SerialCommSet().c_str());
+    text = StrFormat(com_format, text.c_str(), na.ComPort().c_str(), na.SerialParameters().c_str());
   }
-  if (!na.NodeAddr().empty()) text += node_prefix + na.NodeAddr();
+  if (!na.NodeAddress().empty()) text += node_prefix + na.NodeAddress();
   return text.size() >= 2 ? text.substr(2) : std::string();
 }
 
 }  // namespace
 
-std::string CNAUsr::AddressTextLong() const {
+std::string AdapterNode::AddressTextLong() const {
   return AddressText(*this, prjmsg::kAddrComLong, prjmsg::kAddrNodeLong);
 }
 
-std::string CNAUsr::AddressTextShort() const {
+std::string AdapterNode::AddressTextShort() const {
   return AddressText(*this, prjmsg::kAddrComShort, prjmsg::kAddrNodeShort);
 }
 
-int16_t CNAUsr::ImgMode(const char* id, int16_t fallback, const char* func) const {
+int16_t AdapterNode::ImageModeItem(const char* id, int16_t fallback, const char* func) const {
   if (def_ == nullptr) return fallback;
   const ParaDef* item = nullptr;
   for (const ParaDef& p : def_->blocks[0].items) {
@@ -207,48 +207,48 @@ int16_t CNAUsr::ImgMode(const char* id, int16_t fallback, const char* func) cons
   if (item == nullptr) return fallback;
   std::string text;
   const std::string caller = StrFormat("%s:%s", GetModelName().c_str(), id);
-  if (GetUsrValFromPrjMemory(text, kMemoryMonInit, caller, ValueForm::Normal, AddressOf(*item)) != 1) {
+  if (ReadValue(text, kMemoryMonInit, caller, ValueForm::Normal, AddressOf(*item)) != 1) {
     LogError(StrFormat(prjmsg::kCannotGetSetting, prjcode::kCannotGetSetting, func));
     text = item->default_value;
   }
   return static_cast<int16_t>(LeadingInt(text));
 }
 
-int16_t CNAUsr::GetInputImgMode() const { return ImgMode("InputMode", 2, "GetInputImgMode"); }
-int16_t CNAUsr::GetOutputImgMode() const { return ImgMode("OutputMode", 1, "GetOutputImgMode"); }
+int16_t AdapterNode::InputImageMode() const { return ImageModeItem("InputMode", 2, "GetInputImgMode"); }
+int16_t AdapterNode::OutputImageMode() const { return ImageModeItem("OutputMode", 1, "GetOutputImgMode"); }
 
-CIOUsr* CNAUsr::AppendModule(std::unique_ptr<CIOUsr> module) {
+ModuleNode* AdapterNode::AppendModule(std::unique_ptr<ModuleNode> module) {
   return InsertModule(modules_.size(), std::move(module));
 }
 
-CIOUsr* CNAUsr::InsertModule(size_t index, std::unique_ptr<CIOUsr> module) {
+ModuleNode* AdapterNode::InsertModule(size_t index, std::unique_ptr<ModuleNode> module) {
   module->adapter_ = this;
   index = std::min(index, modules_.size());
   return modules_.insert(modules_.begin() + static_cast<std::ptrdiff_t>(index), std::move(module))->get();
 }
 
-std::unique_ptr<CIOUsr> CNAUsr::TakeModule(const CIOUsr* module) {
+std::unique_ptr<ModuleNode> AdapterNode::TakeModule(const ModuleNode* module) {
   auto it = std::find_if(modules_.begin(), modules_.end(), [&](const auto& m) { return m.get() == module; });
   if (it == modules_.end()) return nullptr;
-  std::unique_ptr<CIOUsr> taken = std::move(*it);
+  std::unique_ptr<ModuleNode> taken = std::move(*it);
   modules_.erase(it);
   taken->adapter_ = nullptr;
   return taken;
 }
 
-CIOUsr* CNAUsr::GetIOUsrObjByPos(int slot_no) const {
+ModuleNode* AdapterNode::ModuleAtSlot(int slot_no) const {
   if (slot_no < 1 || slot_no > static_cast<int>(modules_.size())) return nullptr;
   return modules_[static_cast<size_t>(slot_no - 1)].get();
 }
 
-// --- CProjectUsr ---
+// --- ProjectNode ---
 
-CProjectUsr::CProjectUsr(std::string name, std::filesystem::path file_path, int number)
-    : Wrapper(kTagProject), project_name_(std::move(name)), file_path_(std::move(file_path)), number_(number) {}
+ProjectNode::ProjectNode(std::string name, std::filesystem::path file_path, int number)
+    : Node(kTagProject), project_name_(std::move(name)), file_path_(std::move(file_path)), number_(number) {}
 
-std::string CProjectUsr::GetInfoText() const { return prjmsg::kProjectInfoText; }
+std::string ProjectNode::GetInfoText() const { return prjmsg::kProjectInfoText; }
 
-void CProjectUsr::SetBusType(std::string_view bus_type, const std::vector<std::unique_ptr<NADef>>& adapters) {
+void ProjectNode::SetBusType(std::string_view bus_type, const std::vector<std::unique_ptr<NADef>>& adapters) {
   bus_type_ = std::string(bus_type);
   const CommDriverInfo* driver = ProjectCommDriver(bus_type_, adapters);
   comm_type_ = driver ? CommTypeCode(driver->comm_type) : kCommNone;
@@ -266,16 +266,16 @@ const CommDriverInfo* ProjectCommDriver(std::string_view bus_type,
   return nullptr;
 }
 
-CNAUsr* CProjectUsr::AppendAdapter(std::unique_ptr<CNAUsr> adapter) {
+AdapterNode* ProjectNode::AppendAdapter(std::unique_ptr<AdapterNode> adapter) {
   adapter->project_ = this;
   adapters_.push_back(std::move(adapter));
   return adapters_.back().get();
 }
 
-std::unique_ptr<CNAUsr> CProjectUsr::TakeAdapter(const CNAUsr* adapter) {
+std::unique_ptr<AdapterNode> ProjectNode::TakeAdapter(const AdapterNode* adapter) {
   auto it = std::find_if(adapters_.begin(), adapters_.end(), [&](const auto& a) { return a.get() == adapter; });
   if (it == adapters_.end()) return nullptr;
-  std::unique_ptr<CNAUsr> taken = std::move(*it);
+  std::unique_ptr<AdapterNode> taken = std::move(*it);
   adapters_.erase(it);
   taken->project_ = nullptr;
   return taken;

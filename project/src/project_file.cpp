@@ -36,27 +36,27 @@ class Writer {
     out_ += kEol;
   }
 
-  void Adapter(const CNAUsr& na) {
+  void Adapter(const AdapterNode& na) {
     const NADef* def = na.Def();
     const std::string category = def ? def->category : std::string();
     const std::string id = def ? def->id : std::string();
     Line(StrFormat("<Node Category=\"%s\" ID=\"%s\" UserName=\"%s\">", E(category).c_str(), E(id).c_str(),
                    E(na.GetName()).c_str()));
     Line(StrFormat("<Communication IpAddress=\"%s\" ComPort=\"%s\" SerialCommSet=\"%s\" NodeAddr=\"%s\"></Communication>",
-                   E(na.IpAddress()).c_str(), E(na.ComPort()).c_str(), E(na.SerialCommSet()).c_str(),
-                   E(na.NodeAddr()).c_str()));
+                   E(na.IpAddress()).c_str(), E(na.ComPort()).c_str(), E(na.SerialParameters()).c_str(),
+                   E(na.NodeAddress()).c_str()));
     Line(StrFormat("<MonInit>%s</MonInit>", na.HexImageText(kMemoryMonInit).c_str()));
     Line(StrFormat("<Parameter>%s</Parameter>", na.HexImageText(kMemoryPara).c_str()));
     Line(StrFormat("<OutputSet>%s</OutputSet>", na.HexImageText(kMemoryOutput).c_str()));
     Line("<DiagHistory>");
-    for (const std::string& ref : na.DiagHistory()) Line(StrFormat("<Ref>%s</Ref>", E(ref).c_str()));
+    for (const std::string& ref : na.DiagnosisHistory()) Line(StrFormat("<Ref>%s</Ref>", E(ref).c_str()));
     Line("</DiagHistory>");
     Line(StrFormat("<Comment>%s</Comment>", E(na.Comment()).c_str()));
     for (const auto& module : na.Modules()) Module(*module);
     Line("</Node>");
   }
 
-  void Module(const CIOUsr& io) {
+  void Module(const ModuleNode& io) {
     const IODef* def = io.Def();
     const std::string category = def ? def->category : std::string();
     const std::string id = def ? def->id : std::string();
@@ -81,7 +81,7 @@ std::string ProjectAppVersion() {
   return "1.0.0.0";
 }
 
-std::string ProjectFileText(const CProjectUsr& project, std::string_view app_version) {
+std::string ProjectFileText(const ProjectNode& project, std::string_view app_version) {
   std::string out;
   out.reserve(4096 + project.Adapters().size() * 2048);
   out.append(Trim(kXmlDeclarationEucKr));
@@ -93,7 +93,7 @@ std::string ProjectFileText(const CProjectUsr& project, std::string_view app_ver
                    project.mon_update_time));
   w.Line(StrFormat("<ScanInfo ComPortRange=\"%s\" NodeAddrRange=\"%s\" SerialCommSet=\"%s\" />",
                    E(project.com_port_range).c_str(), E(project.node_addr_range).c_str(),
-                   E(project.scan_serial_comm_set).c_str()));
+                   E(project.scan_serial_parameters).c_str()));
   w.Line("\t<Comment>");
   w.Line(E(project.Comment()));
   w.Line("\t</Comment>");
@@ -103,7 +103,7 @@ std::string ProjectFileText(const CProjectUsr& project, std::string_view app_ver
   return out;
 }
 
-int WriteProjectFile(const CProjectUsr& project, const std::filesystem::path& path, std::string_view app_version,
+int WriteProjectFile(const ProjectNode& project, const std::filesystem::path& path, std::string_view app_version,
                      Prompter& prompter) {
   const std::optional<std::string> bytes = Utf8ToEucKr(ProjectFileText(project, app_version));
   FileWriteResult result;
@@ -141,14 +141,14 @@ bool IsModuleCategory(const Catalog& catalog, std::string_view category) {
 
 class Reader {
  public:
-  Reader(ProjectWorkspace& workspace, CProjectUsr& project) : ws_(workspace), project_(project) {}
+  Reader(ProjectWorkspace& workspace, ProjectNode& project) : ws_(workspace), project_(project) {}
 
   int skipped_nodes = 0;
   std::vector<SkippedPart> not_read;
 
   // One level of elements. adapter is the adapter that encloses them in the
   // file (also through folders), owner the node their content belongs to.
-  void Read(const std::vector<XmlNodePtr>& elements, CNAUsr* adapter, Wrapper* owner, const std::string& loc,
+  void Read(const std::vector<XmlNodePtr>& elements, AdapterNode* adapter, Node* owner, const std::string& loc,
             bool in_folder) {
     for (XmlNodePtr element : elements) {
       const std::string name = ElementName(element);
@@ -178,7 +178,7 @@ class Reader {
     SkipNode(prjcode::kNotAllowedValue, loc, StrFormat(why, user.c_str(), category.c_str()));
   }
 
-  void ReadNode(XmlNodePtr element, CNAUsr* adapter, Wrapper* owner, const std::string& loc) {
+  void ReadNode(XmlNodePtr element, AdapterNode* adapter, Node* owner, const std::string& loc) {
     const std::string category = std::string(Trim(Attribute(element, "Category").value_or("")));
     const std::string id = Attribute(element, "ID").value_or("");
     const std::string user = Attribute(element, "UserName").value_or("");
@@ -195,7 +195,7 @@ class Reader {
         SkipNotAllowed(prjmsg::kNotReadPlace, user, category, loc);
         return;
       }
-      CNAUsr* na = ws_.CreateNA(project_, id, user, nullptr);
+      AdapterNode* na = ws_.CreateAdapter(project_, id, user, nullptr);
       if (na == nullptr) {
         SkipNode(prjcode::kNoNaDef, loc, StrFormat(prjmsg::kNotReadAdapter, user.c_str(), id.c_str()));
         return;
@@ -208,7 +208,7 @@ class Reader {
         SkipNotAllowed(prjmsg::kNotReadPlace, user, category, loc);
         return;
       }
-      CIOUsr* io = ws_.CreateIO(adapter, user, id);
+      ModuleNode* io = ws_.CreateModule(adapter, user, id);
       if (io == nullptr) {
         SkipNode(prjcode::kNoIoDef, loc, StrFormat(prjmsg::kNotReadModule, user.c_str(), id.c_str()));
         return;
@@ -219,19 +219,19 @@ class Reader {
     SkipNotAllowed(prjmsg::kNotReadCategory, user, category, loc);
   }
 
-  void ReadContent(XmlNodePtr element, const std::string& name, Wrapper* owner, const std::string& loc) {
+  void ReadContent(XmlNodePtr element, const std::string& name, Node* owner, const std::string& loc) {
     // An element the reader cannot place: logged and left out.
     const auto refuse = [&](int code, const char* text) {
       LogError(StrFormat(text, code, loc.c_str(), kNodeFunc));
       NotRead(code, loc, StrFormat(prjmsg::kNotReadElement, name.c_str()));
     };
     if (owner == nullptr) return refuse(prjcode::kNoOwner, prjmsg::kNoOwner);
-    auto* na = dynamic_cast<CNAUsr*>(owner);
-    auto* io = dynamic_cast<CIOUsr*>(owner);
+    auto* na = dynamic_cast<AdapterNode*>(owner);
+    auto* io = dynamic_cast<ModuleNode*>(owner);
     const DeviceDef* def = owner->Definition();
     // A value image of the wrong length keeps the defaults (logged by the load).
     const auto load = [&](const char* tag, int length, std::span<const uint8_t> defaults) {
-      if (owner->GetParaIOSetValFromProject(tag, TextContent(element), length, defaults) == 0) {
+      if (owner->LoadMemoryFromHex(tag, TextContent(element), length, defaults) == 0) {
         NotRead(prjcode::kNotAllowedValue, loc, StrFormat(prjmsg::kNotReadMemory, tag, owner->GetName().c_str()));
       }
     };
@@ -256,7 +256,7 @@ class Reader {
       load(kMemoryOutput, def->output_length, {});
     } else if (EqualsNoCase(name, "DiagHistory")) {
       if (!na) return refuse(prjcode::kOwnerNotNa, prjmsg::kOwnerNotNa);
-      for (XmlNodePtr ref : ElementChildren(element)) na->AddDiagHistory(TextContent(ref));
+      for (XmlNodePtr ref : ElementChildren(element)) na->AddDiagnosisReference(TextContent(ref));
     } else if (EqualsNoCase(name, "Comment")) {
       owner->SetComment(TextContent(element));
     } else {
@@ -265,7 +265,7 @@ class Reader {
   }
 
   ProjectWorkspace& ws_;
-  CProjectUsr& project_;
+  ProjectNode& project_;
 };
 
 // A monitoring time from the file when it is a number inside the range the
@@ -321,7 +321,7 @@ int OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, 
     return prjcode::kNodeNotDefined;
   }
 
-  CProjectUsr* project = workspace.CreateProject(title, path.parent_path(), "");
+  ProjectNode* project = workspace.CreateProject(title, path.parent_path(), "");
   // Kept as opened: a file opened as plant.kpj is saved as plant.kpj.
   project->SetFilePath(path);
   project->SetBusType(Attribute(project_element, "BusType").value_or(""), workspace.GetCatalog().Adapters());
@@ -343,7 +343,7 @@ int OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, 
     };
     take("ComPortRange", project->com_port_range);
     take("NodeAddrRange", project->node_addr_range);
-    take("SerialCommSet", project->scan_serial_comm_set);
+    take("SerialCommSet", project->scan_serial_parameters);
   }
 
   reader.Read(doc->FindAll("/ProjectDef/Project/Node"), nullptr, nullptr, kProjectPath, false);

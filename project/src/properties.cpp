@@ -27,7 +27,7 @@ void AddDefinitionRows(const DeviceDef& def, std::vector<PropertyRow>& rows) {
   }
 }
 
-void AddAdapterRows(const CNAUsr& adapter, std::vector<PropertyRow>& rows) {
+void AddAdapterRows(const AdapterNode& adapter, std::vector<PropertyRow>& rows) {
   const bool monitored = adapter.Project() && adapter.Project()->monitoring;
   const auto editable = [monitored](PropertyEditor editor) { return monitored ? PropertyEditor::None : editor; };
   if (!adapter.IpAddress().empty()) {
@@ -36,12 +36,12 @@ void AddAdapterRows(const CNAUsr& adapter, std::vector<PropertyRow>& rows) {
   if (!adapter.ComPort().empty()) {
     rows.push_back({proprow::kComPort, adapter.ComPort(), editable(PropertyEditor::Text), kComPortRange.Rule()});
   }
-  if (!adapter.SerialCommSet().empty()) {
-    rows.push_back({proprow::kSerial, adapter.SerialCommSet(), editable(PropertyEditor::SerialSettingDialog), ""});
+  if (!adapter.SerialParameters().empty()) {
+    rows.push_back({proprow::kSerial, adapter.SerialParameters(), editable(PropertyEditor::SerialSettingDialog), ""});
   }
-  if (!adapter.NodeAddr().empty()) {
+  if (!adapter.NodeAddress().empty()) {
     const std::string range = adapter.Def() ? adapter.Def()->settable_node_addr_range.value : std::string();
-    rows.push_back({proprow::kNodeAddr, adapter.NodeAddr(), editable(PropertyEditor::Text), "1," + range});
+    rows.push_back({proprow::kNodeAddr, adapter.NodeAddress(), editable(PropertyEditor::Text), "1," + range});
   }
 }
 
@@ -49,9 +49,9 @@ void AddAdapterRows(const CNAUsr& adapter, std::vector<PropertyRow>& rows) {
 
 std::string IntRange::Rule() const { return StrFormat("1,%d,%d", min, max); }
 
-std::vector<PropertyRow> PropertyRows(const Wrapper& node, const TextTable& texts) {
+std::vector<PropertyRow> PropertyRows(const Node& node, const TextTable& texts) {
   std::vector<PropertyRow> rows;
-  if (const auto* project = dynamic_cast<const CProjectUsr*>(&node)) {
+  if (const auto* project = dynamic_cast<const ProjectNode*>(&node)) {
     rows.push_back({proprow::kProjectPath, project->FilePath().string(), PropertyEditor::None, ""});
     rows.push_back({proprow::kBusType, texts.NameOf(project->BusType()), PropertyEditor::None, ""});
     rows.push_back({proprow::kAdapterCount, FormatInt(static_cast<int64_t>(project->Adapters().size())),
@@ -65,7 +65,7 @@ std::vector<PropertyRow> PropertyRows(const Wrapper& node, const TextTable& text
     }
     return rows;
   }
-  if (const auto* adapter = dynamic_cast<const CNAUsr*>(&node)) AddAdapterRows(*adapter, rows);
+  if (const auto* adapter = dynamic_cast<const AdapterNode*>(&node)) AddAdapterRows(*adapter, rows);
   if (const DeviceDef* def = node.Definition()) AddDefinitionRows(*def, rows);
   return rows;
 }

@@ -34,7 +34,7 @@ std::string ErrorDescription(int code, const ErrorTable& errors) {
   return description;
 }
 
-std::vector<const IODef*> ModuleDefs(const CNAUsr& adapter) {
+std::vector<const IODef*> ModuleDefs(const AdapterNode& adapter) {
   std::vector<const IODef*> defs;
   defs.reserve(adapter.Modules().size());
   for (const auto& m : adapter.Modules()) defs.push_back(m->Def());
@@ -125,7 +125,7 @@ std::vector<StationFinding> CheckStation(const NADef& adapter, std::span<const I
   return findings;
 }
 
-int CheckAdapterConfig(const CNAUsr& adapter, int view_mode, const ErrorTable& errors,
+int CheckAdapterConfig(const AdapterNode& adapter, int view_mode, const ErrorTable& errors,
                        std::vector<ValidationGroup>& groups) {
   if (adapter.Def() == nullptr) {
     LogError(prjmsg::kNaDefNull);
@@ -135,16 +135,16 @@ int CheckAdapterConfig(const CNAUsr& adapter, int view_mode, const ErrorTable& e
   const std::vector<StationFinding> findings = CheckStation(*adapter.Def(), defs);
   if (findings.empty()) return 1;
   ValidationGroup group;
-  group.head = adapter.GetTreeUniqueName(view_mode);
+  group.head = adapter.TreeLabel(view_mode);
   for (const StationFinding& f : findings) {
-    const CIOUsr& module = *adapter.Modules()[static_cast<size_t>(f.module_index)];
-    group.rows.push_back(MakeRow(module.GetTreeUniqueName(view_mode), f.code, errors));
+    const ModuleNode& module = *adapter.Modules()[static_cast<size_t>(f.module_index)];
+    group.rows.push_back(MakeRow(module.TreeLabel(view_mode), f.code, errors));
   }
   groups.push_back(std::move(group));
   return 0;
 }
 
-int CheckProjectConfig(const CProjectUsr& project, int view_mode, const ErrorTable& errors,
+int CheckProjectConfig(const ProjectNode& project, int view_mode, const ErrorTable& errors,
                        std::vector<ValidationGroup>& groups, std::string* result_text) {
   bool valid = true;
   std::vector<ValidationGroup> adapter_groups;
@@ -153,7 +153,7 @@ int CheckProjectConfig(const CProjectUsr& project, int view_mode, const ErrorTab
   }
 
   ValidationGroup project_group;
-  project_group.head = StrFormat(prjmsg::kValidationProjectHead, project.GetTreeUniqueName(view_mode).c_str());
+  project_group.head = StrFormat(prjmsg::kValidationProjectHead, project.TreeLabel(view_mode).c_str());
   if (project.CommType() != kCommNone && project.CommType() != kCommNoDriver) {
     std::vector<std::string> keys;
     bool have_first = false;
@@ -162,7 +162,7 @@ int CheckProjectConfig(const CProjectUsr& project, int view_mode, const ErrorTab
       const int kind = AdapterCommKind(*adapter);
       if (!HasKey(kind)) continue;   // an offline adapter has no address to clash
       const CommSettings settings = CommSettingsOf(*adapter);
-      const std::string label = adapter->GetTreeUniqueName(view_mode);
+      const std::string label = adapter->TreeLabel(view_mode);
       const std::string key = NormalisedCommKey(kind, settings).value_or(std::string());
       if (key.empty()) {
         project_group.rows.push_back(MakeRow(label, valcode::kEmptyKey, errors));
@@ -197,10 +197,10 @@ int CheckProjectConfig(const CProjectUsr& project, int view_mode, const ErrorTab
 namespace {
 
 // The not-read parts as one group headed like the project-level findings.
-ValidationGroup NotReadGroup(const CProjectUsr* project, int view_mode, std::span<const SkippedPart> not_read) {
+ValidationGroup NotReadGroup(const ProjectNode* project, int view_mode, std::span<const SkippedPart> not_read) {
   ValidationGroup group;
   group.head = StrFormat(prjmsg::kValidationProjectHead,
-                         project ? project->GetTreeUniqueName(view_mode).c_str() : "");
+                         project ? project->TreeLabel(view_mode).c_str() : "");
   for (const SkippedPart& part : not_read) {
     ValidationError row;
     row.label = part.location;
@@ -216,7 +216,7 @@ ValidationGroup NotReadGroup(const CProjectUsr* project, int view_mode, std::spa
 
 // Puts the not-read findings first; the VALID message is logged only for a
 // target that is valid with them counted.
-void FinishReport(ValidationReport& report, const CProjectUsr* project, int view_mode,
+void FinishReport(ValidationReport& report, const ProjectNode* project, int view_mode,
                   std::span<const SkippedPart> not_read, const char* valid_format) {
   if (!not_read.empty()) {
     report.groups.insert(report.groups.begin(), NotReadGroup(project, view_mode, not_read));
@@ -231,31 +231,31 @@ void FinishReport(ValidationReport& report, const CProjectUsr* project, int view
 
 }  // namespace
 
-ValidationReport CheckValidationProject(const CProjectUsr& project, int view_mode, const ErrorTable& errors,
+ValidationReport ValidateProject(const ProjectNode& project, int view_mode, const ErrorTable& errors,
                                         std::span<const SkippedPart> not_read) {
   ValidationReport report;
   report.target_kind = prjmsg::kTargetProject;
-  report.target_label = project.GetTreeUniqueName(view_mode);
+  report.target_label = project.TreeLabel(view_mode);
   report.valid = CheckProjectConfig(project, view_mode, errors, report.groups) == 1;
   FinishReport(report, &project, view_mode, not_read, prjmsg::kProjectValid);
   return report;
 }
 
-ValidationReport CheckValidationAdapter(const CNAUsr& adapter, int view_mode, const ErrorTable& errors,
+ValidationReport ValidateAdapter(const AdapterNode& adapter, int view_mode, const ErrorTable& errors,
                                         std::span<const SkippedPart> not_read) {
   ValidationReport report;
   report.target_kind = prjmsg::kTargetAdapter;
-  report.target_label = adapter.GetTreeUniqueName(view_mode);
+  report.target_label = adapter.TreeLabel(view_mode);
   report.valid = CheckAdapterConfig(adapter, view_mode, errors, report.groups) == 1;
   FinishReport(report, adapter.Project(), view_mode, not_read, prjmsg::kAdapterValid);
   return report;
 }
 
-CommSettings CommSettingsOf(const CNAUsr& adapter) {
-  return {adapter.IpAddress(), adapter.ComPort(), adapter.NodeAddr(), adapter.SerialCommSet()};
+CommSettings CommSettingsOf(const AdapterNode& adapter) {
+  return {adapter.IpAddress(), adapter.ComPort(), adapter.NodeAddress(), adapter.SerialParameters()};
 }
 
-int AdapterCommKind(const CNAUsr& adapter) {
+int AdapterCommKind(const AdapterNode& adapter) {
   if (adapter.Project() == nullptr || adapter.Def() == nullptr) return kCommNoDriver;
   return CommTypeCodeFor(*adapter.Def(), CommTypeText(adapter.Project()->CommType()));
 }
@@ -302,7 +302,7 @@ std::optional<std::string> NormalisedCommKey(int comm_kind, const CommSettings& 
   }
 }
 
-int IsValidNaPropInPrj(const CProjectUsr* project, const CNAUsr* adapter, int comm_kind,
+int CheckAdapterAddressFree(const ProjectNode* project, const AdapterNode* adapter, int comm_kind,
                        const CommSettings& settings, const ErrorTable& errors, Prompter* show) {
   CommSettings values = settings;
   if (project == nullptr) {
@@ -382,7 +382,7 @@ std::string PowerRefusalText(const PowerCheckResult& result, const ErrorTable& e
   return StrFormat(prjmsg::kFieldPowerRefusal, description.c_str());
 }
 
-bool CheckFieldPowerValidDialog(const NADef& adapter, std::span<const IODef* const> modules, int selected,
+bool CheckFieldPowerInDialog(const NADef& adapter, std::span<const IODef* const> modules, int selected,
                                 std::string_view operation, const IODef* add_def, const ErrorTable& errors,
                                 Prompter* show) {
   const int count = static_cast<int>(modules.size());
@@ -415,9 +415,9 @@ bool CheckFieldPowerValidDialog(const NADef& adapter, std::span<const IODef* con
   return Refuse(CheckPowerOrder(adapter, order), errors, show);
 }
 
-bool CheckFieldPowerValidMain(const CIOUsr& module, std::string_view operation, const ErrorTable& errors,
+bool CheckFieldPowerOfModule(const ModuleNode& module, std::string_view operation, const ErrorTable& errors,
                               Prompter* show) {
-  const CNAUsr* adapter = module.Adapter();
+  const AdapterNode* adapter = module.Adapter();
   if (adapter == nullptr || adapter->Def() == nullptr) {
     LogError(StrFormat(prjmsg::kNoNaUsr, prjmsg::kMainCheckFunc));
     return false;

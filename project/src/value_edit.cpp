@@ -14,46 +14,46 @@ namespace {
 
 constexpr const char* kFunc = "ChagnedValueByUsr";
 
-void MarkModified(Wrapper& node) {
-  if (CProjectUsr* project = ProjectOfNode(&node)) project->SetModified(true);
+void MarkModified(Node& node) {
+  if (ProjectNode* project = ProjectOfNode(&node)) project->SetModified(true);
 }
 
-std::string ItemLocation(const Wrapper& node, const ParaDef& item) {
+std::string ItemLocation(const Node& node, const ParaDef& item) {
   return node.GetModelName() + ":" + item.text_id;
 }
 
 }  // namespace
 
-int ChagnedValueByUsr(Wrapper& node, const ParaDef& item, std::string_view value) {
+int StoreEditedValue(Node& node, const ParaDef& item, std::string_view value) {
   std::string stored(value);
   if (!item.value_item_target.empty()) {
-    stored = node.GetListData(item.value_item_target, Trim(value));
+    stored = node.StoredListValue(item.value_item_target, Trim(value));
     if (stored == prjmsg::kListDataInvalid) {
       LogKestrion(LogCategory::Error,
                   StrFormat(prjmsg::kComboSelNotInList, ItemLocation(node, item).c_str(), kFunc));
       return 0;
     }
   }
-  if (auto* adapter = dynamic_cast<CNAUsr*>(&node)) {
+  if (auto* adapter = dynamic_cast<AdapterNode*>(&node)) {
     if (EqualsNoCase(item.text_id, "InputMode") || EqualsNoCase(item.text_id, "OutputMode")) {
-      adapter->img_mode_changed = 1;
+      adapter->image_mode_changed = 1;
     }
   }
   const char* memory = EqualsNoCase(item.memory, kMemoryMonInit) ? kMemoryMonInit : kMemoryPara;
-  if (node.SetUsrValToPrjMemory(stored, memory, AddressOf(item)) != 1) return 0;
+  if (node.WriteValue(stored, memory, AddressOf(item)) != 1) return 0;
   MarkModified(node);
   if (item.conversion_selector) node.view_refresh = 1;
   return 1;
 }
 
-int ChagnedValueByUsr(Wrapper& node, const ChannelDef* channel, std::string_view tag, std::string_view value,
+int StoreEditedValue(Node& node, const ChannelDef* channel, std::string_view tag, std::string_view value,
                       ValueForm form) {
   const DeviceDef* def = node.Definition();
   if (def == nullptr) return 0;
   if (channel == nullptr) {
     if (!EqualsNoCase(tag, kTagWholeOutput) || def->output_length <= 0) return 0;
     const ValueAddress whole{DataTypeCode::ByteArea, static_cast<uint16_t>(def->output_length), 0, 0};
-    if (node.SetUsrValToPrjMemory(value, kMemoryOutput, whole) != 1) return 0;
+    if (node.WriteValue(value, kMemoryOutput, whole) != 1) return 0;
     MarkModified(node);
     return 1;
   }
@@ -68,7 +68,7 @@ int ChagnedValueByUsr(Wrapper& node, const ChannelDef* channel, std::string_view
   const std::vector<uint8_t>* para = node.Memory(kMemoryPara);
   const LinearMap map = ChannelMapFor(*def, *channel, para ? std::span<const uint8_t>(*para) : std::span<const uint8_t>(),
                                       node.GetMemoryOrder());
-  if (node.SetUsrValToPrjMemory(value, kMemoryOutput, address, form, &map) != 1) return 0;
+  if (node.WriteValue(value, kMemoryOutput, address, form, &map) != 1) return 0;
   MarkModified(node);
   return 1;
 }

@@ -7,12 +7,12 @@
 namespace kestrion {
 namespace {
 
-NodeValue ReadOne(const Wrapper& node, const DeviceDef& def, const char* memory, const std::string& name,
+NodeValue ReadOne(const Node& node, const DeviceDef& def, const char* memory, const std::string& name,
                   const std::string& list, const ValueAddress& address, const LinearMap* conversion,
                   std::string_view caller) {
   NodeValue value{memory, name, 0, {}, {}, {}};
-  value.result = node.GetUsrValFromPrjMemory(value.text, memory, caller, ValueForm::Normal, address, conversion);
-  node.GetUsrValFromPrjMemory(value.hex, memory, caller, ValueForm::RawHex, address, conversion);
+  value.result = node.ReadValue(value.text, memory, caller, ValueForm::Normal, address, conversion);
+  node.ReadValue(value.hex, memory, caller, ValueForm::RawHex, address, conversion);
   if (value.result != 1) {
     value.text.clear();
     return value;
@@ -27,11 +27,11 @@ NodeValue ReadOne(const Wrapper& node, const DeviceDef& def, const char* memory,
 
 }  // namespace
 
-std::vector<NodeValue> ReadNodeValues(const Wrapper& node, std::string_view caller) {
+std::vector<NodeValue> ReadNodeValues(const Node& node, std::string_view caller) {
   std::vector<NodeValue> values;
   const DeviceDef* def = node.Definition();
   if (def == nullptr) return values;
-  if (const auto* na = dynamic_cast<const CNAUsr*>(&node)) {
+  if (const auto* na = dynamic_cast<const AdapterNode*>(&node)) {
     for (const ParaDef& item : na->Def()->blocks[0].items) {
       values.push_back(ReadOne(node, *def, kMemoryMonInit, item.name, item.value_item_target, AddressOf(item),
                                nullptr, caller));

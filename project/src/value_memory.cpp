@@ -24,11 +24,11 @@ bool KnownTag(std::string_view tag) {
 
 }  // namespace
 
-std::vector<uint8_t>* Wrapper::Memory(std::string_view tag) {
-  return const_cast<std::vector<uint8_t>*>(static_cast<const Wrapper*>(this)->Memory(tag));
+std::vector<uint8_t>* Node::Memory(std::string_view tag) {
+  return const_cast<std::vector<uint8_t>*>(static_cast<const Node*>(this)->Memory(tag));
 }
 
-const std::vector<uint8_t>* Wrapper::Memory(std::string_view tag) const {
+const std::vector<uint8_t>* Node::Memory(std::string_view tag) const {
   const std::vector<uint8_t>* memory = nullptr;
   if (EqualsNoCase(tag, kMemoryPara)) memory = &para_;
   else if (EqualsNoCase(tag, kMemoryOutput)) memory = &output_;
@@ -36,7 +36,7 @@ const std::vector<uint8_t>* Wrapper::Memory(std::string_view tag) const {
   return memory && !memory->empty() ? memory : nullptr;
 }
 
-int Wrapper::SetUsrValToPrjMemory(std::string_view value, std::string_view tag, const ValueAddress& address,
+int Node::WriteValue(std::string_view value, std::string_view tag, const ValueAddress& address,
                                   ValueForm form, const LinearMap* conversion) {
   const std::string tag_text(tag);
   if (!KnownTag(tag)) {
@@ -59,7 +59,7 @@ int Wrapper::SetUsrValToPrjMemory(std::string_view value, std::string_view tag, 
   return WriteTypedValue(*memory, address, value, options);
 }
 
-int Wrapper::GetUsrValFromPrjMemory(std::string& out, std::string_view tag, std::string_view caller,
+int Node::ReadValue(std::string& out, std::string_view tag, std::string_view caller,
                                     ValueForm form, const ValueAddress& address,
                                     const LinearMap* conversion) const {
   out.clear();
@@ -84,7 +84,7 @@ int Wrapper::GetUsrValFromPrjMemory(std::string& out, std::string_view tag, std:
   return ReadTypedValue(*memory, address, out, options);
 }
 
-int GetUsrValFromOnlineMemory(std::string& out, std::span<const uint8_t> source, std::string_view caller,
+int ReadValueFromBytes(std::string& out, std::span<const uint8_t> source, std::string_view caller,
                               ValueForm form, const ValueAddress& address, int memory_order,
                               const LinearMap* conversion, std::string_view item_key) {
   out.clear();
@@ -103,7 +103,7 @@ int GetUsrValFromOnlineMemory(std::string& out, std::span<const uint8_t> source,
   return ReadTypedValue(source, address, out, options);
 }
 
-int Wrapper::GetParaIOSetValFromProject(std::string_view tag, std::string_view hex_text, int catalog_length,
+int Node::LoadMemoryFromHex(std::string_view tag, std::string_view hex_text, int catalog_length,
                                         std::span<const uint8_t> default_image) {
   if (!IsDevice()) return 2;
   const std::string_view text = Trim(hex_text);
@@ -133,7 +133,7 @@ int Wrapper::GetParaIOSetValFromProject(std::string_view tag, std::string_view h
   return 1;
 }
 
-std::string Wrapper::HexImageText(std::string_view tag) const {
+std::string Node::HexImageText(std::string_view tag) const {
   if (!IsDevice()) return {};
   const std::vector<uint8_t>* memory = Memory(tag);
   return memory ? BytesToHexLastFirst(*memory) : std::string();

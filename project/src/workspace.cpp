@@ -45,16 +45,16 @@ int ProjectWorkspace::NextProjectNumber() {
   return number;
 }
 
-CProjectUsr* ProjectWorkspace::CreateProject(std::string_view name, const std::filesystem::path& folder,
+ProjectNode* ProjectWorkspace::CreateProject(std::string_view name, const std::filesystem::path& folder,
                                              std::string_view bus_type) {
   const std::string file_name = StrFormat("%s.%s", std::string(name).c_str(), prjmsg::kExtension);
-  auto project = std::make_unique<CProjectUsr>(std::string(name), folder / file_name, NextProjectNumber());
+  auto project = std::make_unique<ProjectNode>(std::string(name), folder / file_name, NextProjectNumber());
   project->SetBusType(bus_type, catalog_.Adapters());
   projects_.push_back(std::move(project));
   return projects_.back().get();
 }
 
-CNAUsr* ProjectWorkspace::CreateNA(CProjectUsr& project, std::string_view na_id, std::string_view user_name,
+AdapterNode* ProjectWorkspace::CreateAdapter(ProjectNode& project, std::string_view na_id, std::string_view user_name,
                                    Prompter* show) {
   const NADef* def = catalog_.FindNADefById(na_id);
   const std::string id(na_id);
@@ -63,15 +63,15 @@ CNAUsr* ProjectWorkspace::CreateNA(CProjectUsr& project, std::string_view na_id,
     if (show) show->ShowMessage(StrFormat(prjmsg::kNoNaDefBox, id.c_str(), prjcode::kNoNaDef), PromptIcon::Error);
     return nullptr;
   }
-  auto adapter = std::make_unique<CNAUsr>();
+  auto adapter = std::make_unique<AdapterNode>();
   adapter->Bind(*def);
   adapter->SetName(user_name);
-  CNAUsr* added = project.AppendAdapter(std::move(adapter));
-  added->SetPosNo(static_cast<int>(project.Adapters().size()));
+  AdapterNode* added = project.AppendAdapter(std::move(adapter));
+  added->SetPositionNumber(static_cast<int>(project.Adapters().size()));
   return added;
 }
 
-CIOUsr* ProjectWorkspace::CreateIO(CNAUsr* adapter, std::string_view user_name, std::string_view io_id,
+ModuleNode* ProjectWorkspace::CreateModule(AdapterNode* adapter, std::string_view user_name, std::string_view io_id,
                                    size_t index) {
   const std::string id(io_id);
   const IODef* def = catalog_.FindIODefById(io_id);
@@ -83,55 +83,55 @@ CIOUsr* ProjectWorkspace::CreateIO(CNAUsr* adapter, std::string_view user_name, 
     LogError(StrFormat(prjmsg::kNoNaUsr, "MainFrame:CreateIO"));
     return nullptr;
   }
-  auto module = std::make_unique<CIOUsr>();
+  auto module = std::make_unique<ModuleNode>();
   module->Bind(*def, adapter->GetMemoryOrder());
   module->SetName(user_name);
-  CIOUsr* added = adapter->InsertModule(index, std::move(module));
+  ModuleNode* added = adapter->InsertModule(index, std::move(module));
   RenumberAdapter(*adapter, false);
   return added;
 }
 
-void ProjectWorkspace::RenumberAdapter(CNAUsr& adapter, bool mark_changed) {
+void ProjectWorkspace::RenumberAdapter(AdapterNode& adapter, bool mark_changed) {
   int slot = 0;
-  for (const auto& module : adapter.Modules()) module->SetPosNo(++slot);
+  for (const auto& module : adapter.Modules()) module->SetPositionNumber(++slot);
   if (mark_changed) adapter.config_changed = 1;
 }
 
-void ProjectWorkspace::RenumberProject(CProjectUsr& project, bool mark_changed) {
-  ReCalNAPosNo(project);
+void ProjectWorkspace::RenumberProject(ProjectNode& project, bool mark_changed) {
+  RenumberAdapterPositions(project);
   for (const auto& adapter : project.Adapters()) RenumberAdapter(*adapter, mark_changed);
 }
 
-void ProjectWorkspace::ReCalNAPosNo(CProjectUsr& project) {
+void ProjectWorkspace::RenumberAdapterPositions(ProjectNode& project) {
   int pos = 0;
-  for (const auto& adapter : project.Adapters()) adapter->SetPosNo(++pos);
+  for (const auto& adapter : project.Adapters()) adapter->SetPositionNumber(++pos);
 }
 
-CProjectUsr* ProjectWorkspace::FindByPath(const std::filesystem::path& path) const {
+ProjectNode* ProjectWorkspace::FindByPath(const std::filesystem::path& path) const {
   for (const auto& p : projects_) {
     if (SameFilePath(p->FilePath(), path)) return p.get();
   }
   return nullptr;
 }
 
-CProjectUsr* ProjectWorkspace::FindByName(std::string_view name) const {
+ProjectNode* ProjectWorkspace::FindByName(std::string_view name) const {
   for (const auto& p : projects_) {
     if (EqualsNoCase(p->GetName(), name)) return p.get();
   }
   return nullptr;
 }
 
-int ProjectWorkspace::IndexOf(const CProjectUsr* project) const {
+int ProjectWorkspace::IndexOf(const ProjectNode* project) const {
   for (size_t i = 0; i < projects_.size(); ++i) {
     if (projects_[i].get() == project) return static_cast<int>(i);
   }
   return -1;
 }
 
-std::unique_ptr<CProjectUsr> ProjectWorkspace::TakeProject(const CProjectUsr* project) {
+std::unique_ptr<ProjectNode> ProjectWorkspace::TakeProject(const ProjectNode* project) {
   const int index = IndexOf(project);
   if (index < 0) return nullptr;
-  std::unique_ptr<CProjectUsr> taken = std::move(projects_[static_cast<size_t>(index)]);
+  std::unique_ptr<ProjectNode> taken = std::move(projects_[static_cast<size_t>(index)]);
   projects_.erase(projects_.begin() + index);
   return taken;
 }

@@ -46,9 +46,9 @@ class CommentTabTest : public ::testing::Test {
   test::StationKit kit_;
   Catalog catalog_;
   ProjectWorkspace workspace_{catalog_};
-  CProjectUsr* project_ = nullptr;
-  CNAUsr* adapter_ = nullptr;
-  CIOUsr* module_ = nullptr;
+  ProjectNode* project_ = nullptr;
+  AdapterNode* adapter_ = nullptr;
+  ModuleNode* module_ = nullptr;
   // The field: every text put into it comes back as a change, as a text
   // field's change signal does.
   std::vector<std::string> shown_;
@@ -56,7 +56,7 @@ class CommentTabTest : public ::testing::Test {
     shown_.push_back(text);
     tab_.FieldChanged(text, selected_);
   }};
-  Wrapper* selected_ = nullptr;
+  Node* selected_ = nullptr;
 };
 
 TEST_F(CommentTabTest, RefreshShowsTheCommentAndDoesNotComeBackAsAnEdit) {

@@ -28,15 +28,15 @@ struct EditFixture {
   ScriptedPrompter prompter;
   ProjectEditor editor{workspace, prompter, nullptr, &kit.errors};
 
-  CProjectUsr& NewProject(int comm_type) {
-    CProjectUsr* p = workspace.CreateProject("Plant", "/tmp", "none");
+  ProjectNode& NewProject(int comm_type) {
+    ProjectNode* p = workspace.CreateProject("Plant", "/tmp", "none");
     p->SetCommType(comm_type);
     return *p;
   }
   // An adapter with one module per spec, named a, b, c, ...
-  CNAUsr& Station(CProjectUsr& project, const AdapterSpec& adapter, const std::vector<ModuleSpec>& modules,
+  AdapterNode& Station(ProjectNode& project, const AdapterSpec& adapter, const std::vector<ModuleSpec>& modules,
                   const CommSettings& comm = {.ip_address = "10.0.0.1"}) {
-    CNAUsr& na = kit.Place(project, kit.Adapter(adapter), "Coupler", comm);
+    AdapterNode& na = kit.Place(project, kit.Adapter(adapter), "Coupler", comm);
     for (size_t i = 0; i < modules.size(); ++i) {
       kit.Place(na, kit.Module(modules[i]), std::string(1, static_cast<char>('a' + i)));
     }
@@ -45,15 +45,15 @@ struct EditFixture {
   }
 };
 
-Texts Labels(const CNAUsr& na) {
+Texts Labels(const AdapterNode& na) {
   Texts out;
-  for (const auto& m : na.Modules()) out.push_back(m->GetTreeUniqueName(kViewUser));
+  for (const auto& m : na.Modules()) out.push_back(m->TreeLabel(kViewUser));
   return out;
 }
 
-std::vector<int> Positions(const CNAUsr& na) {
+std::vector<int> Positions(const AdapterNode& na) {
   std::vector<int> out;
-  for (const auto& m : na.Modules()) out.push_back(m->PosNo());
+  for (const auto& m : na.Modules()) out.push_back(m->PositionNumber());
   return out;
 }
 
@@ -102,9 +102,9 @@ TEST(AdapterCommDefaults, WhatTheAddAdapterDialogOffers) {
 
 TEST(ModuleList, EditsThenApplyRenumbersAndRelabels) {
   EditFixture f;
-  CProjectUsr& p = f.NewProject(kCommTcp);
-  CNAUsr& na = f.Station(p, {}, {{.power = 10}, {.power = 10}, {.power = 10}});
-  CIOUsr* old_b = na.Modules()[1].get();
+  ProjectNode& p = f.NewProject(kCommTcp);
+  AdapterNode& na = f.Station(p, {}, {{.power = 10}, {.power = 10}, {.power = 10}});
+  ModuleNode* old_b = na.Modules()[1].get();
   const IODef& extra = f.kit.Module({.power = 10});
   {
     ModuleListEditor dialog(f.workspace, na, f.prompter, &f.kit.errors);
@@ -135,9 +135,9 @@ TEST(ModuleList, EditsThenApplyRenumbersAndRelabels) {
 
 TEST(ModuleList, CancelLeavesTheAdapterExactlyAsItWas) {
   EditFixture f;
-  CProjectUsr& p = f.NewProject(kCommTcp);
-  CNAUsr& na = f.Station(p, {}, {{.power = 10}, {.power = 10}});
-  const std::vector<CIOUsr*> before = {na.Modules()[0].get(), na.Modules()[1].get()};
+  ProjectNode& p = f.NewProject(kCommTcp);
+  AdapterNode& na = f.Station(p, {}, {{.power = 10}, {.power = 10}});
+  const std::vector<ModuleNode*> before = {na.Modules()[0].get(), na.Modules()[1].get()};
   {
     ModuleListEditor dialog(f.workspace, na, f.prompter, &f.kit.errors);
     ASSERT_TRUE(dialog.Remove(0));
@@ -168,8 +168,8 @@ TEST(ModuleList, FactoryParametersFollowTheAdapterMemoryOrder) {
                         Case{2, {0x78, 0x56, 0x34, 0x12}}}) {
     SCOPED_TRACE(c.order);
     EditFixture f;
-    CProjectUsr& p = f.NewProject(kCommTcp);
-    CNAUsr& na = f.Station(p, {.memory_order = c.order}, {});
+    ProjectNode& p = f.NewProject(kCommTcp);
+    AdapterNode& na = f.Station(p, {.memory_order = c.order}, {});
     auto& def = const_cast<IODef&>(f.kit.Module({}));
     def.para_length = 4;
     def.default_para_text = "12345678";
@@ -187,8 +187,8 @@ TEST(ModuleList, FactoryParametersFollowTheAdapterMemoryOrder) {
 
 TEST(ModuleList, ExpansionLimits) {
   EditFixture f;
-  CProjectUsr& p = f.NewProject(kCommTcp);
-  CNAUsr& na = f.Station(p, {.max_expansion = 2}, {{}, {.communicating = false}, {}});
+  ProjectNode& p = f.NewProject(kCommTcp);
+  AdapterNode& na = f.Station(p, {.max_expansion = 2}, {{}, {.communicating = false}, {}});
   ModuleListEditor dialog(f.workspace, na, f.prompter, &f.kit.errors);
   int selected = -1;
   EXPECT_FALSE(dialog.Add(&f.kit.Module({}), "", selected));
@@ -207,8 +207,8 @@ TEST(ModuleList, ExpansionLimits) {
 // The 1001st module is refused; labels of slots from 100 on keep the whole name.
 TEST(ModuleList, ThousandModulesAndLongSlotNumbers) {
   EditFixture f;
-  CProjectUsr& p = f.NewProject(kCommTcp);
-  CNAUsr& na = f.Station(p, {.max_power = 0}, {});
+  ProjectNode& p = f.NewProject(kCommTcp);
+  AdapterNode& na = f.Station(p, {.max_power = 0}, {});
   const IODef& passive = f.kit.Module({.communicating = false});
   for (int i = 0; i < 1000; ++i) f.kit.Place(na, passive, "m");
   ModuleListEditor dialog(f.workspace, na, f.prompter, &f.kit.errors);
@@ -222,13 +222,13 @@ TEST(ModuleList, ThousandModulesAndLongSlotNumbers) {
   ASSERT_TRUE(dialog.Apply());
   EXPECT_EQ(na.Modules()[99]->GetName(), "Pump");
   EXPECT_EQ(na.Modules()[100]->GetName(), "Valve");
-  EXPECT_EQ(na.Modules()[100]->GetTreeUniqueName(kViewUser), "101: Valve");
+  EXPECT_EQ(na.Modules()[100]->TreeLabel(kViewUser), "101: Valve");
 }
 
 TEST(ModuleList, PowerChecksRefuseAndKeepTheList) {
   EditFixture f;
-  CProjectUsr& p = f.NewProject(kCommTcp);
-  CNAUsr& na = f.Station(p, {.max_power = 1000}, {{.power = 400}, kPower, {.power = 700}});
+  ProjectNode& p = f.NewProject(kCommTcp);
+  AdapterNode& na = f.Station(p, {.max_power = 1000}, {{.power = 400}, kPower, {.power = 700}});
   ModuleListEditor dialog(f.workspace, na, f.prompter, &f.kit.errors);
   int selected = 0;
   EXPECT_FALSE(dialog.Add(&f.kit.Module({.power = 700}), "", selected));
@@ -245,8 +245,8 @@ TEST(ModuleList, PowerChecksRefuseAndKeepTheList) {
 
 TEST(Editing, MonitoringGateRefusesDeleteAndMove) {
   EditFixture f;
-  CProjectUsr& p = f.NewProject(kCommTcp);
-  CNAUsr& na = f.Station(p, {}, {{}, {}});
+  ProjectNode& p = f.NewProject(kCommTcp);
+  AdapterNode& na = f.Station(p, {}, {{}, {}});
   f.NewProject(kCommTcp).monitoring = 1;   // another project is monitored
   EXPECT_EQ(f.editor.Delete(*na.Modules()[0]), 0);
   EXPECT_EQ(f.editor.Delete(na), 0);
@@ -261,9 +261,9 @@ TEST(Editing, MonitoringGateRefusesDeleteAndMove) {
 TEST(Editing, DeleteModulesAndAdapters) {
   EditFixture f;
   RecordingLog log;
-  CProjectUsr& p = f.NewProject(kCommTcp);
-  CNAUsr& na = f.Station(p, {.max_power = 1000}, {{.power = 400}, kPower, {.power = 400}, {.power = 300}});
-  CNAUsr& second = f.Station(p, {}, {}, {.ip_address = "10.0.0.2"});
+  ProjectNode& p = f.NewProject(kCommTcp);
+  AdapterNode& na = f.Station(p, {.max_power = 1000}, {{.power = 400}, kPower, {.power = 400}, {.power = 300}});
+  AdapterNode& second = f.Station(p, {}, {}, {.ip_address = "10.0.0.2"});
 
   // The only power module cannot go.
   EXPECT_EQ(f.editor.Delete(*na.Modules()[1]), 0);
@@ -284,13 +284,13 @@ TEST(Editing, DeleteModulesAndAdapters) {
   EXPECT_EQ(f.editor.Delete(na), 1);
   ASSERT_EQ(p.Adapters().size(), 1u);
   EXPECT_EQ(p.Adapters()[0].get(), &second);
-  EXPECT_EQ(second.PosNo(), 1);
+  EXPECT_EQ(second.PositionNumber(), 1);
 }
 
 TEST(Editing, MoveModulesRenumbers) {
   EditFixture f;
-  CProjectUsr& p = f.NewProject(kCommTcp);
-  CNAUsr& na = f.Station(p, {.max_power = 1000}, {{.power = 400}, kPower, {.power = 700}});
+  ProjectNode& p = f.NewProject(kCommTcp);
+  AdapterNode& na = f.Station(p, {.max_power = 1000}, {{.power = 400}, kPower, {.power = 700}});
   EXPECT_EQ(f.editor.MoveModule(*na.Modules()[0], true), 0);    // first cannot go up
   EXPECT_EQ(f.editor.MoveModule(*na.Modules()[2], false), 0);   // last cannot go down
   EXPECT_EQ(f.editor.MoveModule(*na.Modules()[2], true), 0);    // 1100 mA before the power module
@@ -305,18 +305,18 @@ TEST(Editing, MoveModulesRenumbers) {
 
 TEST(Editing, RenameKeepsTheNameAsData) {
   EditFixture f;
-  CProjectUsr& p = f.NewProject(kCommTcp);
-  CNAUsr& na = f.Station(p, {}, {{}, {}, {}});
+  ProjectNode& p = f.NewProject(kCommTcp);
+  AdapterNode& na = f.Station(p, {}, {{}, {}, {}});
   EXPECT_EQ(f.editor.Rename(*na.Modules()[2], "  Pump "), 1);
   EXPECT_EQ(na.Modules()[2]->GetName(), "Pump");
-  EXPECT_EQ(na.Modules()[2]->GetTreeUniqueName(kViewUser), "03: Pump");
+  EXPECT_EQ(na.Modules()[2]->TreeLabel(kViewUser), "03: Pump");
   EXPECT_TRUE(p.Modified());
   p.SetModified(false);
   EXPECT_EQ(f.editor.Rename(*na.Modules()[2], "Pump"), 2);
   EXPECT_EQ(f.editor.Rename(na, " "), 0);
   EXPECT_EQ(f.prompter.Texts(), Texts{"Please, input a new name."});
   EXPECT_EQ(f.editor.Rename(na, "Main"), 1);
-  EXPECT_EQ(na.GetTreeUniqueName(kViewUser), "Main (10.0.0.1)");
+  EXPECT_EQ(na.TreeLabel(kViewUser), "Main (10.0.0.1)");
   EXPECT_EQ(f.editor.Rename(p, "Other"), 0);   // projects are renamed by Save As
   f.workspace.SetViewMode(kViewProduct);
   EXPECT_EQ(f.editor.Rename(*na.Modules()[0], "X"), 0);
@@ -325,8 +325,8 @@ TEST(Editing, RenameKeepsTheNameAsData) {
 
 TEST(Editing, ResetToFactoryRestoresAndMarksModified) {
   EditFixture f;
-  CProjectUsr& p = f.NewProject(kCommTcp);
-  CNAUsr& na = f.Station(p, {}, {{}, {}});
+  ProjectNode& p = f.NewProject(kCommTcp);
+  AdapterNode& na = f.Station(p, {}, {{}, {}});
   auto& def = const_cast<IODef&>(*na.Modules()[0]->Def());
   def.para_length = 2;
   def.default_para_text = "0102";
@@ -380,15 +380,15 @@ TEST(AddAdapter, DialogChecksInOrder) {
   for (const AdapterInputCase& c : cases) {
     SCOPED_TRACE(c.name);
     EditFixture f;
-    CProjectUsr& p = f.NewProject(c.project_kind);
+    ProjectNode& p = f.NewProject(c.project_kind);
     f.Station(p, {}, {},
               {.ip_address = "10.0.0.1", .com_port = "1", .node_addr = "9", .serial_comm_set = "9600, 8, NOPARITY, 1"});
     NewAdapterInput input = c.input;
     if (std::string(c.name) != "no definition") input.def = &f.kit.Adapter({});
-    CNAUsr* added = f.editor.AddAdapter(p, input);
+    AdapterNode* added = f.editor.AddAdapter(p, input);
     if (c.refusal.empty()) {
       ASSERT_NE(added, nullptr) << (f.prompter.Texts().empty() ? "" : f.prompter.Texts()[0]);
-      EXPECT_EQ(added->PosNo(), 2);
+      EXPECT_EQ(added->PositionNumber(), 2);
       EXPECT_EQ(added->GetName(), "T");
       EXPECT_TRUE(p.Modified());
     } else {
@@ -401,7 +401,7 @@ TEST(AddAdapter, DialogChecksInOrder) {
 
 TEST(AddAdapter, Proposals) {
   EditFixture f;
-  CProjectUsr& rs232 = f.NewProject(kCommRs232);
+  ProjectNode& rs232 = f.NewProject(kCommRs232);
   const NADef& def = f.kit.Adapter({});
   for (const char* port : {"1", "2", "4"}) {
     f.kit.Place(rs232, def, "x", {.com_port = port, .serial_comm_set = "19200, 8, NOPARITY, 1"});
@@ -410,7 +410,7 @@ TEST(AddAdapter, Proposals) {
   EXPECT_EQ(proposal.com_port, "3");
   EXPECT_EQ(proposal.serial_comm_set, "19200, 8, NOPARITY, 1");
 
-  CProjectUsr& rs485 = f.NewProject(kCommRs485);
+  ProjectNode& rs485 = f.NewProject(kCommRs485);
   const NADef& ranged = f.kit.Adapter({.node_range = "0,10"});
   for (const char* node : {"1", "2", "4"}) {
     f.kit.Place(rs485, ranged, "x", {.com_port = "5", .node_addr = node, .serial_comm_set = "9600, 8, NOPARITY, 1"});
@@ -425,9 +425,9 @@ TEST(AddAdapter, Proposals) {
 
 TEST(Properties, RefusedEditsLeaveTheAdapterUnchanged) {
   EditFixture f;
-  CProjectUsr& p = f.NewProject(kCommTcp);
+  ProjectNode& p = f.NewProject(kCommTcp);
   f.Station(p, {}, {}, {.ip_address = "10.0.0.1"});
-  CNAUsr& b = f.Station(p, {}, {}, {.ip_address = "10.0.0.2"});
+  AdapterNode& b = f.Station(p, {}, {}, {.ip_address = "10.0.0.2"});
   EXPECT_EQ(f.editor.ApplyAdapterProperties(b, {.ip_address = "10.0.000.1"}), 0);
   EXPECT_EQ(f.prompter.Texts(), Texts{"error -107"});
   EXPECT_EQ(f.editor.ApplyAdapterProperties(b, {.ip_address = "10.0.0"}), 0);
@@ -435,18 +435,18 @@ TEST(Properties, RefusedEditsLeaveTheAdapterUnchanged) {
   EXPECT_FALSE(p.Modified());
   EXPECT_EQ(f.editor.ApplyAdapterProperties(b, {.ip_address = "10.0.0.3"}), 1);
   EXPECT_EQ(b.IpAddress(), "10.0.0.3");
-  EXPECT_EQ(b.GetTreeUniqueName(kViewUser), "Coupler (10.0.0.3)");
+  EXPECT_EQ(b.TreeLabel(kViewUser), "Coupler (10.0.0.3)");
   EXPECT_TRUE(p.Modified());
 }
 
 TEST(Properties, SerialSettingForTheWholeLine) {
   EditFixture f;
-  CProjectUsr& p = f.NewProject(kCommRs485);
+  ProjectNode& p = f.NewProject(kCommRs485);
   const CommSettings line{.com_port = "1", .node_addr = "1", .serial_comm_set = "9600, 8, NOPARITY, 1"};
-  CNAUsr& a = f.Station(p, {}, {}, line);
+  AdapterNode& a = f.Station(p, {}, {}, line);
   CommSettings second = line;
   second.node_addr = "2";
-  CNAUsr& b = f.Station(p, {}, {}, second);
+  AdapterNode& b = f.Station(p, {}, {}, second);
   CommSettings faster = second;
   faster.serial_comm_set = "115200, 8, NOPARITY, 1";
 
@@ -454,13 +454,13 @@ TEST(Properties, SerialSettingForTheWholeLine) {
   EXPECT_EQ(f.editor.ApplyAdapterProperties(b, faster), 0);
   EXPECT_EQ(f.prompter.Texts(),
             Texts{"Do you want to apply new parameters of serial communication to all network adapter?"});
-  EXPECT_EQ(b.SerialCommSet(), "9600, 8, NOPARITY, 1");
+  EXPECT_EQ(b.SerialParameters(), "9600, 8, NOPARITY, 1");
 
   f.prompter.answers.push_back(PromptAnswer::Yes);
   EXPECT_EQ(f.editor.ApplyAdapterProperties(b, faster), 1);
-  EXPECT_EQ(a.SerialCommSet(), "115200, 8, NOPARITY, 1");
-  EXPECT_EQ(b.SerialCommSet(), "115200, 8, NOPARITY, 1");
-  EXPECT_EQ(a.NodeAddr(), "1");
+  EXPECT_EQ(a.SerialParameters(), "115200, 8, NOPARITY, 1");
+  EXPECT_EQ(b.SerialParameters(), "115200, 8, NOPARITY, 1");
+  EXPECT_EQ(a.NodeAddress(), "1");
   EXPECT_EQ(a.config_changed, 1);
   EXPECT_TRUE(p.Modified());
   EXPECT_EQ(MultiDropChannelText(a), "RS485\t1,115200, 8, NOPARITY, 1,9,5");
@@ -468,13 +468,13 @@ TEST(Properties, SerialSettingForTheWholeLine) {
   CommSettings broadcast = faster;
   broadcast.node_addr = "0";
   EXPECT_EQ(f.editor.ApplyAdapterProperties(b, broadcast), 0);
-  EXPECT_EQ(b.NodeAddr(), "2");
+  EXPECT_EQ(b.NodeAddress(), "2");
 }
 
 TEST(Properties, ProjectTimingRules) {
   EditFixture f;
-  CProjectUsr& p = f.NewProject(kCommTcp);
-  CNAUsr& na = f.Station(p, {}, {});
+  ProjectNode& p = f.NewProject(kCommTcp);
+  AdapterNode& na = f.Station(p, {}, {});
   // Only the row that breaks its rule is named.
   EXPECT_EQ(f.editor.ApplyProjectProperties(p, 40, 500), 0);
   EXPECT_EQ(f.editor.ApplyProjectProperties(p, 500, 99), 0);
@@ -483,7 +483,7 @@ TEST(Properties, ProjectTimingRules) {
   EXPECT_FALSE(p.Modified());
   EXPECT_EQ(f.editor.ApplyProjectProperties(p, 50, 500), 1);
   EXPECT_EQ(na.comm_interval, 50);
-  EXPECT_EQ(na.node_addr_changed, 1);
+  EXPECT_EQ(na.node_address_changed, 1);
   EXPECT_TRUE(p.Modified());
   EXPECT_EQ(f.editor.ApplyProjectProperties(p, 10000, 10000), 1);
   EXPECT_EQ(p.comm_interval, 10000);
@@ -493,8 +493,8 @@ TEST(Properties, ProjectTimingRules) {
 
 TEST(Properties, RowsShownEditableAndTheirRules) {
   EditFixture f;
-  CProjectUsr& p = f.NewProject(kCommTcp);
-  CNAUsr& na = f.Station(p, {}, {});
+  ProjectNode& p = f.NewProject(kCommTcp);
+  AdapterNode& na = f.Station(p, {}, {});
   const auto find = [](const std::vector<PropertyRow>& rows, const char* item) -> const PropertyRow* {
     for (const PropertyRow& row : rows) {
       if (row.item == item) return &row;
@@ -502,7 +502,7 @@ TEST(Properties, RowsShownEditableAndTheirRules) {
     return nullptr;
   };
   struct Case {
-    const Wrapper* node;
+    const Node* node;
     int monitoring;
     const char* item;
     bool editable;
@@ -542,16 +542,16 @@ TEST(Properties, RowsShownEditableAndTheirRules) {
 TEST(CheckValidation, ReportsForProjectAndAdapter) {
   EditFixture f;
   RecordingLog log;
-  CProjectUsr& p = f.NewProject(kCommTcp);
-  CNAUsr& good = f.Station(p, {}, {{.power = 10}});
-  CNAUsr& bad = f.Station(p, {.max_power = 5}, {{.power = 10}}, {.ip_address = "10.0.0.2"});
+  ProjectNode& p = f.NewProject(kCommTcp);
+  AdapterNode& good = f.Station(p, {}, {{.power = 10}});
+  AdapterNode& bad = f.Station(p, {.max_power = 5}, {{.power = 10}}, {.ip_address = "10.0.0.2"});
 
-  const ValidationReport ok = CheckValidationAdapter(good, kViewUser, f.kit.errors);
+  const ValidationReport ok = ValidateAdapter(good, kViewUser, f.kit.errors);
   EXPECT_TRUE(ok.valid);
   EXPECT_EQ(ok.valid_message, "Coupler (10.0.0.1) network adapter configuration is VALID.  ");
   EXPECT_EQ(log.Matching(LogCategory::General, ok.valid_message).size(), 1u);
 
-  const ValidationReport adapter = CheckValidationAdapter(bad, kViewUser, f.kit.errors);
+  const ValidationReport adapter = ValidateAdapter(bad, kViewUser, f.kit.errors);
   EXPECT_FALSE(adapter.valid);
   EXPECT_EQ(adapter.target_kind, "Network Adapter");
   EXPECT_EQ(adapter.target_label, "Coupler (10.0.0.2)");
@@ -559,14 +559,14 @@ TEST(CheckValidation, ReportsForProjectAndAdapter) {
   ASSERT_EQ(adapter.groups.size(), 1u);
   EXPECT_EQ(adapter.groups[0].rows[0].code, -101);
 
-  const ValidationReport project = CheckValidationProject(p, kViewUser, f.kit.errors);
+  const ValidationReport project = ValidateProject(p, kViewUser, f.kit.errors);
   EXPECT_FALSE(project.valid);
   EXPECT_EQ(project.target_kind, "Project");
   EXPECT_EQ(project.target_label, "Plant");
   EXPECT_TRUE(project.valid_message.empty());
 
   f.editor.Delete(*bad.Modules()[0]);
-  const ValidationReport fixed = CheckValidationProject(p, kViewUser, f.kit.errors);
+  const ValidationReport fixed = ValidateProject(p, kViewUser, f.kit.errors);
   EXPECT_TRUE(fixed.valid);
   EXPECT_EQ(fixed.valid_message, "Plant project configuration is VALID.  ");
 }
@@ -576,7 +576,7 @@ TEST(Editing, DeletingAModifiedProjectAsksToSaveItFirst) {
   RecentFiles recent;
   ProjectCommands commands(f.workspace, f.prompter, recent, "/tmp");
   ProjectEditor editor(f.workspace, f.prompter, &commands, &f.kit.errors);
-  CProjectUsr& p = f.NewProject(kCommTcp);
+  ProjectNode& p = f.NewProject(kCommTcp);
   f.Station(p, {}, {{}});
   p.SetModified(true);
   // Cancel at the save question keeps the project with its edits.
@@ -611,19 +611,19 @@ TEST(AddModules, CatalogModulesOfTheAdapterFamily) {
 
 TEST(CatalogDrop, TakesWhatTheAddCommandsWouldOffer) {
   ProjectWorkspace workspace(test::TestCatalog());
-  CProjectUsr& hall = *workspace.CreateProject("Hall", "/tmp", "ModbusTCP");
-  CNAUsr& coupler = *workspace.CreateNA(hall, "ZN-9001", "Coupler");
-  workspace.CreateIO(&coupler, "a", "ZA-3104");
-  workspace.CreateIO(&coupler, "b", "ZD-2008");
+  ProjectNode& hall = *workspace.CreateProject("Hall", "/tmp", "ModbusTCP");
+  AdapterNode& coupler = *workspace.CreateAdapter(hall, "ZN-9001", "Coupler");
+  workspace.CreateModule(&coupler, "a", "ZA-3104");
+  workspace.CreateModule(&coupler, "b", "ZD-2008");
   // Placed directly: an adapter of another family, which takes no module of this catalog.
-  CNAUsr& other = *workspace.CreateNA(hall, "ZN-9002", "Other");
-  const Wrapper* a = coupler.Modules()[0].get();
-  const Wrapper* b = coupler.Modules()[1].get();
+  AdapterNode& other = *workspace.CreateAdapter(hall, "ZN-9002", "Other");
+  const Node* a = coupler.Modules()[0].get();
+  const Node* b = coupler.Modules()[1].get();
 
   struct Case {
     const char* kind;
     const char* id;
-    const Wrapper* target;
+    const Node* target;
     DropAction action;
     int after;
     const char* refusal;   // its beginning
@@ -661,7 +661,7 @@ TEST(CatalogDrop, TakesWhatTheAddCommandsWouldOffer) {
   }
 
   // While any project monitors nothing is taken.
-  CProjectUsr& plant = *workspace.CreateProject("Plant", "/tmp", "ModbusTCP");
+  ProjectNode& plant = *workspace.CreateProject("Plant", "/tmp", "ModbusTCP");
   plant.monitoring = 1;
   EXPECT_EQ(JudgeCatalogDrop(workspace, "IO", "ZA-3104", &coupler).action, DropAction::Ignore);
   EXPECT_EQ(JudgeCatalogDrop(workspace, "NA", "ZN-9001", &hall).action, DropAction::Ignore);

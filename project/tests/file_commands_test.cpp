@@ -63,7 +63,7 @@ TEST_F(FileCommandsTest, ConfirmedOverwriteReplacesTheFileOnSaveOnly) {
   ASSERT_TRUE(commands_.CheckNewProject(Input("Plant")));
   EXPECT_EQ(ReadBytes(existing), "old contents");
 
-  CProjectUsr* p = commands_.CreateNewProject(Input("Plant"));
+  ProjectNode* p = commands_.CreateNewProject(Input("Plant"));
   EXPECT_TRUE(p->Modified());
   EXPECT_EQ(p->FilePath(), existing);
   EXPECT_EQ(ReadBytes(existing), "old contents");
@@ -74,24 +74,24 @@ TEST_F(FileCommandsTest, ConfirmedOverwriteReplacesTheFileOnSaveOnly) {
 }
 
 TEST_F(FileCommandsTest, NewProjectGetsTheUpperCaseExtensionAndSavesWhatWasBuilt) {
-  CProjectUsr* p = commands_.CreateNewProject(Input(" Line 2 "));
+  ProjectNode* p = commands_.CreateNewProject(Input(" Line 2 "));
   EXPECT_EQ(p->GetName(), "Line 2");
   EXPECT_EQ(p->FilePath(), temp_.path() / "Line 2.KPJ");
-  CNAUsr* na = ws_.CreateNA(*p, "ZN-9001", "na");
-  ws_.CreateIO(na, "m", "ZA-3104");
+  AdapterNode* na = ws_.CreateAdapter(*p, "ZN-9001", "na");
+  ws_.CreateModule(na, "m", "ZA-3104");
   ASSERT_EQ(commands_.OnFileSave(*p), 1);
   ASSERT_EQ(commands_.CloseProject(*p, true, true), 1);
   EXPECT_TRUE(ws_.Projects().empty());
 
   ASSERT_EQ(recent_.Entries().size(), 1u);
-  CProjectUsr* again = commands_.OpenPath(recent_.Entries()[0]);
+  ProjectNode* again = commands_.OpenPath(recent_.Entries()[0]);
   ASSERT_NE(again, nullptr);
   ASSERT_EQ(again->Adapters().size(), 1u);
-  EXPECT_EQ(again->Adapters()[0]->Modules()[0]->GetTreeUniqueName(kViewProduct), "01: ZA-3104");
+  EXPECT_EQ(again->Adapters()[0]->Modules()[0]->TreeLabel(kViewProduct), "01: ZA-3104");
 }
 
 TEST_F(FileCommandsTest, SaveAsKeepsTheTypedNameAndRefusesAnotherOpenProjectsName) {
-  CProjectUsr* a = commands_.CreateNewProject(Input("A"));
+  ProjectNode* a = commands_.CreateNewProject(Input("A"));
   commands_.CreateNewProject(Input("B"));
 
   prompter_.file_choices = {(temp_.path() / "b.kpj").string()};
@@ -122,7 +122,7 @@ TEST_F(FileCommandsTest, SaveAsKeepsTheTypedNameAndRefusesAnotherOpenProjectsNam
 // Another project's file is replaced only when the user agrees, whatever the
 // letter case of its extension; afterwards one file of that name remains.
 TEST_F(FileCommandsTest, SaveAsAsksBeforeReplacingAnyExistingFile) {
-  CProjectUsr* a = commands_.CreateNewProject(Input("A"));
+  ProjectNode* a = commands_.CreateNewProject(Input("A"));
   const auto other = temp_.Write("other.KPJ", "another project");
   const auto typed = temp_.path() / "other.kpj";
 
@@ -147,7 +147,7 @@ TEST_F(FileCommandsTest, MissingProjectFolderIsMadeAtTheFirstSave) {
   NewProjectInput input{"Plant", "ModbusTCP", folder.string()};
   ASSERT_TRUE(commands_.CheckNewProject(input));
   EXPECT_FALSE(std::filesystem::exists(folder));
-  CProjectUsr* p = commands_.CreateNewProject(input);
+  ProjectNode* p = commands_.CreateNewProject(input);
   ASSERT_EQ(commands_.OnFileSave(*p), 1);
   EXPECT_TRUE(std::filesystem::exists(folder / "Plant.KPJ"));
   EXPECT_EQ(log_.Matching(LogCategory::General, "Project folder did not exist and was created. Path: " +
@@ -162,7 +162,7 @@ TEST_F(FileCommandsTest, MissingProjectFolderIsMadeAtTheFirstSave) {
 }
 
 TEST_F(FileCommandsTest, CloseAsksForModifiedProjects) {
-  CProjectUsr* p = commands_.CreateNewProject(Input("P"));
+  ProjectNode* p = commands_.CreateNewProject(Input("P"));
   const auto path = p->FilePath();
 
   // No: closed without saving.
@@ -188,7 +188,7 @@ TEST_F(FileCommandsTest, CloseAsksForModifiedProjects) {
   ws_.TakeProject(p);
 
   // Yes, the save fails, and No to closing anyway: the project stays open.
-  CProjectUsr* q = ws_.CreateProject("Q", temp_.Write("blocker", "a file, not a folder"), "ModbusTCP");
+  ProjectNode* q = ws_.CreateProject("Q", temp_.Write("blocker", "a file, not a folder"), "ModbusTCP");
   q->SetModified(true);
   prompter_.shown.clear();
   prompter_.answers = {PromptAnswer::Yes, PromptAnswer::No};
@@ -198,8 +198,8 @@ TEST_F(FileCommandsTest, CloseAsksForModifiedProjects) {
 }
 
 TEST_F(FileCommandsTest, CloseAllStopsAtACancelledProject) {
-  CProjectUsr* clean = ws_.CreateProject("clean", temp_.path(), "ModbusTCP");
-  CProjectUsr* stuck = ws_.CreateProject("stuck", temp_.Write("blocker", "a file, not a folder"), "ModbusTCP");
+  ProjectNode* clean = ws_.CreateProject("clean", temp_.path(), "ModbusTCP");
+  ProjectNode* stuck = ws_.CreateProject("stuck", temp_.Write("blocker", "a file, not a folder"), "ModbusTCP");
   ws_.CreateProject("later", temp_.path(), "ModbusTCP")->SetModified(true);
   stuck->SetModified(true);
   prompter_.answers = {PromptAnswer::Yes, PromptAnswer::No};

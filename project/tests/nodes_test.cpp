@@ -30,23 +30,23 @@ TEST(CatalogFixture, LoadsTheDefinitionsTheTestsUse) {
 // communication a project can have.
 TEST(TreeLabels, FollowViewModeAndCommunicationKind) {
   ProjectWorkspace ws(TestCatalog());
-  CProjectUsr* tcp = ws.CreateProject("Plant", "/tmp", "ModbusTCP");
-  CProjectUsr* rtu = ws.CreateProject("Line", "/tmp", "modbusrtu");
-  CProjectUsr* offline = ws.CreateProject("Bench", "/tmp", "NoSuchBus");
-  CNAUsr* na_tcp = ws.CreateNA(*tcp, "ZN-9001", "Coupler A");
+  ProjectNode* tcp = ws.CreateProject("Plant", "/tmp", "ModbusTCP");
+  ProjectNode* rtu = ws.CreateProject("Line", "/tmp", "modbusrtu");
+  ProjectNode* offline = ws.CreateProject("Bench", "/tmp", "NoSuchBus");
+  AdapterNode* na_tcp = ws.CreateAdapter(*tcp, "ZN-9001", "Coupler A");
   na_tcp->SetCommunication(" 192.168.0.5 ", "", "", "");
-  ws.CreateIO(na_tcp, "inputs", "ZA-3104");
-  ws.CreateIO(na_tcp, "outputs", "ZD-2008");
-  CNAUsr* na_rtu = ws.CreateNA(*rtu, "ZN-9002", "Drop 7");
+  ws.CreateModule(na_tcp, "inputs", "ZA-3104");
+  ws.CreateModule(na_tcp, "outputs", "ZD-2008");
+  AdapterNode* na_rtu = ws.CreateAdapter(*rtu, "ZN-9002", "Drop 7");
   na_rtu->SetCommunication("", "3", "9600, 8, NOPARITY, 1", "7");
-  ws.CreateNA(*offline, "ZN-9001", "first");
-  CNAUsr* na_off = ws.CreateNA(*offline, "ZN-9001", "second");
+  ws.CreateAdapter(*offline, "ZN-9001", "first");
+  AdapterNode* na_off = ws.CreateAdapter(*offline, "ZN-9001", "second");
   EXPECT_EQ(tcp->CommType(), kCommTcp);
   EXPECT_EQ(rtu->CommType(), kCommRs485);
   EXPECT_EQ(offline->CommType(), kCommNone);
 
   struct Case {
-    const Wrapper* node;
+    const Node* node;
     std::string user, product, desc;
   };
   const Case cases[] = {
@@ -58,19 +58,19 @@ TEST(TreeLabels, FollowViewModeAndCommunicationKind) {
       {na_off, "second (Pos: 2)", "ZN-9001 (Pos: 2)", "ZN-9001 (Pos: 2)"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.node->GetTreeUniqueName(kViewUser), c.user);
-    EXPECT_EQ(c.node->GetTreeUniqueName(kViewProduct), c.product);
-    EXPECT_EQ(c.node->GetTreeUniqueName(kViewProductDesc), c.desc);
+    EXPECT_EQ(c.node->TreeLabel(kViewUser), c.user);
+    EXPECT_EQ(c.node->TreeLabel(kViewProduct), c.product);
+    EXPECT_EQ(c.node->TreeLabel(kViewProductDesc), c.desc);
   }
 }
 
 TEST(TreeLabels, AdapterWithoutProjectOrDefinitionIsReported) {
   RecordingLog log;
-  CNAUsr unbound;
-  EXPECT_EQ(unbound.GetTreeUniqueName(kViewUser), "Unknown-Bug");
-  CNAUsr loose;
+  AdapterNode unbound;
+  EXPECT_EQ(unbound.TreeLabel(kViewUser), "Unknown-Bug");
+  AdapterNode loose;
   loose.Bind(*TestCatalog().FindNADefById("ZN-9001"));
-  EXPECT_EQ(loose.GetTreeUniqueName(kViewUser), "");
+  EXPECT_EQ(loose.TreeLabel(kViewUser), "");
   EXPECT_EQ(log.Matching(LogCategory::Error, "[Bug] NaDef pointer is NULL").size(), 1u);
   EXPECT_EQ(log.Matching(LogCategory::Error, prjmsg::kInvalidNaProject).size(), 1u);
 }
@@ -82,11 +82,11 @@ TEST(ProjectNumbers, RunFrom50AndWrapTo100SkippingNumbersInUse) {
   EXPECT_EQ(numbers.front(), 50);
   EXPECT_EQ(numbers.back(), 549);
   // Everything closed except the projects numbered 100 and 101.
-  std::vector<const CProjectUsr*> close;
+  std::vector<const ProjectNode*> close;
   for (const auto& p : ws.Projects()) {
     if (p->Number() != 100 && p->Number() != 101) close.push_back(p.get());
   }
-  for (const CProjectUsr* p : close) ws.TakeProject(p);
+  for (const ProjectNode* p : close) ws.TakeProject(p);
   EXPECT_EQ(ws.CreateProject("next", "/tmp", "")->Number(), 102);
 
   ProjectWorkspace fresh(TestCatalog());
@@ -97,9 +97,9 @@ TEST(ProjectNumbers, RunFrom50AndWrapTo100SkippingNumbersInUse) {
 TEST(Binding, FillsMemoriesFromTheCatalogUnderTheMemoryOrder) {
   RecordingLog log;
   ProjectWorkspace ws(TestCatalog());
-  CProjectUsr* p = ws.CreateProject("P", "/tmp", "ModbusTCP");
-  CNAUsr* swap = ws.CreateNA(*p, "ZN-9001", "order 1");     // MemoryOrder 1
-  CNAUsr* reversed = ws.CreateNA(*p, "ZN-9002", "order 2");  // MemoryOrder 2, no default image
+  ProjectNode* p = ws.CreateProject("P", "/tmp", "ModbusTCP");
+  AdapterNode* swap = ws.CreateAdapter(*p, "ZN-9001", "order 1");     // MemoryOrder 1
+  AdapterNode* reversed = ws.CreateAdapter(*p, "ZN-9002", "order 2");  // MemoryOrder 2, no default image
 
   // Adapter: default image, zeroed outputs, MON_INIT from the initial image.
   EXPECT_EQ(swap->GetMemoryOrder(), 1);
@@ -109,9 +109,9 @@ TEST(Binding, FillsMemoriesFromTheCatalogUnderTheMemoryOrder) {
   EXPECT_EQ(Hex(reversed->Memory("PARA")), "00 00 00 00");
 
   // Module: factory text "0A0B0C" pair i -> byte i, then the adapter's order.
-  const CIOUsr* m1 = ws.CreateIO(swap, "a", "ZA-3104");
-  const CIOUsr* m2 = ws.CreateIO(reversed, "b", "ZA-3104");
-  const CIOUsr* bare = ws.CreateIO(swap, "c", "ZX-9999");
+  const ModuleNode* m1 = ws.CreateModule(swap, "a", "ZA-3104");
+  const ModuleNode* m2 = ws.CreateModule(reversed, "b", "ZA-3104");
+  const ModuleNode* bare = ws.CreateModule(swap, "c", "ZX-9999");
   EXPECT_EQ(Hex(m1->Memory("PARA")), "0B 0A 0C");
   EXPECT_EQ(Hex(m2->Memory("PARA")), "0C 0B 0A");
   EXPECT_EQ(BytesToHex(m2->FactoryParameters(), " "), "0C 0B 0A");
@@ -127,8 +127,8 @@ TEST(CreateNodes, UnknownDefinitionsAndMissingAdapterCreateNothing) {
   RecordingLog log;
   ScriptedPrompter prompter;
   ProjectWorkspace ws(TestCatalog());
-  CProjectUsr* p = ws.CreateProject("P", "/tmp", "ModbusTCP");
-  EXPECT_EQ(ws.CreateNA(*p, "ZN-0000", "x", &prompter), nullptr);
+  ProjectNode* p = ws.CreateProject("P", "/tmp", "ModbusTCP");
+  EXPECT_EQ(ws.CreateAdapter(*p, "ZN-0000", "x", &prompter), nullptr);
   EXPECT_TRUE(p->Adapters().empty());
   ASSERT_EQ(prompter.Texts().size(), 1u);
   EXPECT_EQ(prompter.Texts()[0], "Cannot find NA definition object. NA ID: ZN-0000. Error Code: -1010.");
@@ -137,9 +137,9 @@ TEST(CreateNodes, UnknownDefinitionsAndMissingAdapterCreateNothing) {
                 .size(),
             1u);
 
-  CNAUsr* na = ws.CreateNA(*p, "ZN-9001", "na");
-  EXPECT_EQ(ws.CreateIO(na, "m", "ZQ-1"), nullptr);
-  EXPECT_EQ(ws.CreateIO(nullptr, "m", "ZA-3104"), nullptr);
+  AdapterNode* na = ws.CreateAdapter(*p, "ZN-9001", "na");
+  EXPECT_EQ(ws.CreateModule(na, "m", "ZQ-1"), nullptr);
+  EXPECT_EQ(ws.CreateModule(nullptr, "m", "ZA-3104"), nullptr);
   EXPECT_TRUE(na->Modules().empty());
   EXPECT_EQ(log.Matching(LogCategory::Error, "[Error Code: -1011] Cannot find IO definition object. IO ID: ZQ-1.").size(), 1u);
   EXPECT_EQ(log.Matching(LogCategory::Error, "[Bug] Cannot find NA User object.").size(), 1u);
@@ -147,14 +147,14 @@ TEST(CreateNodes, UnknownDefinitionsAndMissingAdapterCreateNothing) {
 
 TEST(Renumbering, DeletingTheMiddleModuleRenumbersAndMarksOnlyWhenAsked) {
   ProjectWorkspace ws(TestCatalog());
-  CProjectUsr* p = ws.CreateProject("P", "/tmp", "");
-  CNAUsr* na = ws.CreateNA(*p, "ZN-9001", "na");
-  for (const char* name : {"a", "b", "c"}) ws.CreateIO(na, name, "ZA-3104");
+  ProjectNode* p = ws.CreateProject("P", "/tmp", "");
+  AdapterNode* na = ws.CreateAdapter(*p, "ZN-9001", "na");
+  for (const char* name : {"a", "b", "c"}) ws.CreateModule(na, name, "ZA-3104");
   na->TakeModule(na->Modules()[1].get());
   ws.SetViewMode(kViewUser);   // renumbers without marking
-  EXPECT_EQ(na->Modules()[1]->GetTreeUniqueName(kViewUser), "02: c");
-  EXPECT_EQ(na->GetIOUsrObjByPos(2)->GetName(), "c");
-  EXPECT_EQ(na->GetIOUsrObjByPos(3), nullptr);
+  EXPECT_EQ(na->Modules()[1]->TreeLabel(kViewUser), "02: c");
+  EXPECT_EQ(na->ModuleAtSlot(2)->GetName(), "c");
+  EXPECT_EQ(na->ModuleAtSlot(3), nullptr);
   EXPECT_EQ(na->config_changed, 0);
   ws.RenumberProject(*p, true);
   EXPECT_EQ(na->config_changed, 1);
@@ -163,10 +163,10 @@ TEST(Renumbering, DeletingTheMiddleModuleRenumbersAndMarksOnlyWhenAsked) {
 TEST(NodeAccessors, ListDataPositionAndImageModes) {
   RecordingLog log;
   ProjectWorkspace ws(TestCatalog());
-  CProjectUsr* p = ws.CreateProject("P", "/tmp", "");
-  CNAUsr* tcp = ws.CreateNA(*p, "ZN-9001", "na");
-  CNAUsr* rtu = ws.CreateNA(*p, "ZN-9002", "na2");
-  const CIOUsr* io = ws.CreateIO(tcp, "m", "ZA-3104");
+  ProjectNode* p = ws.CreateProject("P", "/tmp", "");
+  AdapterNode* tcp = ws.CreateAdapter(*p, "ZN-9001", "na");
+  AdapterNode* rtu = ws.CreateAdapter(*p, "ZN-9002", "na2");
+  const ModuleNode* io = ws.CreateModule(tcp, "m", "ZA-3104");
 
   struct ListCase {
     const char* list;
@@ -177,23 +177,23 @@ TEST(NodeAccessors, ListDataPositionAndImageModes) {
                             ListCase{"VL_RANGE", "-1", "INVALID"}, ListCase{"VL_RANGE", "2", "INVALID"},
                             ListCase{" ", "0", "INVALID"}, ListCase{"VL_NONE", "0", "INVALID"},
                             ListCase{"VL_RANGE", "x", "INVALID"}}) {
-    EXPECT_EQ(io->GetListData(c.list, c.index), c.expected) << c.list << " " << c.index;
+    EXPECT_EQ(io->StoredListValue(c.list, c.index), c.expected) << c.list << " " << c.index;
   }
-  EXPECT_EQ(p->GetListData("VL_RANGE", "0"), "INVALID");
+  EXPECT_EQ(p->StoredListValue("VL_RANGE", "0"), "INVALID");
 
-  CIOUsr loose;
-  EXPECT_EQ(loose.GetPosNo(), -1);
+  ModuleNode loose;
+  EXPECT_EQ(loose.CheckedPositionNumber(), -1);
   EXPECT_EQ(log.Matching(LogCategory::Error, "[Bug] Position no is below 0. Type:IO. Name:.").size(), 1u);
 
-  EXPECT_EQ(tcp->GetInputImgMode(), 3);    // the MON_INIT item's default
-  EXPECT_EQ(rtu->GetInputImgMode(), 2);    // no item
-  EXPECT_EQ(tcp->GetOutputImgMode(), 1);
-  ASSERT_EQ(tcp->SetUsrValToPrjMemory("1", "MON_INIT", {DataTypeCode::Unsigned8, 1, 2, 0}), 1);
-  EXPECT_EQ(tcp->GetInputImgMode(), 1);
+  EXPECT_EQ(tcp->InputImageMode(), 3);    // the MON_INIT item's default
+  EXPECT_EQ(rtu->InputImageMode(), 2);    // no item
+  EXPECT_EQ(tcp->OutputImageMode(), 1);
+  ASSERT_EQ(tcp->WriteValue("1", "MON_INIT", {DataTypeCode::Unsigned8, 1, 2, 0}), 1);
+  EXPECT_EQ(tcp->InputImageMode(), 1);
 }
 
 TEST(NodeAccessors, AddressTexts) {
-  CNAUsr na;
+  AdapterNode na;
   na.SetCommunication("10.0.0.2", "", "", "");
   EXPECT_EQ(na.AddressTextLong(), "IP Address: 10.0.0.2");
   na.SetCommunication("", "4", "19200, 8, EVENPARITY, 1", "12");

@@ -23,11 +23,11 @@ int main() {
   ProjectWorkspace build(catalog);
   RecentFiles recent;
   ProjectCommands builder(build, prompter, recent, temp.path(), ProjectAppVersion());
-  CProjectUsr* generated = builder.CreateNewProject({"generated", "ModbusTCP", temp.path().string()});
+  ProjectNode* generated = builder.CreateNewProject({"generated", "ModbusTCP", temp.path().string()});
   for (int a = 0; a < 64; ++a) {
-    CNAUsr* na = build.CreateNA(*generated, "ZN-9001", "adapter " + std::to_string(a));
+    AdapterNode* na = build.CreateAdapter(*generated, "ZN-9001", "adapter " + std::to_string(a));
     na->SetCommunication("192.168.1." + std::to_string(a + 1), "", "", "");
-    for (int m = 0; m < 32; ++m) build.CreateIO(na, "module " + std::to_string(m), modules[m % 3]);
+    for (int m = 0; m < 32; ++m) build.CreateModule(na, "module " + std::to_string(m), modules[m % 3]);
   }
   if (builder.OnFileSave(*generated) != 1) {
     std::fprintf(stderr, "could not write the generated project\n");
@@ -38,7 +38,7 @@ int main() {
   ProjectWorkspace ws(catalog);
   ProjectCommands commands(ws, prompter, recent, temp.path(), ProjectAppVersion());
   const auto t0 = Clock::now();
-  CProjectUsr* opened = commands.OpenPath(path);
+  ProjectNode* opened = commands.OpenPath(path);
   const auto t1 = Clock::now();
   if (opened == nullptr || opened->Adapters().size() != 64) return 1;
   opened->SetModified(true);
@@ -46,7 +46,7 @@ int main() {
   const auto t2 = Clock::now();
   commands.CloseProject(*opened, true, false);
   const auto t3 = Clock::now();
-  CProjectUsr* again = commands.OpenPath(path);
+  ProjectNode* again = commands.OpenPath(path);
   const auto t4 = Clock::now();
   if (again == nullptr || again->Adapters().back()->Modules().size() != 32) return 1;
 

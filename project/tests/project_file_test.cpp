@@ -39,9 +39,9 @@ class ProjectFileTest : public ::testing::Test {
     o.result = OpenProject(ws_, temp_.Write(name, text), prompter_, &o.report);
     return o;
   }
-  std::vector<std::string> ModuleNames(const CNAUsr& na) {
+  std::vector<std::string> ModuleNames(const AdapterNode& na) {
     std::vector<std::string> names;
-    for (const auto& m : na.Modules()) names.push_back(m->GetName() + "@" + std::to_string(m->PosNo()));
+    for (const auto& m : na.Modules()) names.push_back(m->GetName() + "@" + std::to_string(m->PositionNumber()));
     return names;
   }
 
@@ -61,21 +61,21 @@ TEST_F(ProjectFileTest, RoundTripIsByteExact) {
   const auto path = temp_.Write("plant.kpj", original);
   OpenReport report;
   ASSERT_EQ(OpenProject(ws_, path, prompter_, &report), 1);
-  CProjectUsr& p = *report.project;
+  ProjectNode& p = *report.project;
   EXPECT_FALSE(p.Modified());
   EXPECT_TRUE(prompter_.shown.empty());
   EXPECT_EQ(p.comm_interval, 250);
   EXPECT_EQ(p.mon_update_time, 1000);
   EXPECT_EQ(p.Comment(), "설비 A & B <1> \U0001F600\nsecond line");
   ASSERT_EQ(p.Adapters().size(), 2u);
-  const CNAUsr& na = *p.Adapters()[0];
+  const AdapterNode& na = *p.Adapters()[0];
   EXPECT_EQ(na.GetName(), "Coupler \"A\" 입구");
   EXPECT_EQ(na.IpAddress(), "192.168.0.5");
   EXPECT_EQ(BytesToHex(*na.Memory("MON_INIT"), " "), "01 02 05");
-  EXPECT_EQ(na.DiagHistory(), (std::vector<std::string>{"diag-1", "diag & 2"}));
+  EXPECT_EQ(na.DiagnosisHistory(), (std::vector<std::string>{"diag-1", "diag & 2"}));
   EXPECT_EQ(ModuleNames(na), (std::vector<std::string>{"inputs@1", "outputs@2"}));
   EXPECT_EQ(na.config_changed, 1);   // opened projects are renumbered as changed
-  EXPECT_EQ(p.Adapters()[1]->NodeAddr(), "7");
+  EXPECT_EQ(p.Adapters()[1]->NodeAddress(), "7");
 
   ASSERT_EQ(commands_.OnFileSave(p), 1);
   EXPECT_EQ(ReadBytes(path), original);
@@ -163,17 +163,17 @@ TEST_F(ProjectFileTest, FolderContentGoesToTheEnclosingAdapter) {
       "<Node Category=\"ZNS\" ID=\"ZN-9002\" UserName=\"second\"></Node>\n"
       "</Node>\n";
   // A second project open with its selection elsewhere must not receive anything.
-  CProjectUsr* other = ws_.CreateProject("other", temp_.path(), "ModbusTCP");
-  CNAUsr* other_na = ws_.CreateNA(*other, "ZN-9001", "x");
+  ProjectNode* other = ws_.CreateProject("other", temp_.path(), "ModbusTCP");
+  AdapterNode* other_na = ws_.CreateAdapter(*other, "ZN-9001", "x");
   Opened o = Open("f.kpj", ProjectXml(nodes));
   ASSERT_EQ(o.result, 1);
   EXPECT_EQ(o.report.skipped_nodes, 0);
-  const CProjectUsr& p = *o.report.project;
+  const ProjectNode& p = *o.report.project;
   ASSERT_EQ(p.Adapters().size(), 2u);
   EXPECT_EQ(ModuleNames(*p.Adapters()[0]), (std::vector<std::string>{"a@1", "b@2", "c@3", "d@4"}));
   EXPECT_EQ(p.Adapters()[0]->Comment(), "na comment");
   EXPECT_EQ(p.Adapters()[1]->GetName(), "second");
-  EXPECT_EQ(p.Adapters()[1]->PosNo(), 2);
+  EXPECT_EQ(p.Adapters()[1]->PositionNumber(), 2);
   EXPECT_TRUE(other_na->Modules().empty());
   EXPECT_FALSE(p.Modified());
 }
@@ -200,12 +200,12 @@ TEST_F(ProjectFileTest, NodesThatCannotBeCreatedAreSkippedAndReported) {
   Opened o = Open("s.kpj", ProjectXml(nodes, "40\" MonUpdateTime=\"100"));
   ASSERT_EQ(o.result, 1);
   EXPECT_EQ(o.report.skipped_nodes, 6);
-  const CProjectUsr& p = *o.report.project;
+  const ProjectNode& p = *o.report.project;
   EXPECT_TRUE(p.Modified());
   ASSERT_EQ(p.Adapters().size(), 1u);
-  const CNAUsr& na = *p.Adapters()[0];
+  const AdapterNode& na = *p.Adapters()[0];
   EXPECT_EQ(na.GetName(), "kept");
-  EXPECT_EQ(na.PosNo(), 1);
+  EXPECT_EQ(na.PositionNumber(), 1);
   EXPECT_EQ(ModuleNames(na), (std::vector<std::string>{"good@1"}));
   // A parameter text of the wrong length keeps the catalog's image.
   EXPECT_EQ(*na.Memory("PARA"), TestCatalog().FindNADefById("ZN-9001")->default_para_image);
@@ -262,7 +262,7 @@ TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFile) {
   Opened o;
   o.result = OpenProject(ws_, path, prompter_, &o.report);
   ASSERT_EQ(o.result, 1);
-  CProjectUsr& p = *o.report.project;
+  ProjectNode& p = *o.report.project;
   p.SetComment(std::string(5000, 'x'));
   p.SetModified(true);
 

@@ -16,7 +16,7 @@ namespace {
 
 // Input channels are shown from the station's bytes; zeroed bytes of the
 // module's input length stand in for them.
-void ExpectInputsReadable(const Wrapper& node) {
+void ExpectInputsReadable(const Node& node) {
   const DeviceDef& def = *node.Definition();
   const std::vector<uint8_t> station_bytes(static_cast<size_t>(def.input_length), 0);
   const std::vector<uint8_t>* para = node.Memory(kMemoryPara);
@@ -25,13 +25,13 @@ void ExpectInputsReadable(const Wrapper& node) {
     SCOPED_TRACE(channel.name);
     const LinearMap map = ChannelMapFor(def, channel, para_bytes, node.GetMemoryOrder());
     std::string text;
-    EXPECT_EQ(GetUsrValFromOnlineMemory(text, station_bytes, "test", ValueForm::Normal, AddressOf(channel),
+    EXPECT_EQ(ReadValueFromBytes(text, station_bytes, "test", ValueForm::Normal, AddressOf(channel),
                                         node.GetMemoryOrder(), &map, channel.text_id),
               1);
   }
 }
 
-void ExpectEveryValueReadable(const Wrapper& node) {
+void ExpectEveryValueReadable(const Node& node) {
   SCOPED_TRACE(node.GetModelName());
   for (const NodeValue& value : ReadNodeValues(node, "test")) {
     EXPECT_EQ(value.result, 1) << value.memory << " " << value.name;
@@ -45,18 +45,18 @@ TEST(ShippedCatalog, EveryValueOfEveryShippedDefinitionReads) {
   Catalog catalog;
   ASSERT_EQ(catalog.LoadAll(dist, "Eng"), 1);
   ProjectWorkspace workspace(catalog);
-  CProjectUsr* project = workspace.CreateProject("every", dist, "IDB_ModbusTCP");
+  ProjectNode* project = workspace.CreateProject("every", dist, "IDB_ModbusTCP");
   for (const auto& adapter : catalog.Adapters()) {
-    ASSERT_NE(workspace.CreateNA(*project, adapter->id, adapter->name, nullptr), nullptr) << adapter->id;
+    ASSERT_NE(workspace.CreateAdapter(*project, adapter->id, adapter->name, nullptr), nullptr) << adapter->id;
   }
   // Each module goes to the first adapter of its product line.
   for (const auto& [id, module] : catalog.ModulesById()) {
-    CNAUsr* home = nullptr;
+    AdapterNode* home = nullptr;
     for (const auto& na : project->Adapters()) {
       if (home == nullptr && ModuleFitsAdapter(*na->Def(), *module)) home = na.get();
     }
     ASSERT_NE(home, nullptr) << "no adapter of the product line of " << id;
-    ASSERT_NE(workspace.CreateIO(home, module->name, id), nullptr) << id;
+    ASSERT_NE(workspace.CreateModule(home, module->name, id), nullptr) << id;
   }
   for (const auto& na : project->Adapters()) {
     ExpectEveryValueReadable(*na);

@@ -93,28 +93,28 @@ class StationKit {
     return out;
   }
 
-  std::unique_ptr<CProjectUsr> Project(int comm_type, std::string name = "Plant") {
-    auto p = std::make_unique<CProjectUsr>(name, "/tmp/" + name + ".KPJ", 50);
+  std::unique_ptr<ProjectNode> Project(int comm_type, std::string name = "Plant") {
+    auto p = std::make_unique<ProjectNode>(name, "/tmp/" + name + ".KPJ", 50);
     p->SetCommType(comm_type);
     return p;
   }
 
-  CNAUsr& Place(CProjectUsr& project, const NADef& def, const std::string& name, const CommSettings& comm = {}) {
-    auto na = std::make_unique<CNAUsr>();
+  AdapterNode& Place(ProjectNode& project, const NADef& def, const std::string& name, const CommSettings& comm = {}) {
+    auto na = std::make_unique<AdapterNode>();
     na->Bind(def);
     na->SetName(name);
     na->SetCommunication(comm.ip_address, comm.com_port, comm.serial_comm_set, comm.node_addr);
-    CNAUsr* added = project.AppendAdapter(std::move(na));
-    added->SetPosNo(static_cast<int>(project.Adapters().size()));
+    AdapterNode* added = project.AppendAdapter(std::move(na));
+    added->SetPositionNumber(static_cast<int>(project.Adapters().size()));
     return *added;
   }
 
-  CIOUsr& Place(CNAUsr& adapter, const IODef& def, const std::string& name) {
-    auto io = std::make_unique<CIOUsr>();
+  ModuleNode& Place(AdapterNode& adapter, const IODef& def, const std::string& name) {
+    auto io = std::make_unique<ModuleNode>();
     io->Bind(def, adapter.GetMemoryOrder());
     io->SetName(name);
-    CIOUsr* added = adapter.AppendModule(std::move(io));
-    added->SetPosNo(static_cast<int>(adapter.Modules().size()));
+    ModuleNode* added = adapter.AppendModule(std::move(io));
+    added->SetPositionNumber(static_cast<int>(adapter.Modules().size()));
     return *added;
   }
 

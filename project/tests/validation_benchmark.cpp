@@ -39,7 +39,7 @@ int main() {
   // A budget that a power module every 16 slots keeps up with, mixed field
   // groups with feed modules, and one group change without a feed so that the
   // check has findings to label and look up.
-  CNAUsr& na = kit.Place(*project, kit.Adapter({.max_power = 1500, .max_expansion = 63, .input_max = 512,
+  AdapterNode& na = kit.Place(*project, kit.Adapter({.max_power = 1500, .max_expansion = 63, .input_max = 512,
                                                  .output_max = 512, .cutoff = true}),
                          "Station", {.ip_address = "192.168.0.10"});
   kit.Place(*project, kit.Adapter({}), "Other", {.ip_address = "192.168.0.11"});
@@ -61,7 +61,7 @@ int main() {
     for (const ValidationGroup& g : groups) findings += static_cast<int>(g.rows.size());
   });
   const double edit_ms = MedianMs([&] {
-    CheckFieldPowerValidDialog(*na.Def(), defs, kModules - 1, "ADD", defs[1], kit.errors, nullptr);
+    CheckFieldPowerInDialog(*na.Def(), defs, kModules - 1, "ADD", defs[1], kit.errors, nullptr);
   });
 
   std::printf("validation_benchmark: %d-module station, median of %d runs\n", kModules, kRuns);

@@ -95,7 +95,7 @@ TEST(StationCheck, EveryRuleOfTheAdapterCheck) {
 TEST(AdapterCheck, RowsCarryLabelsAndErrorTableTexts) {
   StationKit kit;
   auto project = kit.Project(kCommTcp);
-  CNAUsr& na = kit.Place(*project, kit.Adapter({.max_power = 500}), "Coupler", {.ip_address = "10.0.0.1"});
+  AdapterNode& na = kit.Place(*project, kit.Adapter({.max_power = 500}), "Coupler", {.ip_address = "10.0.0.1"});
   kit.Place(na, kit.Module({.power = 300, .field = "24"}), "In");
   kit.Place(na, kit.Module({.power = 300, .field = "230"}), "Out");
 
@@ -114,7 +114,7 @@ TEST(AdapterCheck, RowsCarryLabelsAndErrorTableTexts) {
   EXPECT_EQ(groups[0].rows[1].code, -105);
 
   // A valid adapter adds nothing.
-  CNAUsr& good = kit.Place(*project, kit.Adapter({}), "Other", {.ip_address = "10.0.0.2"});
+  AdapterNode& good = kit.Place(*project, kit.Adapter({}), "Other", {.ip_address = "10.0.0.2"});
   kit.Place(good, kit.Module({.power = 10}), "x");
   EXPECT_EQ(CheckAdapterConfig(good, kViewUser, kit.errors, groups), 1);
   EXPECT_EQ(groups.size(), 1u);
@@ -161,7 +161,7 @@ TEST(ProjectCheck, CommunicationRulesOnNormalisedValues) {
     const NADef& def = kit.Adapter({});
     std::vector<std::string> labels;
     for (size_t i = 0; i < c.adapters.size(); ++i) {
-      labels.push_back(kit.Place(*project, def, "A" + std::to_string(i), c.adapters[i]).GetTreeUniqueName(kViewUser));
+      labels.push_back(kit.Place(*project, def, "A" + std::to_string(i), c.adapters[i]).TreeLabel(kViewUser));
     }
     std::vector<ValidationGroup> groups;
     std::string result;
@@ -197,7 +197,7 @@ TEST(ProjectCheck, GroupsProjectFindingsFirst) {
   StationKit kit;
   auto project = kit.Project(kCommTcp);
   const NADef& small = kit.Adapter({.max_power = 100});
-  CNAUsr& first = kit.Place(*project, small, "First", {.ip_address = "10.0.0.1"});
+  AdapterNode& first = kit.Place(*project, small, "First", {.ip_address = "10.0.0.1"});
   kit.Place(first, kit.Module({.power = 200}), "Hot");
   kit.Place(*project, small, "Second", {.ip_address = "10.0.0.1"});
   std::vector<ValidationGroup> groups;
@@ -219,11 +219,11 @@ TEST(ProjectCheck, PartsNotReadAreFindings) {
   RecordingLog log;
   StationKit kit;
   auto project = kit.Project(kCommTcp);
-  CNAUsr& adapter = kit.Place(*project, kit.Adapter({}), "Only", {.ip_address = "10.0.0.1"});
+  AdapterNode& adapter = kit.Place(*project, kit.Adapter({}), "Only", {.ip_address = "10.0.0.1"});
   const std::vector<SkippedPart> not_read = {
       {-1011, "/ProjectDef/Project/Node/Node", "not read: IO module \"x\" (ID ZA-0000 is not in the catalog)"}};
-  const ValidationReport reports[] = {CheckValidationProject(*project, kViewUser, kit.errors, not_read),
-                                      CheckValidationAdapter(adapter, kViewUser, kit.errors, not_read)};
+  const ValidationReport reports[] = {ValidateProject(*project, kViewUser, kit.errors, not_read),
+                                      ValidateAdapter(adapter, kViewUser, kit.errors, not_read)};
   for (const ValidationReport& report : reports) {
     SCOPED_TRACE(report.target_kind);
     EXPECT_FALSE(report.valid);
@@ -240,7 +240,7 @@ TEST(ProjectCheck, PartsNotReadAreFindings) {
   }
   EXPECT_TRUE(log.Matching(LogCategory::General, "VALID").empty());
   // The same project fully read is valid.
-  EXPECT_TRUE(CheckValidationProject(*project, kViewUser, kit.errors).valid);
+  EXPECT_TRUE(ValidateProject(*project, kViewUser, kit.errors).valid);
 }
 
 struct PropCase {
@@ -266,11 +266,11 @@ TEST(CommunicationCheck, FirstBrokenRuleAgainstTheOtherAdapters) {
   auto project = kit.Project(kCommRs485);
   const NADef& def = kit.Adapter({});
   kit.Place(*project, def, "A", {.com_port = "1", .node_addr = "1", .serial_comm_set = "9600, 8, NOPARITY, 1"});
-  CNAUsr& b = kit.Place(*project, def, "B", {.com_port = "1", .node_addr = "2", .serial_comm_set = "9600, 8, NOPARITY, 1"});
+  AdapterNode& b = kit.Place(*project, def, "B", {.com_port = "1", .node_addr = "2", .serial_comm_set = "9600, 8, NOPARITY, 1"});
   for (const PropCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedPrompter prompter;
-    EXPECT_EQ(IsValidNaPropInPrj(project.get(), nullptr, c.kind, c.values, kit.errors, &prompter), c.expected);
+    EXPECT_EQ(CheckAdapterAddressFree(project.get(), nullptr, c.kind, c.values, kit.errors, &prompter), c.expected);
     if (c.expected < 0) {
       EXPECT_EQ(prompter.Texts(), std::vector<std::string>{StrFormat("error %d", c.expected)});
     } else {
@@ -278,11 +278,11 @@ TEST(CommunicationCheck, FirstBrokenRuleAgainstTheOtherAdapters) {
     }
   }
   // The adapter being edited is not compared with itself.
-  EXPECT_EQ(IsValidNaPropInPrj(project.get(), &b, kCommRs485, CommSettingsOf(b), kit.errors, nullptr), 1);
+  EXPECT_EQ(CheckAdapterAddressFree(project.get(), &b, kCommRs485, CommSettingsOf(b), kit.errors, nullptr), 1);
   // Without a project the adapter's own settings and project are used.
-  EXPECT_EQ(IsValidNaPropInPrj(nullptr, &b, kCommRs485, {}, kit.errors, nullptr), 1);
+  EXPECT_EQ(CheckAdapterAddressFree(nullptr, &b, kCommRs485, {}, kit.errors, nullptr), 1);
   ScriptedPrompter prompter;
-  EXPECT_EQ(IsValidNaPropInPrj(nullptr, nullptr, kCommRs485, {}, kit.errors, &prompter), 0);
+  EXPECT_EQ(CheckAdapterAddressFree(nullptr, nullptr, kCommRs485, {}, kit.errors, &prompter), 0);
   EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"[Bug] dwPrjPointer and dwNAPointer is NULL."});
 }
 
@@ -324,7 +324,7 @@ TEST(EditCheck, DialogVariantChecksTheListUpToTheSelection) {
     const IODef& add = kit.Module({.power = 600, .field = "24"});
     const std::vector<const IODef*> list = kit.Modules(c.list);
     ScriptedPrompter prompter;
-    EXPECT_EQ(CheckFieldPowerValidDialog(na, list, c.selected, c.operation, c.with_add ? &add : nullptr, kit.errors,
+    EXPECT_EQ(CheckFieldPowerInDialog(na, list, c.selected, c.operation, c.with_add ? &add : nullptr, kit.errors,
                                          &prompter),
               c.allowed);
     if (c.allowed) {
@@ -342,14 +342,14 @@ TEST(EditCheck, FeedModuleRequiredFirst) {
   const std::vector<const IODef*> list = kit.Modules({{.field = "24", .cutoff = true}, {.field = "24"}});
   ScriptedPrompter prompter;
   // Moving the plain module in front of the feed module, in the dialog and in the main window.
-  EXPECT_FALSE(CheckFieldPowerValidDialog(na, list, 1, "UP", nullptr, kit.errors, &prompter));
+  EXPECT_FALSE(CheckFieldPowerInDialog(na, list, 1, "UP", nullptr, kit.errors, &prompter));
   EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"error -106 "});
   auto project = kit.Project(kCommTcp);
-  CNAUsr& placed = kit.Place(*project, na, "S");
+  AdapterNode& placed = kit.Place(*project, na, "S");
   kit.Place(placed, *list[0], "Feed");
   kit.Place(placed, *list[1], "In");
-  EXPECT_FALSE(CheckFieldPowerValidMain(*placed.Modules()[0], "REMOVE", kit.errors, nullptr));
-  EXPECT_TRUE(CheckFieldPowerValidMain(*placed.Modules()[1], "REMOVE", kit.errors, nullptr));
+  EXPECT_FALSE(CheckFieldPowerOfModule(*placed.Modules()[0], "REMOVE", kit.errors, nullptr));
+  EXPECT_TRUE(CheckFieldPowerOfModule(*placed.Modules()[1], "REMOVE", kit.errors, nullptr));
 }
 
 // Deleting the only power module of a station whose other modules need more
@@ -357,23 +357,23 @@ TEST(EditCheck, FeedModuleRequiredFirst) {
 TEST(EditCheck, MainVariantRefusesRemovingThePowerModule) {
   StationKit kit;
   auto project = kit.Project(kCommTcp);
-  CNAUsr& na = kit.Place(*project, kit.Adapter({.max_power = 1000}), "S", {.ip_address = "10.0.0.1"});
+  AdapterNode& na = kit.Place(*project, kit.Adapter({.max_power = 1000}), "S", {.ip_address = "10.0.0.1"});
   kit.Place(na, kit.Module({.power = 400}), "a");
-  CIOUsr& power = kit.Place(na, kit.Module(kPowerModule), "power");
-  CIOUsr& big = kit.Place(na, kit.Module({.power = 700}), "b");
-  CIOUsr& last = kit.Place(na, kit.Module({.power = 300}), "c");
+  ModuleNode& power = kit.Place(na, kit.Module(kPowerModule), "power");
+  ModuleNode& big = kit.Place(na, kit.Module({.power = 700}), "b");
+  ModuleNode& last = kit.Place(na, kit.Module({.power = 300}), "c");
 
   ScriptedPrompter prompter;
-  EXPECT_FALSE(CheckFieldPowerValidMain(power, "REMOVE", kit.errors, &prompter));
+  EXPECT_FALSE(CheckFieldPowerOfModule(power, "REMOVE", kit.errors, &prompter));
   EXPECT_EQ(prompter.Texts(),
             std::vector<std::string>{"error -101 \n\nMax power: 1000mA. Power after add: 1100mA. "});
-  EXPECT_TRUE(CheckFieldPowerValidMain(last, "REMOVE", kit.errors, nullptr));
+  EXPECT_TRUE(CheckFieldPowerOfModule(last, "REMOVE", kit.errors, nullptr));
   // Both ways of putting the 700 mA module in front of the power module.
-  EXPECT_FALSE(CheckFieldPowerValidMain(power, "DOWN", kit.errors, nullptr));
-  EXPECT_FALSE(CheckFieldPowerValidMain(big, "UP", kit.errors, nullptr));
-  EXPECT_TRUE(CheckFieldPowerValidMain(last, "UP", kit.errors, nullptr));
-  EXPECT_TRUE(CheckFieldPowerValidMain(*na.Modules()[0], "UP", kit.errors, nullptr));
-  EXPECT_TRUE(CheckFieldPowerValidMain(last, "DOWN", kit.errors, nullptr));
+  EXPECT_FALSE(CheckFieldPowerOfModule(power, "DOWN", kit.errors, nullptr));
+  EXPECT_FALSE(CheckFieldPowerOfModule(big, "UP", kit.errors, nullptr));
+  EXPECT_TRUE(CheckFieldPowerOfModule(last, "UP", kit.errors, nullptr));
+  EXPECT_TRUE(CheckFieldPowerOfModule(*na.Modules()[0], "UP", kit.errors, nullptr));
+  EXPECT_TRUE(CheckFieldPowerOfModule(last, "DOWN", kit.errors, nullptr));
   EXPECT_EQ(na.Modules().size(), 4u);   // the checks never change the station
 }
 
@@ -382,11 +382,11 @@ TEST(EditCheck, BadOperationsAreLoggedAndRefused) {
   RecordingLog log;
   const NADef& na = kit.Adapter({});
   const std::vector<const IODef*> list = kit.Modules({{}});
-  EXPECT_FALSE(CheckFieldPowerValidDialog(na, list, 0, "ADD", nullptr, kit.errors, nullptr));
-  EXPECT_FALSE(CheckFieldPowerValidDialog(na, list, 0, "SWAP", nullptr, kit.errors, nullptr));
+  EXPECT_FALSE(CheckFieldPowerInDialog(na, list, 0, "ADD", nullptr, kit.errors, nullptr));
+  EXPECT_FALSE(CheckFieldPowerInDialog(na, list, 0, "SWAP", nullptr, kit.errors, nullptr));
   auto project = kit.Project(kCommTcp);
-  CNAUsr& placed = kit.Place(*project, na, "S");
-  EXPECT_FALSE(CheckFieldPowerValidMain(kit.Place(placed, *list[0], "m"), "ADD", kit.errors, nullptr));
+  AdapterNode& placed = kit.Place(*project, na, "S");
+  EXPECT_FALSE(CheckFieldPowerOfModule(kit.Place(placed, *list[0], "m"), "ADD", kit.errors, nullptr));
   EXPECT_EQ(log.Matching(LogCategory::Error, "[Error Code: -1050] Exception. SrcIoDef is null in ADD operation. "
                                              "Func: AddIoDlg::CheckFieldPowerValid.").size(), 1u);
   EXPECT_EQ(log.Matching(LogCategory::Error, "[Error Code: -1050] Exception. Invalid operaion name. Func: ").size(), 2u);

@@ -137,7 +137,7 @@ TEST(TypedAccess, Matrix) {
   ASSERT_NE(def, nullptr);
   for (const Row& r : kMatrix) {
     SCOPED_TRACE(Describe(r));
-    CIOUsr node;
+    ModuleNode node;
     node.Bind(*def, r.order);
     std::vector<uint8_t>& memory = *node.Memory("OUTPUT");
     if (*r.prefill) {
@@ -150,7 +150,7 @@ TEST(TypedAccess, Matrix) {
 
     RecordingLog log;
     if (r.input) {
-      EXPECT_EQ(node.SetUsrValToPrjMemory(r.input, "OUTPUT", address, r.form), r.result);
+      EXPECT_EQ(node.WriteValue(r.input, "OUTPUT", address, r.form), r.result);
       if (r.result == 1) {
         const std::vector<uint8_t> value(memory.begin() + r.byte_offset,
                                          memory.begin() + r.byte_offset + ValueSpan(address));
@@ -169,90 +169,90 @@ TEST(TypedAccess, Matrix) {
     }
     if (r.normal) {
       std::string text;
-      EXPECT_EQ(node.GetUsrValFromPrjMemory(text, "OUTPUT", "test", F::Normal, address), 1);
+      EXPECT_EQ(node.ReadValue(text, "OUTPUT", "test", F::Normal, address), 1);
       EXPECT_EQ(text, r.normal);
-      EXPECT_EQ(node.GetUsrValFromPrjMemory(text, "OUTPUT", "test", F::RawHex, address), 1);
+      EXPECT_EQ(node.ReadValue(text, "OUTPUT", "test", F::RawHex, address), 1);
       EXPECT_EQ(text, r.hex);
     }
   }
 }
 
 TEST(TypedAccess, RawFormsOfFloat16ApplyToOutputsOnlyAndDecimalReadIsSigned) {
-  CIOUsr node;
+  ModuleNode node;
   node.Bind(*TestCatalog().FindIODefById("ZD-2008"), 0);
   const ValueAddress address{T::Float16, 1, 0, 0};
   // In the parameter memory a raw-hex form is ignored: "2" is an engineering value.
-  CIOUsr para_node;
+  ModuleNode para_node;
   para_node.Bind(*TestCatalog().FindIODefById("ZA-3104"), 0);
-  ASSERT_EQ(para_node.SetUsrValToPrjMemory("2", "PARA", address, F::RawHex), 1);
+  ASSERT_EQ(para_node.WriteValue("2", "PARA", address, F::RawHex), 1);
   std::string text;
-  ASSERT_EQ(para_node.GetUsrValFromPrjMemory(text, "PARA", "test", F::RawDec, address), 1);
+  ASSERT_EQ(para_node.ReadValue(text, "PARA", "test", F::RawDec, address), 1);
   EXPECT_EQ(text, "32");
-  ASSERT_EQ(node.SetUsrValToPrjMemory("FFE8", "OUTPUT", address, F::RawHex), 1);
-  ASSERT_EQ(node.GetUsrValFromPrjMemory(text, "OUTPUT", "test", F::RawDec, address), 1);
+  ASSERT_EQ(node.WriteValue("FFE8", "OUTPUT", address, F::RawHex), 1);
+  ASSERT_EQ(node.ReadValue(text, "OUTPUT", "test", F::RawDec, address), 1);
   EXPECT_EQ(text, "-24");
 }
 
 TEST(TypedAccess, MemoryTagsAndMissingMemories) {
   ProjectWorkspace ws(TestCatalog());
-  CProjectUsr* p = ws.CreateProject("P", "/tmp", "");
-  CNAUsr* na = ws.CreateNA(*p, "ZN-9001", "na");
-  CIOUsr* io = ws.CreateIO(na, "m", "ZA-3104");   // no output memory
+  ProjectNode* p = ws.CreateProject("P", "/tmp", "");
+  AdapterNode* na = ws.CreateAdapter(*p, "ZN-9001", "na");
+  ModuleNode* io = ws.CreateModule(na, "m", "ZA-3104");   // no output memory
   const ValueAddress u8{T::Unsigned8, 1, 0, 0};
   std::string text = "stale";
 
   RecordingLog log;
-  EXPECT_EQ(io->SetUsrValToPrjMemory("1", "ONLINE", u8), 0);
-  EXPECT_EQ(io->GetUsrValFromPrjMemory(text, "FOO", "caller", F::Normal, u8), 0);
+  EXPECT_EQ(io->WriteValue("1", "ONLINE", u8), 0);
+  EXPECT_EQ(io->ReadValue(text, "FOO", "caller", F::Normal, u8), 0);
   EXPECT_EQ(text, "");
   EXPECT_EQ(log.Matching(LogCategory::Error, "[Bug] Invalid function parameter. sType must be PARA or OUTPUT. ONLINE.").size(), 1u);
   EXPECT_EQ(log.Matching(LogCategory::Error, "sType must be PARA or OUTPUT. FOO. Caller: caller. Func: GetUsrValFromPrjMemory.").size(), 1u);
   const size_t lines = log.Entries().size();
-  EXPECT_EQ(io->SetUsrValToPrjMemory("1", "MON_INIT", u8), 2);   // silent for modules
+  EXPECT_EQ(io->WriteValue("1", "MON_INIT", u8), 2);   // silent for modules
   EXPECT_EQ(log.Entries().size(), lines);
-  EXPECT_EQ(io->SetUsrValToPrjMemory("1", "OUTPUT", u8), 2);
+  EXPECT_EQ(io->WriteValue("1", "OUTPUT", u8), 2);
   EXPECT_EQ(log.Matching(LogCategory::Error, "[Bug] Source pointer is NULL. OUTPUT. Func: SetUsrValToPrjMemory.").size(), 1u);
-  EXPECT_EQ(na->SetUsrValToPrjMemory("9", "mon_init", u8), 1);
+  EXPECT_EQ(na->WriteValue("9", "mon_init", u8), 1);
 }
 
 TEST(TypedAccess, OnlineReadSwapsTheIpSettingMethodAndShowsIpAsHex) {
   const std::vector<uint8_t> bytes = {0x01, 0x00, 0xC0, 0xA8, 0x00, 0x01};
   std::string text;
-  ASSERT_EQ(GetUsrValFromOnlineMemory(text, bytes, "view", F::Normal, {T::Unsigned16, 1, 0, 0}, 0, nullptr,
+  ASSERT_EQ(ReadValueFromBytes(text, bytes, "view", F::Normal, {T::Unsigned16, 1, 0, 0}, 0, nullptr,
                                       "ZN-9001:T_IPSettingMethod"),
             1);
   EXPECT_EQ(text, "0");
-  ASSERT_EQ(GetUsrValFromOnlineMemory(text, bytes, "view", F::RawHex, {T::IPAddr, 4, 2, 0}, 0, nullptr, ""), 1);
+  ASSERT_EQ(ReadValueFromBytes(text, bytes, "view", F::RawHex, {T::IPAddr, 4, 2, 0}, 0, nullptr, ""), 1);
   EXPECT_EQ(text, "0x0100A8C0");
   RecordingLog log;
-  EXPECT_EQ(GetUsrValFromOnlineMemory(text, {}, "view", F::Normal, {T::Unsigned8, 1, 0, 0}, 0, nullptr, ""), 2);
+  EXPECT_EQ(ReadValueFromBytes(text, {}, "view", F::Normal, {T::Unsigned8, 1, 0, 0}, 0, nullptr, ""), 2);
   EXPECT_EQ(log.Matching(LogCategory::Error, "[Bug] Source pointer is NULL. Caller: view. Func: GetUsrValFromOnlineMemory.").size(), 1u);
 }
 
 TEST(MemoryImages, LoadFromProjectTextAndBack) {
   RecordingLog log;
   ProjectWorkspace ws(TestCatalog());
-  CProjectUsr* p = ws.CreateProject("P", "/tmp", "");
-  CNAUsr* na = ws.CreateNA(*p, "ZN-9001", "na");
-  CIOUsr* io = ws.CreateIO(na, "m", "ZA-3104");
+  ProjectNode* p = ws.CreateProject("P", "/tmp", "");
+  AdapterNode* na = ws.CreateAdapter(*p, "ZN-9001", "na");
+  ModuleNode* io = ws.CreateModule(na, "m", "ZA-3104");
   const std::vector<uint8_t> factory = io->FactoryParameters();
 
-  EXPECT_EQ(io->GetParaIOSetValFromProject("PARA", " 0A0B0C ", 3, factory), 1);
+  EXPECT_EQ(io->LoadMemoryFromHex("PARA", " 0A0B0C ", 3, factory), 1);
   EXPECT_EQ(BytesToHex(*io->Memory("PARA"), " "), "0C 0B 0A");
   EXPECT_EQ(io->HexImageText("PARA"), "0A0B0C");
 
-  EXPECT_EQ(io->GetParaIOSetValFromProject("PARA", "0A0B", 3, factory), 0);
+  EXPECT_EQ(io->LoadMemoryFromHex("PARA", "0A0B", 3, factory), 0);
   EXPECT_EQ(*io->Memory("PARA"), std::vector<uint8_t>({0x0C, 0x0B, 0x0A}));
   EXPECT_EQ(log.Matching(LogCategory::Error, "[Mismatch version] Mismatch length. Saved value with SrcLen. PARA. Func: GetParaIOSetValFromProject.").size(), 1u);
 
-  EXPECT_EQ(io->GetParaIOSetValFromProject("PARA", "", 3, factory), 2);   // back to the factory image
+  EXPECT_EQ(io->LoadMemoryFromHex("PARA", "", 3, factory), 2);   // back to the factory image
   EXPECT_EQ(*io->Memory("PARA"), factory);
 
-  ASSERT_EQ(na->SetUsrValToPrjMemory("FFFF", "OUTPUT", {T::ByteArea, 2, 0, 0}), 1);
-  EXPECT_EQ(na->GetParaIOSetValFromProject("OUTPUT", "", 2, {}), 2);
+  ASSERT_EQ(na->WriteValue("FFFF", "OUTPUT", {T::ByteArea, 2, 0, 0}), 1);
+  EXPECT_EQ(na->LoadMemoryFromHex("OUTPUT", "", 2, {}), 2);
   EXPECT_EQ(na->HexImageText("OUTPUT"), "0000");
   EXPECT_EQ(p->HexImageText("PARA"), "");
-  EXPECT_EQ(p->GetParaIOSetValFromProject("PARA", "00", 1, {}), 2);
+  EXPECT_EQ(p->LoadMemoryFromHex("PARA", "00", 1, {}), 2);
   EXPECT_EQ(io->HexImageText("OUTPUT"), "");
 }
 

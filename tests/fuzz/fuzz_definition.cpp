@@ -14,14 +14,14 @@ namespace {
 
 void Exercise(const Catalog& catalog, const NADef& adapter, const IODef* module) {
   ProjectWorkspace workspace(catalog);
-  CProjectUsr* project = workspace.CreateProject("fuzz", fuzz::ScratchFolder(), adapter.bus_type);
-  CNAUsr* na = workspace.CreateNA(*project, adapter.id, "na", nullptr);
+  ProjectNode* project = workspace.CreateProject("fuzz", fuzz::ScratchFolder(), adapter.bus_type);
+  AdapterNode* na = workspace.CreateAdapter(*project, adapter.id, "na", nullptr);
   if (na == nullptr) return;
   ReadNodeValues(*na, "fuzz");
   if (module != nullptr) {
-    if (CIOUsr* io = workspace.CreateIO(na, "io", module->id)) ReadNodeValues(*io, "fuzz");
+    if (ModuleNode* io = workspace.CreateModule(na, "io", module->id)) ReadNodeValues(*io, "fuzz");
   }
-  CheckValidationProject(*project, kViewProductDesc, catalog.Errors());
+  ValidateProject(*project, kViewProductDesc, catalog.Errors());
 }
 
 }  // namespace

@@ -15,13 +15,13 @@ using namespace kestrion;
 
 namespace {
 
-void ReadEverything(const CProjectUsr& project, const Catalog& catalog) {
+void ReadEverything(const ProjectNode& project, const Catalog& catalog) {
   for (const auto& adapter : project.Adapters()) {
     ReadNodeValues(*adapter, "fuzz");
     for (const auto& module : adapter->Modules()) ReadNodeValues(*module, "fuzz");
   }
-  CheckValidationProject(project, kViewUser, catalog.Errors());
-  for (const auto& adapter : project.Adapters()) CheckValidationAdapter(*adapter, kViewProduct, catalog.Errors());
+  ValidateProject(project, kViewUser, catalog.Errors());
+  for (const auto& adapter : project.Adapters()) ValidateAdapter(*adapter, kViewProduct, catalog.Errors());
 }
 
 // Opens path in a workspace of its own and saves it to target; false when it does not open.

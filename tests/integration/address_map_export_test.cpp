@@ -5,7 +5,7 @@
 #include "catalog/catalog.h"
 #include "catalog/value_codec.h"
 #include "core/prompter.h"
-#include "docs/address_map_export.h"
+#include "exports/address_map_export.h"
 #include "online/address_map_view.h"
 #include "online/binding.h"
 #include "project/workspace.h"
@@ -57,11 +57,11 @@ Cells ExportCells(const std::vector<AddressMapExportRow>& rows) {
   return cells;
 }
 
-void SetMode(CNAUsr& adapter, const char* item_id, int mode) {
+void SetMode(AdapterNode& adapter, const char* item_id, int mode) {
   for (const ParaDef& item : adapter.Def()->blocks[0].items) {
     if (item.text_id == item_id) {
-      ASSERT_EQ(adapter.SetUsrValToPrjMemory(std::to_string(mode), kMemoryMonInit, AddressOf(item)), 1);
-      adapter.img_mode_changed = 1;
+      ASSERT_EQ(adapter.WriteValue(std::to_string(mode), kMemoryMonInit, AddressOf(item)), 1);
+      adapter.image_mode_changed = 1;
       return;
     }
   }
@@ -75,12 +75,12 @@ TEST(AddressMapExport, EqualsTheTabForA32ModuleStationInEveryImageMode) {
   DlopenDriverLoader loader;
   ScriptedPrompter prompter;
   DriverBinder binder(workspace, loader, prompter, OnlineSettings{kDist, {}, "Eng"});
-  CProjectUsr* project = workspace.CreateProject("Plant", "/tmp", "IDB_ModbusTCP");
-  CNAUsr* na = workspace.CreateNA(*project, "NA_ZX-3140", "Station");
+  ProjectNode* project = workspace.CreateProject("Plant", "/tmp", "IDB_ModbusTCP");
+  AdapterNode* na = workspace.CreateAdapter(*project, "NA_ZX-3140", "Station");
   const std::vector<std::string> models = {"ZX-1204", "ZX-2208", "ZX-3204", "ZX-1216", "ZX-2216", "ZX-4204",
                                            "ZX-5211", "ZX-1208", "ZX-2204", "ZX-3214", "ZX-4214", "ZX-1304"};
   for (int i = 0; i < 32; ++i) {
-    ASSERT_NE(workspace.CreateIO(na, "IO" + std::to_string(i), "IO_" + models[static_cast<size_t>(i) % models.size()]),
+    ASSERT_NE(workspace.CreateModule(na, "IO" + std::to_string(i), "IO_" + models[static_cast<size_t>(i) % models.size()]),
               nullptr);
   }
   binder.BindProject(*project);
@@ -124,9 +124,9 @@ TEST(AddressMapExport, DataTypeAndUnitComeFromTheCatalogChannelThatHoldsTheBits)
   Catalog catalog;
   ASSERT_EQ(catalog.LoadAll(kDist, "Eng"), 1);
   ProjectWorkspace workspace(catalog);
-  CProjectUsr* project = workspace.CreateProject("Plant", "/tmp", "IDB_ModbusTCP");
-  CNAUsr* na = workspace.CreateNA(*project, "NA_ZX-3140", "Station");
-  CIOUsr* ai = workspace.CreateIO(na, "Tank", "IO_ZX-3204");
+  ProjectNode* project = workspace.CreateProject("Plant", "/tmp", "IDB_ModbusTCP");
+  AdapterNode* na = workspace.CreateAdapter(*project, "NA_ZX-3140", "Station");
+  ModuleNode* ai = workspace.CreateModule(na, "Tank", "IO_ZX-3204");
   ASSERT_NE(ai, nullptr);
   const IODef& def = *ai->Def();
   ASSERT_GE(def.inputs.size(), 2u);

@@ -45,13 +45,13 @@ class OnlineAgainstStations : public ::testing::Test {
   }
 
   // A project of one adapter per station, polled every 100 ms.
-  CProjectUsr& StationProject(const std::string& name) {
-    CProjectUsr* project = workspace_.CreateProject(name, "/tmp", "IDB_ModbusTCP");
+  ProjectNode& StationProject(const std::string& name) {
+    ProjectNode* project = workspace_.CreateProject(name, "/tmp", "IDB_ModbusTCP");
     project->comm_interval = 100;
-    binder_.AssignCommTypeLoadMultiDropDriver(*project);
+    binder_.LoadSharedLineInstance(*project);
     for (size_t i = 0; i < stations_.size(); ++i) {
-      CNAUsr* na = workspace_.CreateNA(*project, "NA_ZX-3140", "Station" + std::to_string(i + 1));
-      for (const std::string& io : kModules) workspace_.CreateIO(na, io, "IO_" + io);
+      AdapterNode* na = workspace_.CreateAdapter(*project, "NA_ZX-3140", "Station" + std::to_string(i + 1));
+      for (const std::string& io : kModules) workspace_.CreateModule(na, io, "IO_" + io);
       na->comm_interval = project->comm_interval;
       binder_.SetCommProperties(*na, "127.0.0.1:" + std::to_string(server_.Port(i)), "", "", "");
     }
@@ -62,7 +62,7 @@ class OnlineAgainstStations : public ::testing::Test {
   // condition holds; the number of ticks it took, or -1.
   int TicksUntil(const std::function<bool()>& condition, int max_ticks) {
     for (int tick = 0; tick <= max_ticks; ++tick) {
-      monitor_.UpdateCommStatusAllPrj();
+      monitor_.UpdateCommStatusOfAllProjects();
       if (condition()) return tick;
       std::this_thread::sleep_for(1s);
     }
@@ -94,7 +94,7 @@ class OnlineAgainstStations : public ::testing::Test {
 };
 
 TEST_F(OnlineAgainstStations, MonitorsLosesRegainsRefusesDuplicatesAndStopsAllTraffic) {
-  CProjectUsr& project = StationProject("Plant");
+  ProjectNode& project = StationProject("Plant");
   const auto& adapters = project.Adapters();
   ASSERT_EQ(monitor_.Start(project), 1) << ::testing::PrintToString(prompter_.Texts());
   auto image = [&](size_t i) { return monitor_.ImageOf(*adapters[i]); };
@@ -106,7 +106,7 @@ TEST_F(OnlineAgainstStations, MonitorsLosesRegainsRefusesDuplicatesAndStopsAllTr
   ASSERT_GE(TicksUntil([&] { return all(StateImage::AdapterOk); }, 5), 0);
   EXPECT_EQ(monitor_.ImageOf(project), StateImage::ProjectMonitoring);
   EXPECT_EQ(monitor_.CommunicatingCount(), 3);
-  CNAUsr& first = *adapters[0];
+  AdapterNode& first = *adapters[0];
   ASSERT_NE(binder_.GetOnlineData(first, true, kAreaInput, 0, "Test", false, true), nullptr);
   const std::vector<uint8_t> before(binder_.Area(first, kAreaInput).begin(), binder_.Area(first, kAreaInput).end());
   std::this_thread::sleep_for(600ms);
@@ -146,7 +146,7 @@ TEST_F(OnlineAgainstStations, MonitorsLosesRegainsRefusesDuplicatesAndStopsAllTr
   EXPECT_EQ(monitor_.ImageOf(project), StateImage::ProjectMonitoring);
 
   // A second project on the same addresses cannot start: one line per adapter.
-  CProjectUsr& second = StationProject("Copy");
+  ProjectNode& second = StationProject("Copy");
   EXPECT_EQ(monitor_.Start(second), 0);
   EXPECT_EQ(log_.Matching(LogCategory::Error, "Network adapter during monitring have same communication properties.").size(),
             3u);

@@ -36,9 +36,9 @@ TEST(SpecialCommandsAgainstAStation, RestartAndResetSendDiagnosticsAndNoSendsNot
   DlopenDriverLoader loader;
   ScriptedPrompter prompter;
   DriverBinder binder(workspace, loader, prompter, OnlineSettings{kDist, {}, "Eng"});
-  CProjectUsr* project = workspace.CreateProject("Plant", "/tmp", "IDB_ModbusTCP");
-  CNAUsr* na = workspace.CreateNA(*project, "NA_ZX-3140", "Station");
-  workspace.CreateIO(na, "ZX-1204", "IO");
+  ProjectNode* project = workspace.CreateProject("Plant", "/tmp", "IDB_ModbusTCP");
+  AdapterNode* na = workspace.CreateAdapter(*project, "NA_ZX-3140", "Station");
+  workspace.CreateModule(na, "ZX-1204", "IO");
   binder.SetCommProperties(*na, "127.0.0.1:" + std::to_string(server.Port(0)), "", "", "");
   SpecialCommandDialogModel dialog(binder, prompter, *na, "Station", nullptr);
 

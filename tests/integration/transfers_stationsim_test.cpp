@@ -60,12 +60,12 @@ class TransfersAgainstAStation : public ::testing::Test {
     ASSERT_FALSE(server_.Start().has_value());
   }
 
-  CNAUsr& Project(const std::vector<std::string>& modules) {
-    CProjectUsr* project = workspace_.CreateProject("Plant", "/tmp", "IDB_ModbusTCP");
+  AdapterNode& Project(const std::vector<std::string>& modules) {
+    ProjectNode* project = workspace_.CreateProject("Plant", "/tmp", "IDB_ModbusTCP");
     project->comm_interval = 100;
-    binder_.AssignCommTypeLoadMultiDropDriver(*project);
-    CNAUsr* na = workspace_.CreateNA(*project, "NA_ZX-3140", "Station");
-    for (const std::string& io : modules) workspace_.CreateIO(na, io, "IO_" + io);
+    binder_.LoadSharedLineInstance(*project);
+    AdapterNode* na = workspace_.CreateAdapter(*project, "NA_ZX-3140", "Station");
+    for (const std::string& io : modules) workspace_.CreateModule(na, io, "IO_" + io);
     na->comm_interval = project->comm_interval;
     binder_.SetCommProperties(*na, "127.0.0.1:" + std::to_string(server_.Port(0)), "", "", "");
     return *na;
@@ -114,10 +114,10 @@ const std::vector<std::string> kModules = {"ZX-1204", "ZX-2208", "ZX-3204"};
 
 TEST_F(TransfersAgainstAStation, DownloadCompareChangeCopyCompare) {
   StartStation(kModules);
-  CNAUsr& adapter = Project(kModules);
+  AdapterNode& adapter = Project(kModules);
   (*adapter.Memory(kMemoryPara))[0] = 1;
   (*adapter.Modules()[0]->Memory(kMemoryPara))[0] = 1;
-  ASSERT_EQ(transfers_.OnOnlineDn(&adapter, kTabParameters), kTransferDone)
+  ASSERT_EQ(transfers_.OnOnlineDownload(&adapter, kTabParameters), kTransferDone)
       << testing::PrintToString(prompter_.Texts());
   const std::vector<uint16_t> writes = WriteAddresses();
   for (uint16_t address : {kAdapterParameters, ModuleParameters(1), ModuleParameters(2), ModuleParameters(3)}) {
@@ -139,7 +139,7 @@ TEST_F(TransfersAgainstAStation, DownloadCompareChangeCopyCompare) {
   EXPECT_EQ(list[1].online, "Clear all outputs");
 
   std::vector<CompareEntry> differences;
-  EXPECT_EQ(transfers_.OnlineCopyToPrj(kAreaPara, adapter, adapter, false, true, differences, ""), kTransferDone);
+  EXPECT_EQ(transfers_.CopyOnlineToProject(kAreaPara, adapter, adapter, false, true, differences, ""), kTransferDone);
   EXPECT_EQ((*adapter.Memory(kMemoryPara))[0], 0);
   list.clear();
   EXPECT_EQ(DoCompare(transfers_.Comparer(), adapter, true, list).result, kCompareEqual);
@@ -148,10 +148,10 @@ TEST_F(TransfersAgainstAStation, DownloadCompareChangeCopyCompare) {
 TEST_F(TransfersAgainstAStation, OutputsReachEachModuleAndAreReadBackOutputsFirst) {
   const std::vector<std::string> modules = {"ZX-1204", "ZX-2208", "ZX-2204"};
   StartStation(modules);
-  CNAUsr& adapter = Project(modules);
+  AdapterNode& adapter = Project(modules);
   (*adapter.Modules()[1]->Memory(kMemoryOutput))[0] = 0xA5;
   (*adapter.Modules()[2]->Memory(kMemoryOutput))[0] = 0x0C;
-  ASSERT_EQ(transfers_.OnOnlineDn(&adapter, kTabProcessImage), kTransferDone)
+  ASSERT_EQ(transfers_.OnOnlineDownload(&adapter, kTabProcessImage), kTransferDone)
       << testing::PrintToString(prompter_.Texts());
   EXPECT_TRUE(host_.requests.empty()) << "the adapter has no outputs: no choice";
   const auto coils = Requests(kWriteCoils);
@@ -176,24 +176,24 @@ TEST_F(TransfersAgainstAStation, OutputsReachEachModuleAndAreReadBackOutputsFirs
   // A blocked DeviceID sends nothing.
   station_->ClearRequestLog();
   const_cast<NADef*>(adapter.Def())->device_id = "0x3644";
-  EXPECT_EQ(transfers_.OnOnlineDn(&adapter, kTabProcessImage), kCommandNotRun);
+  EXPECT_EQ(transfers_.OnOnlineDownload(&adapter, kTabProcessImage), kCommandNotRun);
   const_cast<NADef*>(adapter.Def())->device_id = "0x3140";
   EXPECT_TRUE(station_->RequestLog().empty());
 }
 
 TEST_F(TransfersAgainstAStation, ParametersWhileMonitoringSkipMonInitAndArriveInTheNextCycle) {
   StartStation(kModules);
-  CNAUsr& adapter = Project(kModules);
+  AdapterNode& adapter = Project(kModules);
   ASSERT_EQ(monitor_.Start(*adapter.Project()), 1) << testing::PrintToString(prompter_.Texts());
   CommStatus status;
   for (int i = 0; i < 50 && status.device != 1; ++i) {
-    binder_.GetCommStatus(adapter, status);
+    binder_.ReadCommStatus(adapter, status);
     std::this_thread::sleep_for(50ms);
   }
   ASSERT_EQ(status.device, 1);
   (*adapter.Modules()[2]->Memory(kMemoryPara))[4] = 0;
   station_->ClearRequestLog();
-  ASSERT_EQ(transfers_.OnOnlineDn(&adapter, kTabParameters), kTransferDone);
+  ASSERT_EQ(transfers_.OnOnlineDownload(&adapter, kTabParameters), kTransferDone);
   for (int i = 0; i < 40 && station_->Parameters(3).at(4) != 0; ++i) std::this_thread::sleep_for(25ms);
   monitor_.Stop(*adapter.Project(), false);
   EXPECT_EQ(station_->Parameters(3).at(4), 0);
@@ -205,12 +205,12 @@ TEST_F(TransfersAgainstAStation, ParametersWhileMonitoringSkipMonInitAndArriveIn
 
 TEST_F(TransfersAgainstAStation, ResetOfTheAdapterAloneLeavesModulesAndProject) {
   StartStation(kModules);
-  CNAUsr& adapter = Project(kModules);
+  AdapterNode& adapter = Project(kModules);
   (*adapter.Memory(kMemoryPara))[0] = 0;
   const std::vector<uint8_t> project_para = *adapter.Memory(kMemoryPara);
   const std::vector<uint8_t> module_para = station_->Parameters(1);
   host_.choice = TargetChoice::SelectedOnly;
-  ASSERT_EQ(transfers_.OnOnlineResetPara(&adapter, kTabParameters), kTransferDone)
+  ASSERT_EQ(transfers_.OnOnlineResetParameters(&adapter, kTabParameters), kTransferDone)
       << testing::PrintToString(prompter_.Texts());
   const std::vector<uint16_t> writes = WriteAddresses();
   std::vector<uint16_t> mon_init;
@@ -229,8 +229,8 @@ TEST_F(TransfersAgainstAStation, ResetOfTheAdapterAloneLeavesModulesAndProject) 
 
 TEST_F(TransfersAgainstAStation, AnExtraModuleInTheStationStopsEverything) {
   StartStation({"ZX-1204", "ZX-2208", "ZX-3204", "ZX-2208"});
-  CNAUsr& adapter = Project(kModules);
-  EXPECT_EQ(transfers_.OnOnlineDn(&adapter, kTabParameters), kStationDiffers);
+  AdapterNode& adapter = Project(kModules);
+  EXPECT_EQ(transfers_.OnOnlineDownload(&adapter, kTabParameters), kStationDiffers);
   ASSERT_EQ(host_.compared.size(), 1u);
   EXPECT_EQ(host_.compared[0].item, "Non-exist offline");
   EXPECT_EQ(host_.compared[0].online, "ZX-2208");
@@ -239,11 +239,11 @@ TEST_F(TransfersAgainstAStation, AnExtraModuleInTheStationStopsEverything) {
 
 TEST_F(TransfersAgainstAStation, AnExceptionAtTheSecondModuleStopsTheDownload) {
   StartStation(kModules);
-  CNAUsr& adapter = Project(kModules);
+  AdapterNode& adapter = Project(kModules);
   stationsim::FaultSwitches faults;
   faults.exceptions.push_back({kWriteRegisters, ModuleParameters(2), ModuleParameters(2), 2});
   station_->SetFaults(faults);
-  EXPECT_EQ(transfers_.OnOnlineDn(&adapter, kTabParameters), 0);
+  EXPECT_EQ(transfers_.OnOnlineDownload(&adapter, kTabParameters), 0);
   const std::vector<uint16_t> writes = WriteAddresses();
   ASSERT_FALSE(writes.empty());
   EXPECT_EQ(writes.back(), ModuleParameters(2));
@@ -251,12 +251,12 @@ TEST_F(TransfersAgainstAStation, AnExceptionAtTheSecondModuleStopsTheDownload) {
   EXPECT_EQ(std::find(writes.begin(), writes.end(), ModuleParameters(3)), writes.end());
   const std::string message = prompter_.Texts().back();
   EXPECT_NE(message.find("Download is failed. See below log in detail."), std::string::npos) << message;
-  EXPECT_NE(message.find("Failed target: " + adapter.Modules()[1]->GetTreeUniqueName(0)), std::string::npos) << message;
+  EXPECT_NE(message.find("Failed target: " + adapter.Modules()[1]->TreeLabel(0)), std::string::npos) << message;
 }
 
 TEST_F(TransfersAgainstAStation, AnUnreachableStationFailsTheCompare) {
   StartStation(kModules);
-  CNAUsr& adapter = Project(kModules);
+  AdapterNode& adapter = Project(kModules);
   server_.Stop();
   std::vector<CompareEntry> list;
   const CompareRun run = DoCompare(transfers_.Comparer(), adapter, false, list);

@@ -88,7 +88,7 @@ class ScanDialog : public ::testing::Test {
 
 TEST_F(ScanDialog, NetworkScanListsStationsWithModulesAndApplies) {
   ServeStations(kStations);
-  CProjectUsr* project = workspace_.CreateProject("Plant", folder_.path(), "IDB_ModbusTCP");
+  ProjectNode* project = workspace_.CreateProject("Plant", folder_.path(), "IDB_ModbusTCP");
   AutoScanDialog dialog(session_, *project, prompter_, RunNow);
   dialog.SetListenMs(400);
   EXPECT_EQ(dialog.ScanButton()->text(), "SELECT LAN CARD");
@@ -127,9 +127,9 @@ TEST_F(ScanDialog, NetworkScanListsStationsWithModulesAndApplies) {
   dialog.accept();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_TRUE(dialog.Overwrite());
-  CNAUsr* kept = workspace_.CreateNA(*project, "NA_ZX-3140", "Kept");
+  AdapterNode* kept = workspace_.CreateAdapter(*project, "NA_ZX-3140", "Kept");
   ASSERT_NE(kept, nullptr);
-  const std::vector<CNAUsr*> created = ApplyScanResult(workspace_, *project, session_.Results(), false, &binder_);
+  const std::vector<AdapterNode*> created = ApplyScanResult(workspace_, *project, session_.Results(), false, &binder_);
   ASSERT_EQ(created.size(), static_cast<size_t>(kStations));
   ASSERT_EQ(project->Adapters().size(), static_cast<size_t>(kStations) + 1);
   EXPECT_EQ(project->Adapters()[0].get(), kept);
@@ -140,11 +140,11 @@ TEST_F(ScanDialog, NetworkScanListsStationsWithModulesAndApplies) {
   // station's values, reached at the address the scan gave it.
   TransferHost host;
   OnlineTransfers transfers(binder_, host);
-  EXPECT_EQ(transfers.CopyOnlineValToPrj(created, true, true), kStations);
+  EXPECT_EQ(transfers.CopyOnlineValuesToProject(created, true, true), kStations);
 }
 
 TEST_F(ScanDialog, SerialFormRefusesBadRangesAndAnEmptyList) {
-  CProjectUsr* project = workspace_.CreateProject("Line", folder_.path(), "IDB_Modbus485");
+  ProjectNode* project = workspace_.CreateProject("Line", folder_.path(), "IDB_Modbus485");
   project->node_addr_range = "5,4";
   AutoScanDialog dialog(session_, *project, prompter_, RunNow);
   EXPECT_EQ(dialog.ScanButton()->text(), "SCAN");

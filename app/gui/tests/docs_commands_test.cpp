@@ -33,12 +33,12 @@ class DocsCommandsTest : public ::testing::TestWithParam<const char*>, protected
  protected:
   DocsCommandsTest() : MainWindowHarness(GetParam()) { docs_ = window_->findChild<GuiDocsCommands*>(); }
 
-  CNAUsr& Station(const char* bus, const char* na_id, const std::string& name, const std::vector<std::string>& ios) {
+  AdapterNode& Station(const char* bus, const char* na_id, const std::string& name, const std::vector<std::string>& ios) {
     ProjectWorkspace& workspace = window_->Projects()->Workspace();
-    CProjectUsr* project = workspace.CreateProject("Hall", folder_.path(), bus);
-    CNAUsr* na = workspace.CreateNA(*project, na_id, name);
+    ProjectNode* project = workspace.CreateProject("Hall", folder_.path(), bus);
+    AdapterNode* na = workspace.CreateAdapter(*project, na_id, name);
     na->SetCommunication("10.0.0.9", "", "", "");
-    for (const std::string& id : ios) workspace.CreateIO(na, id.substr(3), id);
+    for (const std::string& id : ios) workspace.CreateModule(na, id.substr(3), id);
     workspace.RenumberProject(*project, false);
     window_->ProjectTree()->Refresh(workspace);
     return *na;
@@ -48,7 +48,7 @@ class DocsCommandsTest : public ::testing::TestWithParam<const char*>, protected
 };
 
 TEST_P(DocsCommandsTest, TheImageTabShowsTheSelectedStationAndAPictureOpensItsProperties) {
-  CNAUsr& na = Station("IDB_ModbusTCP", "NA_ZX-3140", "Line & 1",
+  AdapterNode& na = Station("IDB_ModbusTCP", "NA_ZX-3140", "Line & 1",
                        {"IO_ZX-1204", "IO_ZX-2204", "IO_ZX-3204", "IO_ZX-5201", "IO_ZX-4204"});
   window_->MainView()->setCurrentIndex(1);
   Select(&na);
@@ -72,8 +72,8 @@ TEST_P(DocsCommandsTest, TheImageTabShowsTheSelectedStationAndAPictureOpensItsPr
   window_->ViewModeBox()->setCurrentIndex(kViewUser);
 
   // The third picture is the second module.
-  Wrapper* opened = nullptr;
-  window_->Edits()->run_properties_dialog = [&](Wrapper& node) {
+  Node* opened = nullptr;
+  window_->Edits()->run_properties_dialog = [&](Node& node) {
     opened = &node;
     return false;
   };
@@ -91,7 +91,7 @@ TEST_P(DocsCommandsTest, TheImageTabShowsTheSelectedStationAndAPictureOpensItsPr
 }
 
 TEST_P(DocsCommandsTest, TheInquiryDialogEditsQuantitiesAndSavesThemToCsv) {
-  CNAUsr& na = Station("IDB_ModbusTCP", "NA_ZX-3140", "L1", {"IO_ZX-1204", "IO_ZX-1204"});
+  AdapterNode& na = Station("IDB_ModbusTCP", "NA_ZX-3140", "L1", {"IO_ZX-1204", "IO_ZX-1204"});
   Select(na.Project());
   std::vector<InquiryItem> shown;
   InquiryDialog dialog(GetInquiryList(*na.Project()), *na.Project(), folder_.path(), "/help", prompter_);
@@ -120,14 +120,14 @@ TEST_P(DocsCommandsTest, TheInquiryDialogEditsQuantitiesAndSavesThemToCsv) {
   EXPECT_EQ(opened, std::filesystem::path("/help/Varnex Information.htm"));
 
   // The menu command shows the list of the selection.
-  docs_->run_inquiry_dialog = [&](std::vector<InquiryItem> items, const Wrapper&) { shown = std::move(items); };
+  docs_->run_inquiry_dialog = [&](std::vector<InquiryItem> items, const Node&) { shown = std::move(items); };
   Select(na.Modules()[0].get());
   window_->Action(CommandId::InquiryAdapter)->trigger();
   EXPECT_EQ(shown.size(), 2u);
 }
 
 TEST_P(DocsCommandsTest, DocumentationWritesTheSetAndStartsTheReportGenerator) {
-  CNAUsr& na = Station("IDB_ModbusTCP", "NA_ZX-3140", "L1", {"IO_ZX-1204"});
+  AdapterNode& na = Station("IDB_ModbusTCP", "NA_ZX-3140", "L1", {"IO_ZX-1204"});
   auto* launcher = new RecordingLauncher;
   docs_->launcher.reset(launcher);
   Select(&na);
@@ -144,7 +144,7 @@ TEST_P(DocsCommandsTest, DocumentationWritesTheSetAndStartsTheReportGenerator) {
 }
 
 TEST_P(DocsCommandsTest, GenerateXddIsOfferedForTheProjectOfOnePowerlinkAdapter) {
-  CNAUsr& na = Station("IDB_Powerlink", "NA_ZR-3165", "ZR-3165", {"IO_ZR-3108"});
+  AdapterNode& na = Station("IDB_Powerlink", "NA_ZR-3165", "ZR-3165", {"IO_ZR-3108"});
   Select(&na);
   EXPECT_FALSE(Enabled(CommandId::GenerateXdd));
   Select(na.Project());
@@ -153,7 +153,7 @@ TEST_P(DocsCommandsTest, GenerateXddIsOfferedForTheProjectOfOnePowerlinkAdapter)
   window_->Action(CommandId::GenerateXdd)->trigger();
   EXPECT_TRUE(folder_.Read("station.xdd").starts_with("<?xml"));
 
-  window_->Projects()->Workspace().CreateNA(*na.Project(), "NA_ZR-3165", "ZR-3165");
+  window_->Projects()->Workspace().CreateAdapter(*na.Project(), "NA_ZR-3165", "ZR-3165");
   window_->ProjectTree()->Refresh(window_->Projects()->Workspace());
   Select(na.Project());
   EXPECT_FALSE(Enabled(CommandId::GenerateXdd));

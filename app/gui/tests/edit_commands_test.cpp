@@ -63,11 +63,11 @@ class EditCommandsTest : public ::testing::Test {
   ProjectWindow& Tree() { return *window_->ProjectTree(); }
   QAction* Action(CommandId id) { return window_->Action(id); }
 
-  CNAUsr& Station(const std::vector<std::string>& names, std::string project_name = "Hall") {
-    CProjectUsr* project = Workspace().CreateProject(project_name, folder_, "ModbusTCP");
-    CNAUsr* na = Workspace().CreateNA(*project, "ZN-9001", "Coupler");
+  AdapterNode& Station(const std::vector<std::string>& names, std::string project_name = "Hall") {
+    ProjectNode* project = Workspace().CreateProject(project_name, folder_, "ModbusTCP");
+    AdapterNode* na = Workspace().CreateAdapter(*project, "ZN-9001", "Coupler");
     na->SetCommunication("10.0.0.9", "", "", "");
-    for (const std::string& name : names) Workspace().CreateIO(na, name, "ZA-3104");
+    for (const std::string& name : names) Workspace().CreateModule(na, name, "ZA-3104");
     Workspace().RenumberProject(*project, false);
     project->SetModified(false);
     Tree().Refresh(Workspace());
@@ -90,9 +90,9 @@ class EditCommandsTest : public ::testing::Test {
 };
 
 TEST_F(EditCommandsTest, EditMenuFollowsTheSelection) {
-  CNAUsr& na = Station({"a", "b"});
+  AdapterNode& na = Station({"a", "b"});
   struct Case {
-    const Wrapper* selection;
+    const Node* selection;
     int view_mode;
     bool monitoring;
     // add adapter, add module, up, down, delete, rename, properties, check project, check adapter, reset
@@ -103,7 +103,7 @@ TEST_F(EditCommandsTest, EditMenuFollowsTheSelection) {
                              CommandId::Properties, CommandId::CheckProject, CommandId::CheckAdapter,
                              CommandId::ResetToFactory};
   window_->MainView()->setCurrentIndex(main_tab::kParameter);   // the tab that takes Reset to Factory Default
-  const CIOUsr* module = na.Modules()[0].get();
+  const ModuleNode* module = na.Modules()[0].get();
   const Case cases[] = {
       {nullptr, 0, false, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {na.Project(), 0, false, {1, 0, 0, 0, 1, 0, 1, 1, 0, 0}},
@@ -128,8 +128,8 @@ TEST_F(EditCommandsTest, EditMenuFollowsTheSelection) {
 }
 
 TEST_F(EditCommandsTest, MoveDeleteRenameThroughTheCommands) {
-  CNAUsr& na = Station({"a", "b", "c"});
-  CProjectUsr& project = *na.Project();
+  AdapterNode& na = Station({"a", "b", "c"});
+  ProjectNode& project = *na.Project();
   Tree().Select(na.Modules()[1].get());   // b
 
   Action(CommandId::MoveUp)->trigger();
@@ -176,7 +176,7 @@ TEST_F(EditCommandsTest, MoveDeleteRenameThroughTheCommands) {
 }
 
 TEST_F(EditCommandsTest, RefusalsStayInTheHandlersWhileMonitoring) {
-  CNAUsr& na = Station({"a", "b"});
+  AdapterNode& na = Station({"a", "b"});
   Tree().Select(na.Modules()[1].get());
   na.Project()->monitoring = 1;
   window_->Edits()->Delete();
@@ -190,7 +190,7 @@ TEST_F(EditCommandsTest, CheckValidationShowsTheFindingsOrTheValidMessage) {
   // 25 modules of 60 mA fit the adapter's 1500 mA; the 26th does not.
   std::vector<std::string> names;
   for (int i = 1; i <= 25; ++i) names.push_back("m" + std::to_string(i));
-  CNAUsr& na = Station(names);
+  AdapterNode& na = Station(names);
   std::optional<ValidationReport> shown;
   std::filesystem::path help;
   window_->Edits()->show_validation = [&](const ValidationReport& report, const std::filesystem::path& page) {
@@ -207,7 +207,7 @@ TEST_F(EditCommandsTest, CheckValidationShowsTheFindingsOrTheValidMessage) {
   EXPECT_FALSE(shown.has_value());
   EXPECT_EQ(prompter_.Texts(), Texts{"Coupler (10.0.0.9) network adapter configuration is VALID.  "});
 
-  Workspace().CreateIO(&na, "m26", "ZA-3104");
+  Workspace().CreateModule(&na, "m26", "ZA-3104");
   Workspace().RenumberAdapter(na, true);
   Tree().Refresh(Workspace());
   Tree().Select(&na);
@@ -240,7 +240,7 @@ TEST_F(EditCommandsTest, CheckValidationShowsTheFindingsOrTheValidMessage) {
 TEST_F(EditCommandsTest, CheckingAgainRefreshesTheOneValidationResultWindow) {
   std::vector<std::string> names;
   for (int i = 1; i <= 26; ++i) names.push_back("m" + std::to_string(i));
-  CNAUsr& na = Station(names);
+  AdapterNode& na = Station(names);
   Tree().Select(&na);
   Action(CommandId::CheckProject)->trigger();
   const QList<ValidationWindow*> first = window_->findChildren<ValidationWindow*>();
@@ -248,7 +248,7 @@ TEST_F(EditCommandsTest, CheckingAgainRefreshesTheOneValidationResultWindow) {
   EXPECT_EQ(first[0]->List()->topLevelItem(0)->childCount(), 1);
 
   // Two more modules over the budget: the same window shows the new findings.
-  for (const char* name : {"m27", "m28"}) Workspace().CreateIO(&na, name, "ZA-3104");
+  for (const char* name : {"m27", "m28"}) Workspace().CreateModule(&na, name, "ZA-3104");
   Workspace().RenumberAdapter(na, true);
   Tree().Refresh(Workspace());
   Action(CommandId::CheckAdapter)->trigger();
@@ -267,11 +267,11 @@ TEST_F(EditCommandsTest, CheckingAgainRefreshesTheOneValidationResultWindow) {
 }
 
 TEST_F(EditCommandsTest, ContextMenuOffersTheEditCommandsOfTheNode) {
-  CNAUsr& na = Station({"a", "b"});
+  AdapterNode& na = Station({"a", "b"});
   window_->MainView()->setCurrentIndex(main_tab::kParameter);   // the tab that takes Reset to Factory Default
   window_->show();
   Tree().setFocus();
-  const auto entries = [&](const Wrapper* node) {
+  const auto entries = [&](const Node* node) {
     Tree().Select(node);
     std::unique_ptr<QMenu> menu(window_->ProjectContextMenu());
     QStringList texts;
@@ -324,9 +324,9 @@ TEST(ValidationWindowKinds, TargetKindsAsShown) {
 }
 
 TEST_F(EditCommandsTest, AddModulesDialogAppliesOnOkAndLeavesTheAdapterOnCancel) {
-  CNAUsr& na = Station({"a", "b"});
-  const CIOUsr* a = na.Modules()[0].get();
-  const CIOUsr* b = na.Modules()[1].get();
+  AdapterNode& na = Station({"a", "b"});
+  const ModuleNode* a = na.Modules()[0].get();
+  const ModuleNode* b = na.Modules()[1].get();
   {
     // Cancel: an existing module removed and a new one added leave no trace.
     AddModulesDialog dialog(Workspace(), na, prompter_);
@@ -344,7 +344,7 @@ TEST_F(EditCommandsTest, AddModulesDialogAppliesOnOkAndLeavesTheAdapterOnCancel)
   EXPECT_FALSE(na.Project()->Modified());
 
   // OK through the command: added after the selected row, moved, renamed.
-  window_->Edits()->run_add_modules_dialog = [&](CNAUsr& adapter) {
+  window_->Edits()->run_add_modules_dialog = [&](AdapterNode& adapter) {
     AddModulesDialog dialog(Workspace(), adapter, prompter_);
     dialog.Button(guitext::kAddButton)->click();   // nothing chosen in the catalog
     EXPECT_EQ(prompter_.Texts(), Texts{prjmsg::kSelectIoToAdd});
@@ -371,7 +371,7 @@ TEST_F(EditCommandsTest, AddModulesDialogAppliesOnOkAndLeavesTheAdapterOnCancel)
 TEST_F(EditCommandsTest, AddModulesDialogRefusesTheModuleBeyondThePowerBudget) {
   std::vector<std::string> names;
   for (int i = 1; i <= 25; ++i) names.push_back("m" + std::to_string(i));
-  CNAUsr& na = Station(names);
+  AdapterNode& na = Station(names);
   AddModulesDialog dialog(Workspace(), na, prompter_);
   dialog.SelectCatalogModule("ZA-3104");
   dialog.Button(guitext::kAddButton)->click();
@@ -382,8 +382,8 @@ TEST_F(EditCommandsTest, AddModulesDialogRefusesTheModuleBeyondThePowerBudget) {
 }
 
 TEST_F(EditCommandsTest, AddAdapterDialogKeepsOpenOnRefusedInput) {
-  CNAUsr& na = Station({});
-  CProjectUsr& project = *na.Project();
+  AdapterNode& na = Station({});
+  ProjectNode& project = *na.Project();
   AddAdapterDialog dialog(window_->Edits()->Editor(), project);
   ASSERT_EQ(dialog.AdapterList()->count(), 1);   // only the ModbusTCP adapter
   EXPECT_EQ(dialog.AdapterList()->item(0)->text(), "ZN-9001");
@@ -412,14 +412,14 @@ TEST_F(EditCommandsTest, AddAdapterDialogKeepsOpenOnRefusedInput) {
   dialog.IpEdit()->setText("10.0.0.10");
   dialog.accept();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  CNAUsr* added = window_->Edits()->Editor().AddAdapter(project, dialog.Input());
+  AdapterNode* added = window_->Edits()->Editor().AddAdapter(project, dialog.Input());
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(added->IpAddress(), "10.0.0.10");
   EXPECT_EQ(added->GetName(), "Second");
 }
 
 TEST_F(EditCommandsTest, AddAdapterDialogOnASerialLine) {
-  CProjectUsr* project = Workspace().CreateProject("Line", folder_, "ModbusRTU");
+  ProjectNode* project = Workspace().CreateProject("Line", folder_, "ModbusRTU");
   AddAdapterDialog dialog(window_->Edits()->Editor(), *project);
   ASSERT_EQ(dialog.AdapterList()->count(), 1);
   EXPECT_FALSE(dialog.IpEdit()->isEnabled());
@@ -441,8 +441,8 @@ TEST_F(EditCommandsTest, AddAdapterDialogOnASerialLine) {
 }
 
 TEST_F(EditCommandsTest, ProjectPropertiesCancelLeavesTheProjectAndOkChecksTheRule) {
-  CNAUsr& na = Station({"a"});
-  CProjectUsr& project = *na.Project();
+  AdapterNode& na = Station({"a"});
+  ProjectNode& project = *na.Project();
   const uint16_t interval = project.comm_interval;
   {
     PropertiesDialog dialog(window_->Edits()->Editor(), project);
@@ -489,7 +489,7 @@ TEST_F(EditCommandsTest, ProjectPropertiesCancelLeavesTheProjectAndOkChecksTheRu
 }
 
 TEST_F(EditCommandsTest, CatalogEntriesDraggedOntoTheProjectWindow) {
-  CNAUsr& na = Station({"a", "b"});
+  AdapterNode& na = Station({"a", "b"});
   CatalogDock dock;
   dock.Populate(catalog_);
   QTreeWidgetItem* entry = nullptr;
@@ -535,7 +535,7 @@ TEST_F(EditCommandsTest, CatalogEntriesDraggedOntoTheProjectWindow) {
   // An adapter opens the Add Network Adapter dialog with it chosen; one of
   // another bus type is not taken.
   std::vector<std::string> chosen;
-  window_->Edits()->run_add_adapter_dialog = [&](CProjectUsr& project, const NADef* def) -> CNAUsr* {
+  window_->Edits()->run_add_adapter_dialog = [&](ProjectNode& project, const NADef* def) -> AdapterNode* {
     EXPECT_EQ(&project, na.Project());
     chosen.push_back(def ? def->id : "");
     return nullptr;
@@ -550,8 +550,8 @@ TEST_F(EditCommandsTest, CatalogEntriesDraggedOntoTheProjectWindow) {
 }
 
 TEST_F(EditCommandsTest, ResetToFactoryAndAdapterPropertiesThroughTheCommands) {
-  CNAUsr& na = Station({"a"});
-  CIOUsr& module = *na.Modules()[0];
+  AdapterNode& na = Station({"a"});
+  ModuleNode& module = *na.Modules()[0];
   std::vector<uint8_t>* para = module.Memory(kMemoryPara);
   ASSERT_NE(para, nullptr);
   const std::vector<uint8_t> factory = *para;
@@ -576,7 +576,7 @@ TEST_F(EditCommandsTest, ResetToFactoryAndAdapterPropertiesThroughTheCommands) {
                          {"01: a", false}, {"01: a", false}, {"Coupler (10.0.0.9)", true}}));
 
   // Properties: a new IP address relabels the adapter.
-  window_->Edits()->run_properties_dialog = [&](Wrapper& node) {
+  window_->Edits()->run_properties_dialog = [&](Node& node) {
     PropertiesDialog dialog(window_->Edits()->Editor(), node);
     EXPECT_TRUE(dialog.SetValue("IP Address", "10.0.0.77"));
     EXPECT_FALSE(dialog.SetValue("Model Name", "x"));

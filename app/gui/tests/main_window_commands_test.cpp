@@ -18,12 +18,12 @@ namespace {
 
 class MainWindowCommandsTest : public ::testing::Test, protected MainWindowHarness {
  protected:
-  CNAUsr& Station(bool bind) {
+  AdapterNode& Station(bool bind) {
     ProjectWorkspace& workspace = window_->Projects()->Workspace();
-    CProjectUsr* project = workspace.CreateProject("Hall", folder_.path(), "IDB_ModbusTCP");
-    CNAUsr* na = workspace.CreateNA(*project, "NA_ZX-3140", "Coupler");
+    ProjectNode* project = workspace.CreateProject("Hall", folder_.path(), "IDB_ModbusTCP");
+    AdapterNode* na = workspace.CreateAdapter(*project, "NA_ZX-3140", "Coupler");
     na->SetCommunication("10.0.0.9", "", "", "");
-    workspace.CreateIO(na, "inputs", "IO_ZX-1204");
+    workspace.CreateModule(na, "inputs", "IO_ZX-1204");
     workspace.RenumberProject(*project, false);
     if (bind) window_->Online()->Binder().ProjectOpened(*project);
     project->SetModified(false);
@@ -34,11 +34,11 @@ class MainWindowCommandsTest : public ::testing::Test, protected MainWindowHarne
 };
 
 TEST_F(MainWindowCommandsTest, EnablingFollowsSelectionViewModeTabAndBinding) {
-  CNAUsr& na = Station(true);
-  const CIOUsr* module = na.Modules()[0].get();
+  AdapterNode& na = Station(true);
+  const ModuleNode* module = na.Modules()[0].get();
   struct Case {
     const char* what;
-    const Wrapper* selection;
+    const Node* selection;
     int view_mode;
     int tab;
     bool rename, reset_factory, download, reset_parameter, start;
@@ -67,7 +67,7 @@ TEST_F(MainWindowCommandsTest, EnablingFollowsSelectionViewModeTabAndBinding) {
 }
 
 TEST_F(MainWindowCommandsTest, OnlineCommandsNeedABoundAdapter) {
-  CNAUsr& na = Station(false);
+  AdapterNode& na = Station(false);
   Tab(main_tab::kParameter);
   Select(&na);
   for (CommandId id : {CommandId::Compare, CommandId::Download, CommandId::Upload, CommandId::SpecialCommands}) {
@@ -81,9 +81,9 @@ TEST_F(MainWindowCommandsTest, OnlineCommandsNeedABoundAdapter) {
 }
 
 TEST_F(MainWindowCommandsTest, CommentTabShowsAndStoresTheSelectedNodesComment) {
-  CNAUsr& na = Station(false);
-  CIOUsr& module = *na.Modules()[0];
-  CProjectUsr& project = *na.Project();
+  AdapterNode& na = Station(false);
+  ModuleNode& module = *na.Modules()[0];
+  ProjectNode& project = *na.Project();
   module.SetComment("wired\n\nto cabinet 3");   // read from another installation's file
   CommentView& field = *window_->Comments();
   Tab(main_tab::kComment);

@@ -34,7 +34,7 @@ class MainWindowHarness {
     InstallLogWriter(nullptr);
   }
 
-  void Select(const Wrapper* node) { window_->ProjectTree()->Select(node); }
+  void Select(const Node* node) { window_->ProjectTree()->Select(node); }
   bool Enabled(CommandId id) { return window_->Action(id)->isEnabled(); }
 
   // Keeps a window on screen for a look under a real display (KESTRION_SHOW_MS).

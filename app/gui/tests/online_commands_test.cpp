@@ -58,7 +58,7 @@ TEST_F(OnlineWindow, StartShowsCommunicatingAdaptersAndStopGoesOffline) {
   EXPECT_FALSE(start->isEnabled());   // nothing selected
 
   window.Projects()->OpenRecent(file.string());
-  CProjectUsr* project = window.Projects()->Workspace().Projects().front().get();
+  ProjectNode* project = window.Projects()->Workspace().Projects().front().get();
   window.ProjectTree()->Select(project->Adapters()[1].get());
   EXPECT_TRUE(start->isEnabled());
   EXPECT_FALSE(stop->isEnabled());
@@ -117,8 +117,8 @@ TEST_F(OnlineWindow, TransferCommandsFollowTheTabAndCompareFillsTwoLevels) {
   const std::filesystem::path file = WriteStationProject();
   MainWindow& window = *window_;
   window.Projects()->OpenRecent(file.string());
-  CProjectUsr* project = window.Projects()->Workspace().Projects().front().get();
-  CNAUsr& adapter = *project->Adapters()[0];
+  ProjectNode* project = window.Projects()->Workspace().Projects().front().get();
+  AdapterNode& adapter = *project->Adapters()[0];
   window.ProjectTree()->Select(&adapter);
 
   // The tab decides: Reset only from the parameters tab, no transfer from the image tab.
@@ -137,7 +137,7 @@ TEST_F(OnlineWindow, TransferCommandsFollowTheTabAndCompareFillsTwoLevels) {
 
   // The target choice: the request's texts, and the button pressed.
   TargetChoiceDialog choice({"Select a target for download parameters", "Download to NA && IOs",
-                             "Download to target module", adapter.GetTreeUniqueName(0), "NA"});
+                             "Download to target module", adapter.TreeLabel(0), "NA"});
   choice.show();
   SaveShot(choice, "target_choice.png");
   EXPECT_EQ(choice.windowTitle(), "Select a target for download parameters");
@@ -153,14 +153,14 @@ TEST_F(OnlineWindow, TransferCommandsFollowTheTabAndCompareFillsTwoLevels) {
       [&](std::string_view title, const std::function<int()>& work) {
         return window.Online()->RunBusy(title, 30000, work);
       },
-      prompter_, &adapter, adapter.GetTreeUniqueName(0), &window);
+      prompter_, &adapter, adapter.TreeLabel(0), &window);
   dialog.ParametersBox()->setChecked(true);
   dialog.show();
   dialog.findChild<QPushButton*>("StartComparing")->click();
   EXPECT_EQ(prompter_.Texts().back(), "Comparison completed.\nConfiguration and parameters are different.");
   QTreeWidget& grid = *dialog.Grid();
   ASSERT_EQ(grid.topLevelItemCount(), 2);   // the adapter's head row and the module's
-  EXPECT_EQ(grid.topLevelItem(0)->text(0).toStdString(), adapter.GetTreeUniqueName(0));
+  EXPECT_EQ(grid.topLevelItem(0)->text(0).toStdString(), adapter.TreeLabel(0));
   ASSERT_EQ(grid.topLevelItem(0)->childCount(), 1);
   EXPECT_EQ(grid.topLevelItem(0)->child(0)->text(0), "Outputs on communication loss");
   EXPECT_EQ(grid.topLevelItem(0)->child(0)->text(3), "Mismatch value");

@@ -33,12 +33,12 @@ class OnlineToolsTest : public ::testing::Test, protected MainWindowHarness {
  protected:
   OnlineToolsTest() { tools_ = window_->findChild<GuiOnlineTools*>(); }
 
-  CNAUsr& Station(const std::string& name, const std::vector<std::string>& models) {
+  AdapterNode& Station(const std::string& name, const std::vector<std::string>& models) {
     ProjectWorkspace& workspace = window_->Projects()->Workspace();
-    CProjectUsr* project = workspace.CreateProject("Hall", folder_.path(), "IDB_ModbusTCP");
-    CNAUsr* na = workspace.CreateNA(*project, "NA_ZX-3140", name);
+    ProjectNode* project = workspace.CreateProject("Hall", folder_.path(), "IDB_ModbusTCP");
+    AdapterNode* na = workspace.CreateAdapter(*project, "NA_ZX-3140", name);
     na->SetCommunication("10.0.0.9", "", "", "");
-    for (const std::string& model : models) workspace.CreateIO(na, "IO_" + model, "IO_" + model);
+    for (const std::string& model : models) workspace.CreateModule(na, "IO_" + model, "IO_" + model);
     workspace.RenumberProject(*project, false);
     window_->Online()->Binder().ProjectOpened(*project);   // as opening a project file binds it
     window_->ProjectTree()->Refresh(workspace);
@@ -50,7 +50,7 @@ class OnlineToolsTest : public ::testing::Test, protected MainWindowHarness {
 
 TEST_F(OnlineToolsTest, TheAddressMapTabFollowsTheSelectionAndTheExportWritesTheSameAddresses) {
   ASSERT_NE(tools_, nullptr);
-  CNAUsr& na = Station("Line 1", {"ZX-1216", "ZX-2204", "ZX-3204"});
+  AdapterNode& na = Station("Line 1", {"ZX-1216", "ZX-2204", "ZX-3204"});
   window_->MainView()->setCurrentIndex(kAddressMapTab);
   EXPECT_EQ(window_->MainView()->tabText(kAddressMapTab), "Address Map");
   Select(&na);
@@ -88,7 +88,7 @@ TEST_F(OnlineToolsTest, TheAddressMapTabFollowsTheSelectionAndTheExportWritesThe
 }
 
 TEST_F(OnlineToolsTest, TheSpecialCommandDialogShowsItsTargetAndAnsweringNoSendsNothing) {
-  CNAUsr& na = Station("Line 1", {"ZX-1204"});
+  AdapterNode& na = Station("Line 1", {"ZX-1204"});
   Select(&na);
   ASSERT_TRUE(Enabled(CommandId::SpecialCommands));
   QString type, name;

@@ -37,9 +37,9 @@ class ProjectTreeModelTest : public ::testing::Test {
   ProjectTreeModelTest() : workspace_(catalog_) {
     catalog_.LoadAll(KESTRION_PROJECT_FIXTURES, "Eng");
     project_ = workspace_.CreateProject("Hall", "/tmp", "ModbusTCP");
-    adapter_ = workspace_.CreateNA(*project_, "ZN-9001", "Coupler");
+    adapter_ = workspace_.CreateAdapter(*project_, "ZN-9001", "Coupler");
     adapter_->SetCommunication("10.0.0.9", "", "", "");
-    for (const char* name : {"a", "b", "c"}) workspace_.CreateIO(adapter_, name, "ZA-3104");
+    for (const char* name : {"a", "b", "c"}) workspace_.CreateModule(adapter_, name, "ZA-3104");
     workspace_.RenumberProject(*project_, false);
     model_.Sync(workspace_);
   }
@@ -48,8 +48,8 @@ class ProjectTreeModelTest : public ::testing::Test {
 
   Catalog catalog_;
   ProjectWorkspace workspace_;
-  CProjectUsr* project_ = nullptr;
-  CNAUsr* adapter_ = nullptr;
+  ProjectNode* project_ = nullptr;
+  AdapterNode* adapter_ = nullptr;
   ProjectTreeModel model_;
 };
 
@@ -74,7 +74,7 @@ TEST_F(ProjectTreeModelTest, EditsReachTheViewAsRowChangesNotAsAReset) {
   log.entries.clear();
   auto moved = adapter_->TakeModule(adapter_->Modules()[1].get());
   adapter_->InsertModule(0, std::move(moved));
-  workspace_.CreateIO(adapter_, "d", "ZA-3104");
+  workspace_.CreateModule(adapter_, "d", "ZA-3104");
   workspace_.RenumberAdapter(*adapter_, true);
   model_.Sync(workspace_);
   EXPECT_EQ(log.entries, (QStringList{"moved 1->0", "inserted 2", "changed 01: c", "changed 02: a"}));

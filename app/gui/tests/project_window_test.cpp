@@ -72,13 +72,13 @@ TEST_F(ProjectWindowTest, CreateSaveCloseReopenTwoProjectsWithLabelsInEveryViewM
   };
   window.SetTitle("Kestrion [Version:1.0]");
   window.Action(CommandId::FileNew)->trigger();
-  CProjectUsr* hall = projects.Workspace().FindByName("Hall");
+  ProjectNode* hall = projects.Workspace().FindByName("Hall");
   ASSERT_NE(hall, nullptr);
   // A new project has unsaved edits: the tree and the title show it.
   EXPECT_EQ(window.windowTitle(), "Hall* - Kestrion [Version:1.0]");
-  CNAUsr* na = projects.Workspace().CreateNA(*hall, "ZN-9001", "Coupler");
+  AdapterNode* na = projects.Workspace().CreateAdapter(*hall, "ZN-9001", "Coupler");
   na->SetCommunication("10.0.0.9", "", "", "");
-  projects.Workspace().CreateIO(na, "inputs", "ZA-3104");
+  projects.Workspace().CreateModule(na, "inputs", "ZA-3104");
   name = "Yard";
   window.Action(CommandId::FileNew)->trigger();
   ASSERT_EQ(projects.Workspace().Projects().size(), 2u);

@@ -65,12 +65,12 @@ class StationWindowHarness : protected MainWindowHarness {
     }
     EXPECT_FALSE(server_.Start().has_value());
     ProjectWorkspace workspace(catalog_);
-    CProjectUsr* project = workspace.CreateProject("Plant", folder_.path(), "IDB_ModbusTCP");
+    ProjectNode* project = workspace.CreateProject("Plant", folder_.path(), "IDB_ModbusTCP");
     project->comm_interval = 100;
     project->mon_update_time = 100;
     for (size_t i = 0; i < adapters.size(); ++i) {
-      CNAUsr* na = workspace.CreateNA(*project, "NA_ZX-3140", adapters[i]);
-      for (const ModuleSpec& m : modules) workspace.CreateIO(na, m.name, std::string("IO_") + m.model);
+      AdapterNode* na = workspace.CreateAdapter(*project, "NA_ZX-3140", adapters[i]);
+      for (const ModuleSpec& m : modules) workspace.CreateModule(na, m.name, std::string("IO_") + m.model);
       na->SetCommunication("127.0.0.1:" + std::to_string(server_.Port(i)), "", "", "");
     }
     workspace.RenumberProject(*project, false);

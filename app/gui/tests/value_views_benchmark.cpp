@@ -111,11 +111,11 @@ int main(int argc, char** argv) {
   DlopenDriverLoader loader;
   StreamPrompter prompter;
   DriverBinder binder(workspace, loader, prompter, OnlineSettings{KESTRION_TEST_DIST, {false, false, false, false}, "Eng"});
-  CProjectUsr& project = *workspace.CreateProject("Bench", "/tmp", "IDB_ModbusTCP");
+  ProjectNode& project = *workspace.CreateProject("Bench", "/tmp", "IDB_ModbusTCP");
   project.comm_interval = kUpdateMs;
   project.mon_update_time = kUpdateMs;
-  CNAUsr* na = workspace.CreateNA(project, "NA_ZX-3140", "Station");
-  for (int i = 0; i < kModules; ++i) workspace.CreateIO(na, "DI" + std::to_string(i + 1), std::string("IO_") + kModel);
+  AdapterNode* na = workspace.CreateAdapter(project, "NA_ZX-3140", "Station");
+  for (int i = 0; i < kModules; ++i) workspace.CreateModule(na, "DI" + std::to_string(i + 1), std::string("IO_") + kModel);
   na->SetCommunication("127.0.0.1:" + std::to_string(server.Port(0)), "", "", "");
   workspace.RenumberProject(project, false);
   binder.BindProject(project);
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   access.count = [&] { return static_cast<int>(model.Rows().size()); };
   access.parent = [&](int row) { return model.Rows()[static_cast<size_t>(row)].parent; };
   access.text = [&](int row, int column) {
-    const ProcessImgRow& r = model.Rows()[static_cast<size_t>(row)];
+    const ProcessImageRow& r = model.Rows()[static_cast<size_t>(row)];
     const std::string* cells[] = {&r.label, &r.type, &r.project, &r.online, &r.unit};
     return column < 5 ? QString::fromStdString(*cells[column]) : QString();
   };
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
   model.RefreshView(na, 1, kViewUser, kAnalogNormal);
   grid = new GridItemModel({"Channel Name", "Type", "Project Value", "Online Value", "Unit", " "}, kPiProject, access,
                            &app);
-  ValueTabView view(grid, kProcessImgColumnWidths, 6, nullptr);
+  ValueTabView view(grid, kProcessImageColumnWidths, 6, nullptr);
   view.resize(900, 700);
   view.show();
   view.ShowRebuilt();
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     cells += ApplyOnlineUpdate(*grid,
                                [&](std::vector<int>* changed) {
                                  const double c0 = ThreadCpuMs();
-                                 model.UpdateOnlineVals(0, changed);
+                                 model.UpdateOnlineValues(0, changed);
                                  rows_cpu = ThreadCpuMs() - c0;
                                },
                                kPiOnline, kPiUnit);
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
 
   const size_t rows = model.Rows().size();
   int shown = 0;
-  for (const ProcessImgRow& r : model.Rows()) shown += r.online.empty() ? 0 : 1;
+  for (const ProcessImageRow& r : model.Rows()) shown += r.online.empty() ? 0 : 1;
   std::printf("cells with an online value: %d; module 1 row: \"%s\"\n", shown,
               rows > 1 ? model.Rows()[1].online.c_str() : "");
   std::printf("rows in the grid: %zu (%d modules x 16 channels + module rows + header)\n", rows, kModules);

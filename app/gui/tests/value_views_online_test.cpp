@@ -46,11 +46,11 @@ TEST_F(ValueViewsOnline, MonitoringShowsMovingInputsAndADownloadedOutputReachesT
   auto* views = window.findChild<GuiValueViews*>();
   ASSERT_NE(views, nullptr);
   window.Projects()->OpenRecent(file.string());
-  CProjectUsr* project = window.Projects()->Workspace().Projects().front().get();
-  CNAUsr& adapter = *project->Adapters()[0];
-  CIOUsr& digital_in = *adapter.Modules()[0];
-  CIOUsr& digital_out = *adapter.Modules()[1];
-  CIOUsr& analog_in = *adapter.Modules()[2];
+  ProjectNode* project = window.Projects()->Workspace().Projects().front().get();
+  AdapterNode& adapter = *project->Adapters()[0];
+  ModuleNode& digital_in = *adapter.Modules()[0];
+  ModuleNode& digital_out = *adapter.Modules()[1];
+  ModuleNode& analog_in = *adapter.Modules()[2];
   window.MainView()->setCurrentIndex(kProcessImageTab);
   window.ProjectTree()->Select(&analog_in);
   window.Action(CommandId::StartMonitoring)->trigger();
@@ -118,7 +118,7 @@ TEST_F(ValueViewsOnline, MonitoringShowsMovingInputsAndADownloadedOutputReachesT
   ASSERT_TRUE(do2.isValid());
   ASSERT_TRUE(grid.setData(do2, "1", Qt::EditRole));
   stations_[0]->ClearRequestLog();
-  EXPECT_EQ(window.Online()->Transfers().OnOnlineDn(&digital_out, kTabProcessImage), 1)
+  EXPECT_EQ(window.Online()->Transfers().OnOnlineDownload(&digital_out, kTabProcessImage), 1)
       << ::testing::PrintToString(prompter_.Texts());
   const std::vector<uint8_t> outputs = stations_[0]->Outputs(2);
   ASSERT_FALSE(outputs.empty());

@@ -27,12 +27,12 @@ class ValueViewsTest : public ::testing::Test, protected MainWindowHarness {
  protected:
   ValueViewsTest() { views_ = window_->findChild<GuiValueViews*>(); }
 
-  CNAUsr& Station(const std::vector<std::string>& models) {
+  AdapterNode& Station(const std::vector<std::string>& models) {
     ProjectWorkspace& workspace = window_->Projects()->Workspace();
-    CProjectUsr* project = workspace.CreateProject("Hall", folder_.path(), "IDB_ModbusTCP");
-    CNAUsr* na = workspace.CreateNA(*project, "NA_ZX-3140", "Line 1");
+    ProjectNode* project = workspace.CreateProject("Hall", folder_.path(), "IDB_ModbusTCP");
+    AdapterNode* na = workspace.CreateAdapter(*project, "NA_ZX-3140", "Line 1");
     na->SetCommunication("10.0.0.9", "", "", "");
-    for (const std::string& model : models) workspace.CreateIO(na, "IO_" + model, "IO_" + model);
+    for (const std::string& model : models) workspace.CreateModule(na, "IO_" + model, "IO_" + model);
     workspace.RenumberProject(*project, false);
     window_->ProjectTree()->Refresh(workspace);
     return *na;
@@ -49,7 +49,7 @@ class ValueViewsTest : public ::testing::Test, protected MainWindowHarness {
 
 TEST_F(ValueViewsTest, ProcessImageEditsOutputsUnderTheirRulesAndShowsTheHint) {
   ASSERT_NE(views_, nullptr);
-  CNAUsr& na = Station({"ZX-1216", "ZX-2216", "ZX-4204"});
+  AdapterNode& na = Station({"ZX-1216", "ZX-2216", "ZX-4204"});
   window_->MainView()->setCurrentIndex(kProcessImageTab);
   ASSERT_EQ(window_->MainView()->widget(kProcessImageTab), views_->ProcessImageTab());
   Select(na.Modules()[1].get());
@@ -84,7 +84,7 @@ TEST_F(ValueViewsTest, ProcessImageEditsOutputsUnderTheirRulesAndShowsTheHint) {
 }
 
 TEST_F(ValueViewsTest, AnalogSelectorChangesTheProcessImageOnlyOnItsTab) {
-  CNAUsr& na = Station({"ZX-4204"});
+  AdapterNode& na = Station({"ZX-4204"});
   window_->MainView()->setCurrentIndex(kProcessImageTab);
   Select(na.Modules()[0].get());
   GridItemModel& grid = *views_->ProcessImageGrid();
@@ -104,7 +104,7 @@ TEST_F(ValueViewsTest, AnalogSelectorChangesTheProcessImageOnlyOnItsTab) {
 }
 
 TEST_F(ValueViewsTest, ParametersOfferValueListsAndLockMonInitWhileMonitoring) {
-  CNAUsr& na = Station({"ZX-1216"});
+  AdapterNode& na = Station({"ZX-1216"});
   window_->MainView()->setCurrentIndex(3);
   Select(&na);
   GridItemModel& grid = *views_->ParametersGrid();
@@ -118,7 +118,7 @@ TEST_F(ValueViewsTest, ParametersOfferValueListsAndLockMonInitWhileMonitoring) {
   const QString label = grid.index(0, 0).data().toString();
   window_->ViewModeBox()->setCurrentIndex(kViewProduct);
   EXPECT_NE(grid.index(0, 0).data().toString(), label);
-  EXPECT_EQ(grid.index(0, 0).data().toString().toStdString(), na.GetTreeUniqueName(kViewProduct));
+  EXPECT_EQ(grid.index(0, 0).data().toString().toStdString(), na.TreeLabel(kViewProduct));
   EXPECT_TRUE(Row(grid, "Firmware version", 0).isValid());
   window_->ViewModeBox()->setCurrentIndex(kViewUser);
 
@@ -137,7 +137,7 @@ TEST_F(ValueViewsTest, ParametersOfferValueListsAndLockMonInitWhileMonitoring) {
 }
 
 TEST_F(ValueViewsTest, TrendOpensOnlyForChannelRows) {
-  CNAUsr& na = Station({"ZX-4204"});
+  AdapterNode& na = Station({"ZX-4204"});
   window_->MainView()->setCurrentIndex(kProcessImageTab);
   Select(na.Modules()[0].get());
   GridItemModel& grid = *views_->ProcessImageGrid();

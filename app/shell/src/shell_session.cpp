@@ -28,7 +28,7 @@ void ShellSession::InitializeFramework(const std::filesystem::path& program_fold
   host.SetTitle(version_.Title());
 
   CreateTmpFolder();
-  ParseXmlsAndAssignDatas();
+  LoadCatalogAndTables();
   log_file_.SetSizeLimitMb(config_.max_log_file_size);
 
   view_mode_index_ = kestrion::ViewModeIndex(config_.view_mode, view_mode_index_);
@@ -50,7 +50,7 @@ void ShellSession::CreateTmpFolder() {
   LogKestrion(LogCategory::Error, StrFormat(msg::kTmpFolderLog, code::kTmpFolder, api_code, kInitFunc));
 }
 
-int ShellSession::ParseXmlsAndAssignDatas() {
+int ShellSession::LoadCatalogAndTables() {
   int result = ParseConfigFile(folders_.ConfigFile(), config_, prompter_);
   if (result == 1) folders_.ApplyConfig(config_);
   for (const StartupReader& reader : readers_) {

@@ -120,7 +120,7 @@ TEST_F(ShellSessionTest, ReadersRunInOrderUntilOneFails) {
   session.AddStartupReader(reader("catalog", 1));
   session.InitializeFramework(folder.path(), frame);
   EXPECT_EQ(ran, (std::vector<std::string>{"text", "error"}));
-  EXPECT_EQ(session.ParseXmlsAndAssignDatas(), -4000);
+  EXPECT_EQ(session.LoadCatalogAndTables(), -4000);
 }
 
 TEST_F(ShellSessionTest, MissingConfigurationStopsTheChainButStartUpGoesOn) {

@@ -12,9 +12,9 @@
 
 namespace kestrion {
 
-class CNAUsr;
+class AdapterNode;
 class DriverBinder;
-class Wrapper;
+class Node;
 
 // One column of the grid.
 struct AddrMapColumn {
@@ -66,26 +66,26 @@ class AddressMapViewModel {
   // 1 rebuilt, 2 nothing to show (no selection, the same node again, or a
   // node that is neither adapter nor module). flag 1 forces a rebuild; an
   // adapter whose image mode changed is rebuilt once even without it.
-  int RefreshView(Wrapper* selected, int flag);
+  int RefreshView(Node* selected, int flag);
   // Forgets the node and empties the grid and both mode texts.
   void Clear();
   // The selected node's label changed: the first row takes it.
   void RenewFirstLabel(const std::string& label);
 
   const AddrMapGrid& Grid() const { return grid_; }
-  const Wrapper* Shown() const { return shown_; }
+  const Node* Shown() const { return shown_; }
 
  private:
-  void Rebuild(Wrapper& node);
+  void Rebuild(Node& node);
 
   DriverBinder& binder_;
   AddrMapGrid grid_;
-  const Wrapper* shown_ = nullptr;
+  const Node* shown_ = nullptr;
 };
 
 // The adapter a selection belongs to and the slot its map asks for: -1 for
 // the adapter itself (the whole station), n for the n-th module in the list.
 // Null for anything else.
-CNAUsr* AddrMapTarget(Wrapper* node, int& slot);
+AdapterNode* AddrMapTarget(Node* node, int& slot);
 
 }  // namespace kestrion

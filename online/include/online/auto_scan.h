@@ -42,10 +42,10 @@ struct ScanSettings {
 };
 // The dialog's start: the defaults, then the project's scan settings where
 // they have the right number of fields.
-ScanSettings ScanSettingsOf(const CProjectUsr& project);
+ScanSettings ScanSettingsOf(const ProjectNode& project);
 // Stores the ranges ("%d,%d") and the setting back; marks the project
 // modified when they changed.
-void StoreScanSettings(CProjectUsr& project, const ScanSettings& settings);
+void StoreScanSettings(ProjectNode& project, const ScanSettings& settings);
 
 // What one scan runs with, or why it cannot run.
 struct ScanPlan {
@@ -123,7 +123,7 @@ class ScanSession {
 
   // Releases the previous scan, then binds and scans the project's bus:
   // OnBtnDoScan's checks, then ScanStart. The rows are filled on success.
-  ScanOutcome Scan(const CProjectUsr& project, const ScanPlan& plan, const std::string& local_address);
+  ScanOutcome Scan(const ProjectNode& project, const ScanPlan& plan, const std::string& local_address);
   const ConfigRecordList* Results() const { return results_; }
   // "OK" is taken only with adapters listed; otherwise the message to show.
   std::optional<std::string> OkRefusal() const;
@@ -142,7 +142,7 @@ class ScanSession {
 // one adapter per record whose definition the catalog has for the project's
 // bus, with its communication settings and its modules. Returns the adapters
 // created. With a binder the settings go through its SetCommProperties.
-std::vector<CNAUsr*> ApplyScanResult(ProjectWorkspace& workspace, CProjectUsr& project, const ConfigRecordList* list,
+std::vector<AdapterNode*> ApplyScanResult(ProjectWorkspace& workspace, ProjectNode& project, const ConfigRecordList* list,
                                      bool overwrite, DriverBinder* binder);
 
 }  // namespace kestrion

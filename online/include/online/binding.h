@@ -73,7 +73,7 @@ int ChannelBitCount(const ChannelDef& channel, bool input);
 
 // The status bytes of drvRead: device status word (low byte first), then the
 // bus status register (low byte first; bit 7 is the field power bit).
-CommStatus ReduceCommStatus(std::span<const uint8_t, DRV_STATUS_BYTES> bytes);
+CommStatus CommStatusFromBytes(std::span<const uint8_t, DRV_STATUS_BYTES> bytes);
 
 // One driver instance. The last owner uninitialises it; a refused uninitialise
 // (the instance still runs) is followed by drvStopComm and a retry, so a
@@ -155,67 +155,67 @@ class DriverBinder : public DriverBindingHooks {
 
   // DriverBindingHooks: a created or opened project is bound with all its
   // adapters, an added adapter on its own.
-  void ProjectOpened(CProjectUsr& project) override;
-  void AdapterAdded(CNAUsr& adapter) override;
+  void ProjectOpened(ProjectNode& project) override;
+  void AdapterAdded(AdapterNode& adapter) override;
 
   // --- Project ---
   // Stores the bus type and loads the shared instance of a multi-drop bus.
-  int SetBusType(CProjectUsr& project, std::string_view bus_type);
+  int SetBusType(ProjectNode& project, std::string_view bus_type);
   // 1 shared instance created, 2 the bus is not multi-drop, 0 failure.
-  int AssignCommTypeLoadMultiDropDriver(CProjectUsr& project);
+  int LoadSharedLineInstance(ProjectNode& project);
   // drvSetChannelProperty on the shared instance; 0 without one.
-  int SetDriverChannel(CProjectUsr& project, std::string_view property);
-  int UnloadMultiDropDriver(CProjectUsr& project);
-  bool HasSharedInstance(const CProjectUsr& project) const;
+  int SetDriverChannel(ProjectNode& project, std::string_view property);
+  int UnloadSharedLineInstance(ProjectNode& project);
+  bool HasSharedInstance(const ProjectNode& project) const;
   // drvStartComm / drvStopComm of the shared instance.
-  int StartMonitoring(CProjectUsr& project);
-  int StopMonitoring(CProjectUsr& project);
+  int StartMonitoring(ProjectNode& project);
+  int StopMonitoring(ProjectNode& project);
   // Binds an opened or created project: the shared instance first, then every
   // adapter with its stored communication settings.
-  void BindProject(CProjectUsr& project);
+  void BindProject(ProjectNode& project);
   // Binds one adapter with its stored settings; it polls at the project's
   // Communication Interval.
-  void BindAdapter(CNAUsr& adapter);
+  void BindAdapter(AdapterNode& adapter);
   // Binds an adapter that has no binding yet (with its line's shared instance
   // when that is missing too); bound adapters, and the instances that may be
   // monitoring, are left as they are.
-  void EnsureBound(CNAUsr& adapter);
+  void EnsureBound(AdapterNode& adapter);
 
   // --- Adapter ---
   // Stores the (trimmed) settings and binds the driver.
-  void SetCommProperties(CNAUsr& adapter, std::string_view ip, std::string_view com_port,
+  void SetCommProperties(AdapterNode& adapter, std::string_view ip, std::string_view com_port,
                          std::string_view serial, std::string_view node_addr);
-  int LoadCommunicateDriver(CNAUsr& adapter);   // 1 bound, 0 not
-  int AssignMultiDropDriver(CNAUsr& adapter);   // 1 attached, 0 failed
-  int UnloadCommunicateDriver(CNAUsr& adapter); // 1 done, 2 nothing bound
-  bool IsBound(const CNAUsr& adapter) const;
-  void SetCommInterval(CNAUsr& adapter, uint16_t interval_ms);
+  int BindOwnInstance(AdapterNode& adapter);   // 1 bound, 0 not
+  int AttachToSharedLine(AdapterNode& adapter);   // 1 attached, 0 failed
+  int UnbindDriver(AdapterNode& adapter); // 1 done, 2 nothing bound
+  bool IsBound(const AdapterNode& adapter) const;
+  void SetCommInterval(AdapterNode& adapter, uint16_t interval_ms);
   // The property that names an adapter's bus address: "IP Address",
   // "Com Port", "Node Address", or "" when it has none.
-  static std::string GetCommKey(const CNAUsr& adapter);
+  static std::string AddressPropertyName(const AdapterNode& adapter);
   // Sends what changed (channel, device, module list). The driver's result,
   // 1 when nothing needed sending, 0 on failure.
-  int SetModuleList(CNAUsr& adapter);
+  int SetModuleList(AdapterNode& adapter);
   // Fills the member list and sizes the adapter's online areas (discarding
   // the bytes held so far).
-  int BuildModuleList(CNAUsr& adapter, ModuleList& list);
-  int StartMonitoring(CNAUsr& adapter, bool multi_drop);
-  int StopMonitoring(CNAUsr& adapter, bool multi_drop);
-  ConfigRecord* GetOnlineConfig(CNAUsr& adapter, bool show);
-  int ClearGettedOnlineConfig(CNAUsr& adapter, ConfigRecord* record);
+  int BuildModuleList(AdapterNode& adapter, ModuleList& list);
+  int StartMonitoring(AdapterNode& adapter, bool multi_drop);
+  int StopMonitoring(AdapterNode& adapter, bool multi_drop);
+  ConfigRecord* GetOnlineConfig(AdapterNode& adapter, bool show);
+  int FreeOnlineConfig(AdapterNode& adapter, ConfigRecord* record);
   // The address of the node's bytes inside its adapter's area buffer, or null
   // (refusal logged when log, shown when show).
-  uint8_t* GetOnlineData(Wrapper& node, bool whole_station, int area, int mode, std::string_view caller,
+  uint8_t* GetOnlineData(Node& node, bool whole_station, int area, int mode, std::string_view caller,
                          bool show, bool log);
-  int WriteOnlineData(Wrapper& node, int area, bool factory, std::string_view caller, bool show);
+  int WriteOnlineData(Node& node, int area, bool factory, std::string_view caller, bool show);
   // Reads the status; 1 when it differs from the last one, else 0.
-  int GetCommStatus(CNAUsr& adapter, CommStatus& status);
-  AddrMapRecord* GetAddresMap(CNAUsr& adapter, int slot, bool log);
+  int ReadCommStatus(AdapterNode& adapter, CommStatus& status);
+  AddrMapRecord* ReadAddressMap(AdapterNode& adapter, int slot, bool log);
   // Opens the driver's "Address Map" window for the slot in the adapter's
   // image modes; the driver's result, or 0 after the -1023 line and message.
-  int ShowAddresMap(CNAUsr& adapter, int slot);
-  int ClearGettedAddresMap(CNAUsr& adapter, AddrMapRecord* record);
-  int SendSpecialCmd(CNAUsr& adapter, int command);
+  int ShowAddressMap(AdapterNode& adapter, int slot);
+  int FreeAddressMap(AdapterNode& adapter, AddrMapRecord* record);
+  int SendSpecialCmd(AdapterNode& adapter, int command);
 
   // The Tools menu's Modbus messenger: the program folder's driver library
   // ("Tidewire"/"dll"), bound for the time its window is open. The driver's
@@ -230,20 +230,20 @@ class DriverBinder : public DriverBindingHooks {
   std::shared_ptr<DriverInstance> CreateInstance(std::shared_ptr<const DriverApi> api);
 
   // The adapter's area buffer (empty when it has none or the adapter is unbound).
-  std::span<const uint8_t> Area(const CNAUsr& adapter, int area) const;
+  std::span<const uint8_t> Area(const AdapterNode& adapter, int area) const;
   // The size of a node's part of an area.
-  static int NodeAreaSize(const Wrapper& node, int area);
-  static AdapterLink* Link(const CNAUsr& adapter);
-  static ProjectLink* Link(const CProjectUsr& project);
+  static int NodeAreaSize(const Node& node, int area);
+  static AdapterLink* Link(const AdapterNode& adapter);
+  static ProjectLink* Link(const ProjectNode& project);
 
  private:
-  AdapterLink& EnsureLink(CNAUsr& adapter);
-  ProjectLink& EnsureLink(CProjectUsr& project);
-  std::string ChannelProperty(const CNAUsr& adapter, const CommDriverInfo& driver, int code) const;
-  std::string DeviceProperty(const CNAUsr& adapter) const;
-  const CommDriverInfo* AdapterDriver(const CNAUsr& adapter) const;
+  AdapterLink& EnsureLink(AdapterNode& adapter);
+  ProjectLink& EnsureLink(ProjectNode& project);
+  std::string ChannelProperty(const AdapterNode& adapter, const CommDriverInfo& driver, int code) const;
+  std::string DeviceProperty(const AdapterNode& adapter) const;
+  const CommDriverInfo* AdapterDriver(const AdapterNode& adapter) const;
   void Report(const std::string& text, bool log, bool show) const;
-  std::string Label(const Wrapper& node) const;
+  std::string Label(const Node& node) const;
 
   ProjectWorkspace& workspace_;
   DriverLoader& loader_;

@@ -8,7 +8,7 @@
 
 namespace kestrion {
 
-class CNAUsr;
+class AdapterNode;
 class DriverBinder;
 
 // value is the item's bytes as hexadecimal text, last byte first (so register
@@ -20,7 +20,7 @@ std::string CommBlockDisplayText(std::string_view key, std::string_view value, s
 
 // The same for an adapter: the slot count comes from its MON_INIT item
 // "T_ExpansionSlotNo" in the online area.
-std::string GetCommBlockDisplayVal(DriverBinder& binder, std::string_view key, std::string_view value,
-                                   CNAUsr& adapter);
+std::string CommBlockDisplayValue(DriverBinder& binder, std::string_view key, std::string_view value,
+                                   AdapterNode& adapter);
 
 }  // namespace kestrion

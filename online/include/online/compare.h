@@ -51,7 +51,7 @@ enum class ValueCompare {
 // node. Bit fields are compared as fields, everything else by its raw bytes;
 // the texts are the values as the node's memory order gives them.
 ValueCompare CompareValue(const ParaDef& item, std::span<const uint8_t> project, std::span<const uint8_t> station,
-                          const Wrapper& node, std::string& project_text, std::string& station_text);
+                          const Node& node, std::string& project_text, std::string& station_text);
 
 class OfflineComparer {
  public:
@@ -61,20 +61,20 @@ class OfflineComparer {
   // "NA". 0 failure (logged), 1 equal, 2 different (entries appended). With
   // parameters the parameter level runs when the configuration is equal.
   // The reads go to the station now; nothing is shown, only logged.
-  int CompareOffline(std::vector<CompareEntry>& list, std::string_view target_kind, CNAUsr* adapter, bool parameters);
+  int CompareOffline(std::vector<CompareEntry>& list, std::string_view target_kind, AdapterNode* adapter, bool parameters);
 
   // Compares the items of one memory: "NA" with memory kind 1 (the
   // changeable monitoring-initial items) or 0 (parameters), "IO" with 0.
   // station is the adapter's whole area for "NA" and the module's own slice
   // for "IO". 0 bad call, 1 equal, 2 different (a head row first, unless the
   // adapter's head row is already present).
-  int CompareAssignResult(std::string_view kind, int memory_kind, Wrapper& node, std::span<const uint8_t> station,
+  int CompareAssignResult(std::string_view kind, int memory_kind, Node& node, std::span<const uint8_t> station,
                           std::vector<CompareEntry>& list, bool head_present);
 
  private:
-  int CompareConfiguration(CNAUsr& adapter, const ConfigRecord& station, std::vector<CompareEntry>& list);
-  int CompareParameters(CNAUsr& adapter, std::vector<CompareEntry>& list);
-  std::string Label(const Wrapper& node) const;
+  int CompareConfiguration(AdapterNode& adapter, const ConfigRecord& station, std::vector<CompareEntry>& list);
+  int CompareParameters(AdapterNode& adapter, std::vector<CompareEntry>& list);
+  std::string Label(const Node& node) const;
 
   DriverBinder& binder_;
 };
@@ -87,6 +87,6 @@ struct CompareRun {
   int result = kCompareFailed;
   std::string message;
 };
-CompareRun DoCompare(OfflineComparer& comparer, CNAUsr& adapter, bool parameters, std::vector<CompareEntry>& list);
+CompareRun DoCompare(OfflineComparer& comparer, AdapterNode& adapter, bool parameters, std::vector<CompareEntry>& list);
 
 }  // namespace kestrion

@@ -3,7 +3,7 @@
 // tree, and which online commands the selection allows.
 //
 // The timers belong to the front-end: it starts and stops them when asked
-// (MonitorHost) and calls OnRefreshTimer / UpdateCommStatusAllPrj when they
+// (MonitorHost) and calls OnRefreshTimer / UpdateCommStatusOfAllProjects when they
 // fire. Tests call the same methods directly.
 #pragma once
 
@@ -20,19 +20,19 @@ namespace kestrion {
 
 // Compares one station with the project at the configuration level: 1 equal,
 // 2 different (entries appended), anything else no communication.
-using StationCompare = std::function<int(CNAUsr& adapter, std::vector<CompareEntry>& differences)>;
+using StationCompare = std::function<int(AdapterNode& adapter, std::vector<CompareEntry>& differences)>;
 
 // The main window's part of monitoring. Every method has a do-nothing default
 // so that tests and the command-line tool override only what they watch.
 class MonitorHost {
  public:
   virtual ~MonitorHost() = default;
-  virtual void StartRefreshTimer(CProjectUsr& /*project*/, int /*period_ms*/) {}
-  virtual void StopRefreshTimer(CProjectUsr& /*project*/) {}
+  virtual void StartRefreshTimer(ProjectNode& /*project*/, int /*period_ms*/) {}
+  virtual void StopRefreshTimer(ProjectNode& /*project*/) {}
   virtual void StartStatusTimer(int /*period_ms*/) {}
   virtual void StopStatusTimer() {}
   // A node's state image changed.
-  virtual void StateImageChanged(Wrapper& /*node*/, StateImage /*image*/) {}
+  virtual void StateImageChanged(Node& /*node*/, StateImage /*image*/) {}
   // The current tab's online-value update (empty name: whatever tab is shown).
   virtual void OnlineRefresh(std::string_view /*view_name*/, int /*flag*/) {}
   virtual void RefreshView(int /*flag*/, std::string_view /*view_name*/) {}
@@ -49,7 +49,7 @@ class MonitorHost {
 // Whether some adapter of the project can communicate, so that monitoring
 // can start (an adapter with a driver whose device is not one of the
 // non-communicating ones).
-bool ProjectCanCommunicate(const CProjectUsr& project);
+bool ProjectCanCommunicate(const ProjectNode& project);
 
 // Adapters that cannot communicate although their bus can (DeviceID texts).
 bool IsNonCommunicatingAdapter(const NADef& def);
@@ -63,27 +63,27 @@ class ProjectMonitor {
   void SetStationCompare(StationCompare compare) { compare_ = std::move(compare); }
 
   // Start Monitoring: 1 started; 0 refused or failed (messages shown).
-  int Start(CProjectUsr& project);
+  int Start(ProjectNode& project);
   // Stop Monitoring: with ask, only after the user confirms. 1 stopped, 0 not.
-  int Stop(CProjectUsr& project, bool ask = true);
+  int Stop(ProjectNode& project, bool ask = true);
   // The project's refresh timer fired; refreshes only when the selected
   // node's project is this one and monitors.
-  void OnRefreshTimer(CProjectUsr& project, const Wrapper* selected);
+  void OnRefreshTimer(ProjectNode& project, const Node* selected);
   // The status timer fired: every monitoring adapter's state and image.
-  void UpdateCommStatusAllPrj();
+  void UpdateCommStatusOfAllProjects();
   // "View Update Time" changed: a monitoring project's timer takes it at once.
-  void UpdateTimeChanged(CProjectUsr& project);
+  void UpdateTimeChanged(ProjectNode& project);
 
-  StateImage ImageOf(const Wrapper& node) const;
+  StateImage ImageOf(const Node& node) const;
   // Adapters of monitoring projects whose device state is 1 (status bar).
   int CommunicatingCount() const;
   int MonitoredAdapterCount() const;
 
  private:
-  bool DuplicateAddresses(const CProjectUsr& project) const;
-  bool OfflineCheckPasses(const CProjectUsr& project);
-  bool StationsMatch(CProjectUsr& project);
-  void SetImage(Wrapper& node, StateImage image);
+  bool DuplicateAddresses(const ProjectNode& project) const;
+  bool OfflineCheckPasses(const ProjectNode& project);
+  bool StationsMatch(ProjectNode& project);
+  void SetImage(Node& node, StateImage image);
 
   DriverBinder& binder_;
   MonitorHost& host_;
@@ -93,9 +93,9 @@ class ProjectMonitor {
 
 // Whether a monitored adapter has lost its station: monitoring and its last
 // device state is 2 (the Image view then shows the "-OFF" pictures).
-bool CommunicationLost(const CNAUsr& adapter);
+bool CommunicationLost(const AdapterNode& adapter);
 
 // The project a node belongs to, or null.
-CProjectUsr* ProjectOf(const Wrapper* node);
+ProjectNode* ProjectOf(const Node* node);
 
 }  // namespace kestrion

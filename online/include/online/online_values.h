@@ -25,10 +25,10 @@ class OnlineAreaSource {
   virtual void BeginRefresh() {}
   // The node's bytes of an area (its own part of the station's), or nullopt
   // when there are none; the reason is logged when log is set.
-  virtual std::optional<std::span<const uint8_t>> Read(Wrapper& node, int area, std::string_view caller,
+  virtual std::optional<std::span<const uint8_t>> Read(Node& node, int area, std::string_view caller,
                                                        bool log) = 0;
-  // The display text of an adapter's status item (GetCommBlockDisplayVal).
-  virtual std::string CommBlockText(std::string_view key, std::string_view value, CNAUsr& adapter) = 0;
+  // The display text of an adapter's status item (CommBlockDisplayValue).
+  virtual std::string CommBlockText(std::string_view key, std::string_view value, AdapterNode& adapter) = 0;
 };
 
 // The driver binding's online areas (GetOnlineData, mode 1: while the
@@ -38,12 +38,12 @@ class BinderAreaSource : public OnlineAreaSource {
   explicit BinderAreaSource(DriverBinder& binder) : binder_(binder) {}
 
   void BeginRefresh() override { fresh_.clear(); }
-  std::optional<std::span<const uint8_t>> Read(Wrapper& node, int area, std::string_view caller, bool log) override;
-  std::string CommBlockText(std::string_view key, std::string_view value, CNAUsr& adapter) override;
+  std::optional<std::span<const uint8_t>> Read(Node& node, int area, std::string_view caller, bool log) override;
+  std::string CommBlockText(std::string_view key, std::string_view value, AdapterNode& adapter) override;
 
  private:
   DriverBinder& binder_;
-  std::set<std::pair<const CNAUsr*, int>> fresh_;   // areas already copied in this refresh
+  std::set<std::pair<const AdapterNode*, int>> fresh_;   // areas already copied in this refresh
 };
 
 }  // namespace kestrion

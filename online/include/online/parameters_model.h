@@ -27,7 +27,7 @@ struct ParameterRow {
   std::vector<std::string> choices;    // value-list names, in list order
   bool choice = false;                 // the cell offers the choices
   bool read_only = true;
-  Wrapper* node = nullptr;
+  Node* node = nullptr;
   const ParaDef* item = nullptr;       // none for the header row
   int parent = -1;
 };
@@ -38,9 +38,9 @@ class ParametersModel {
 
   // 1 rebuilt; 2 nothing selected, the node already shown (flag 0) or a node
   // without a definition (the grid is then empty).
-  int RefreshView(Wrapper* selected, int flag, int view_mode);
+  int RefreshView(Node* selected, int flag, int view_mode);
   // Fills Online Value: 1 done, 2 nothing to read, 0 the module's data missing.
-  int UpdateOnlineVals(int flag, std::vector<int>* changed = nullptr);
+  int UpdateOnlineValues(int flag, std::vector<int>* changed = nullptr);
   void Clear();
   void Relabel(int view_mode);
 
@@ -53,18 +53,18 @@ class ParametersModel {
   const std::vector<ParameterRow>& Rows() const { return rows_; }
   // The row of a catalog item, or -1 (kept here, never in the catalog).
   int RowOf(const ParaDef& item) const;
-  Wrapper* ShownNode() const { return shown_; }
+  Node* ShownNode() const { return shown_; }
 
  private:
-  void InsertItems(Wrapper& node, const std::vector<ParaDef>& items, bool mon_init, int header, bool monitoring,
+  void InsertItems(Node& node, const std::vector<ParaDef>& items, bool mon_init, int header, bool monitoring,
                    const char* func);
-  bool UpdateItems(Wrapper& node, const std::vector<ParaDef>& items, int area, bool mon_init,
+  bool UpdateItems(Node& node, const std::vector<ParaDef>& items, int area, bool mon_init,
                    std::vector<int>* changed);
 
   OnlineAreaSource& source_;
   std::vector<ParameterRow> rows_;
   std::map<const ParaDef*, int> row_of_item_;
-  Wrapper* shown_ = nullptr;
+  Node* shown_ = nullptr;
 };
 
 }  // namespace kestrion

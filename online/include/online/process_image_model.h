@@ -15,21 +15,21 @@
 
 namespace kestrion {
 
-inline constexpr const char* kProcessImgViewName = "ProcessImgView";
-inline constexpr const char* kProcessImgColumns[6] = {"Channel Name", "Type", "Project Value", "Online Value", "Unit",
+inline constexpr const char* kProcessImageViewName = "ProcessImgView";
+inline constexpr const char* kProcessImageColumns[6] = {"Channel Name", "Type", "Project Value", "Online Value", "Unit",
                                                       " "};
-inline constexpr int kProcessImgColumnWidths[6] = {244, 70, 100, 100, 80, 1};
+inline constexpr int kProcessImageColumnWidths[6] = {244, 70, 100, 100, 80, 1};
 enum ProcessImgColumn { kPiName = 0, kPiType = 1, kPiProject = 2, kPiOnline = 3, kPiUnit = 4 };
 // The image of a channel or item row in the shared image list.
 inline constexpr int kItemRowImage = 19;
 
-struct ProcessImgRow {
+struct ProcessImageRow {
   std::string label;
   int image = kItemRowImage;
   std::string type, project, online, unit;
   std::string rule;            // of the Project Value cell; empty: not editable
   bool read_only = true;
-  Wrapper* node = nullptr;
+  Node* node = nullptr;
   const ChannelDef* channel = nullptr;   // none for header and module rows
   bool input = false;
   std::string tag;             // "0" whole channel, element number, "ALL" module row
@@ -47,7 +47,7 @@ struct ProcessImgRow {
 // One channel's online value in engineering units (an element of a bit
 // channel: 0 or 1), read from the source as the tab reads it; nullopt when
 // the station gave none. For a trend that outlives the tab's rows.
-std::optional<double> ReadChannelValue(OnlineAreaSource& source, Wrapper& node, const ChannelDef& channel, bool input,
+std::optional<double> ReadChannelValue(OnlineAreaSource& source, Node& node, const ChannelDef& channel, bool input,
                                        std::string_view tag);
 
 class ProcessImageModel {
@@ -57,11 +57,11 @@ class ProcessImageModel {
   // Rebuilds the rows for the selected node (null: none): 1 rebuilt, 2
   // nothing selected. The same node again with flag 0 and its unit-changed
   // mark set renews the units instead of rebuilding.
-  int RefreshView(Wrapper* selected, int flag, int view_mode, int analog_mode);
+  int RefreshView(Node* selected, int flag, int view_mode, int analog_mode);
   // Fills Online Value (and renews units): 1 done, 2 nothing shown, 0 no
   // online data for the node. flag 1 (a state change) logs nothing and leaves
   // the module rows. The rows whose cells changed are added to changed.
-  int UpdateOnlineVals(int flag, std::vector<int>* changed = nullptr);
+  int UpdateOnlineValues(int flag, std::vector<int>* changed = nullptr);
   // The Unit cells of the analog rows, from the project's selectors.
   void ChangeUnit();
   // Empties the grid and forgets the node.
@@ -76,30 +76,30 @@ class ProcessImageModel {
   // writer (the cell keeps its text), 2 nothing changed.
   int CommitEdit(int row, std::string_view text);
 
-  const std::vector<ProcessImgRow>& Rows() const { return rows_; }
-  Wrapper* ShownNode() const { return shown_; }
+  const std::vector<ProcessImageRow>& Rows() const { return rows_; }
+  Node* ShownNode() const { return shown_; }
   bool OnlineShown() const { return online_shown_; }
   void ClearOnlineShown() { online_shown_ = false; }
 
  private:
   struct Section {
-    Wrapper* node = nullptr;
+    Node* node = nullptr;
     int module_row = -1;           // the module's row under an adapter, else -1
     std::vector<int> channel_rows;
   };
 
-  int AddRow(ProcessImgRow row);
-  int InsertGrid(Wrapper& node, int parent, int module_row);
-  void InsertChannelRows(Wrapper& node, const ChannelDef& channel, bool input, int parent, Section& section);
-  void InsertModuleRow(CIOUsr& module, int header);
+  int AddRow(ProcessImageRow row);
+  int InsertGrid(Node& node, int parent, int module_row);
+  void InsertChannelRows(Node& node, const ChannelDef& channel, bool input, int parent, Section& section);
+  void InsertModuleRow(ModuleNode& module, int header);
   bool UpdateSection(const Section& section, bool log, std::vector<int>* changed);
   void UpdateModuleRow(const Section& section, std::vector<int>* changed);
-  void SetCell(int row, std::string ProcessImgRow::*cell, std::string text, std::vector<int>* changed);
+  void SetCell(int row, std::string ProcessImageRow::*cell, std::string text, std::vector<int>* changed);
 
   OnlineAreaSource& source_;
-  std::vector<ProcessImgRow> rows_;
+  std::vector<ProcessImageRow> rows_;
   std::vector<Section> sections_;
-  Wrapper* shown_ = nullptr;
+  Node* shown_ = nullptr;
   int analog_mode_ = 0;
   bool online_shown_ = false;
 };

@@ -11,7 +11,7 @@
 
 namespace kestrion {
 
-class CNAUsr;
+class AdapterNode;
 class DriverBinder;
 class Prompter;
 
@@ -46,7 +46,7 @@ inline constexpr int kSpecialCommandBusyMs = 30000;
 
 // Sends one command to the adapter and logs the outcome with its tree label:
 // 1 done, 0 failed (also without an adapter).
-int SendSpecialCommand(DriverBinder& binder, CNAUsr* adapter, SpecialCommand command, const std::string& label);
+int SendSpecialCommand(DriverBinder& binder, AdapterNode* adapter, SpecialCommand command, const std::string& label);
 
 // Runs a blocking driver call while a busy indicator shows its title.
 using BlockingCallRunner = std::function<int(std::string_view title, int expected_ms, const std::function<int()>& work)>;
@@ -55,7 +55,7 @@ using BlockingCallRunner = std::function<int(std::string_view title, int expecte
 class SpecialCommandDialogModel {
  public:
   // label: the adapter's tree label in the current view mode.
-  SpecialCommandDialogModel(DriverBinder& binder, Prompter& prompter, CNAUsr& adapter, std::string label,
+  SpecialCommandDialogModel(DriverBinder& binder, Prompter& prompter, AdapterNode& adapter, std::string label,
                             BlockingCallRunner run_busy);
 
   std::string TargetType() const;   // " NA"
@@ -76,7 +76,7 @@ class SpecialCommandDialogModel {
 
   DriverBinder& binder_;
   Prompter& prompter_;
-  CNAUsr& adapter_;
+  AdapterNode& adapter_;
   std::string label_;
   BlockingCallRunner run_busy_;
   bool buttons_enabled_ = true;

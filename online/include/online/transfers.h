@@ -1,7 +1,7 @@
 // Download, upload, reset and copy to project: moving values between the
 // project and a station. The workers (OnlineDownload, OnlineUpload,
-// OnlineCopyToPrj, CopyOnlineValToPrj) do the driver work; the commands
-// (OnOnlineDn, OnOnlineUp, OnOnlineResetPara, OnOnlineCopyToOffline) add the
+// CopyOnlineToProject, CopyOnlineValuesToProject) do the driver work; the commands
+// (OnOnlineDownload, OnOnlineUpload, OnOnlineResetParameters, OnOnlineCopyToOffline) add the
 // checks, the questions and the messages around them. Questions go through
 // the host (target choice) and the binder's prompter (messages, yes/no), so
 // the rules run the same under the window, the command-line tool and tests.
@@ -67,48 +67,48 @@ class OnlineTransfers {
   // Writes parameters (area 0; with factory the catalog's factory images) or
   // outputs (area 4) of the selected node, and with with_modules of every
   // module. Unless the adapter monitors, the station is compared first.
-  int OnlineDownload(int area, CNAUsr& adapter, Wrapper& selected, bool factory, bool with_modules,
+  int OnlineDownload(int area, AdapterNode& adapter, Node& selected, bool factory, bool with_modules,
                      std::vector<CompareEntry>& list);
   // Reads the station's values into the online areas (mask as above); the
   // project is not changed. With compare the configuration is compared first.
-  int OnlineUpload(int mask, CNAUsr& adapter, Wrapper& selected, bool compare, std::vector<CompareEntry>& list,
+  int OnlineUpload(int mask, AdapterNode& adapter, Node& selected, bool compare, std::vector<CompareEntry>& list,
                    std::string_view view_name);
   // Reads the station's parameters (area 0) or outputs (area 4) and copies
   // them into the project's memories; nothing is copied unless every read
   // succeeded. Marks the project modified.
-  int OnlineCopyToPrj(int area, CNAUsr& adapter, Wrapper& selected, bool monitoring, bool with_modules,
+  int CopyOnlineToProject(int area, AdapterNode& adapter, Node& selected, bool monitoring, bool with_modules,
                       std::vector<CompareEntry>& list, std::string_view view_name);
   // After a scan: the whole stations' values into the project. An adapter
   // whose reads do not all succeed keeps its values. The number of adapters
   // copied.
-  int CopyOnlineValToPrj(const std::vector<CNAUsr*>& adapters, bool parameters, bool outputs);
+  int CopyOnlineValuesToProject(const std::vector<AdapterNode*>& adapters, bool parameters, bool outputs);
   const TransferFailure& LastFailure() const { return failure_; }
 
   // --- Commands: the selected node and the main view's current tab ---
   // Each returns the worker's result, or kCommandNotRun.
-  int OnOnlineDn(Wrapper* selected, int tab);
-  int OnOnlineUp(Wrapper* selected, int tab);
-  int OnOnlineResetPara(Wrapper* selected, int tab);
-  int OnOnlineCopyToOffline(Wrapper* selected, int tab);
+  int OnOnlineDownload(Node* selected, int tab);
+  int OnOnlineUpload(Node* selected, int tab);
+  int OnOnlineResetParameters(Node* selected, int tab);
+  int OnOnlineCopyToOffline(Node* selected, int tab);
 
   // Compare with Offline before its dialog opens: the adapter of the
   // selection, bound and valid offline (messages shown), or null.
-  CNAUsr* PrepareCompare(Wrapper* selected);
+  AdapterNode* PrepareCompare(Node* selected);
 
  private:
   enum class Verb { Download, Upload, Reset, Copy };
   struct Plan;
   struct CopyReads;
 
-  bool PreparePlan(Verb verb, Wrapper* selected, int tab, Plan& plan);
+  bool PreparePlan(Verb verb, Node* selected, int tab, Plan& plan);
   bool ChooseModules(Verb verb, Plan& plan);
-  bool ValidOffline(CNAUsr& adapter);
-  int CheckStation(CNAUsr& adapter, std::vector<CompareEntry>& list);
-  int ReadForCopy(int area, CNAUsr& adapter, Wrapper& selected, bool monitoring, bool with_modules, CopyReads& reads);
-  int ApplyCopy(CNAUsr& adapter, Wrapper& selected, bool with_modules, const CopyReads& reads,
+  bool ValidOffline(AdapterNode& adapter);
+  int CheckStation(AdapterNode& adapter, std::vector<CompareEntry>& list);
+  int ReadForCopy(int area, AdapterNode& adapter, Node& selected, bool monitoring, bool with_modules, CopyReads& reads);
+  int ApplyCopy(AdapterNode& adapter, Node& selected, bool with_modules, const CopyReads& reads,
                 std::string_view view_name);
   void ReportOutcome(Verb verb, const Plan& plan, int result, const std::vector<CompareEntry>& list);
-  std::string Label(const Wrapper& node) const;
+  std::string Label(const Node& node) const;
 
   DriverBinder& binder_;
   TransferHost& host_;

@@ -1,5 +1,5 @@
 // Where an online refresh goes: the main view's tabbed sub-views ("ImageView",
-// "ProcessImgView", "ParametersView", "AddrMapView", "CommnetView" on tabs 1
+// "ProcessImgView", "ParametersView", "AddrMapView", "CommentView" on tabs 1
 // to 5; tab 0 is the start page). Only the sub-view on screen is updated, so
 // a monitored project costs one view's work per refresh.
 #pragma once
@@ -12,7 +12,7 @@
 namespace kestrion {
 
 inline constexpr const char* kViewNames[] = {"ImageView", "ProcessImgView", "ParametersView", "AddrMapView",
-                                            "CommnetView"};
+                                            "CommentView"};
 
 class ViewRefreshRouter {
  public:

@@ -12,7 +12,7 @@
 
 namespace kestrion {
 
-class Wrapper;
+class Node;
 
 // The field's text for a stored comment: each "\n\n" and then each "\r\n"
 // becomes one line break.
@@ -27,11 +27,11 @@ class CommentTab {
 
   // Shows the comment of node (null: an empty field). A change the field
   // reports while it is being filled is not an edit.
-  void Refresh(const Wrapper* node);
+  void Refresh(const Node* node);
   // The field's text changed: stored as the comment of selected, the node
   // selected now, and its project is marked modified. True when the comment
   // changed.
-  bool FieldChanged(std::string_view text, Wrapper* selected);
+  bool FieldChanged(std::string_view text, Node* selected);
 
  private:
   std::function<void(const std::string&)> show_;

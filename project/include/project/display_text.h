@@ -19,7 +19,7 @@ inline constexpr const char* kGivenValueTag = "GetListDataIfCan";
 // (the item's default when the read fails, logged). When the item has a
 // value list, the text becomes the name of the matching choice (an unknown
 // value is logged and kept).
-std::string GetParaValForUsr(const Wrapper& node, std::string_view value_text, std::string_view caller_tag,
+std::string ParameterDisplayText(const Node& node, std::string_view value_text, std::string_view caller_tag,
                              const ParaDef& item);
 
 // The analog display selector of the tool bar, in its order.

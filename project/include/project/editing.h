@@ -69,11 +69,11 @@ AdapterCommForm AdapterCommDefaults(const NADef& def, int kind, const AdapterCom
 // Whether Add Network Adapter offers an adapter for a project: one of its
 // bus types is the project's, and it is a real product (the catalog's
 // placeholder for unknown products, product ID 0, stands only for scan results).
-bool AdapterOfferedFor(const NADef& def, const CProjectUsr& project);
+bool AdapterOfferedFor(const NADef& def, const ProjectNode& project);
 
 // The project and the adapter a selected node belongs to; null when none.
-CProjectUsr* ProjectOfNode(const Wrapper* node);
-CNAUsr* AdapterOfNode(const Wrapper* node);
+ProjectNode* ProjectOfNode(const Node* node);
+AdapterNode* AdapterOfNode(const Node* node);
 
 // The catalog's module categories as the Add IO Modules dialog offers them
 // for an adapter: each with its modules of the adapter's family
@@ -95,14 +95,14 @@ enum class DropAction { Ignore, Refuse, AddAdapter, AddModule };
 struct CatalogDrop {
   DropAction action = DropAction::Ignore;
   std::string refusal;              // Refuse: the text shown
-  CProjectUsr* project = nullptr;   // AddAdapter
+  ProjectNode* project = nullptr;   // AddAdapter
   const NADef* adapter_def = nullptr;
-  CNAUsr* adapter = nullptr;        // AddModule
+  AdapterNode* adapter = nullptr;        // AddModule
   const IODef* module_def = nullptr;
   int after = -1;                   // AddModule: index of the module dropped on; -1 the adapter
 };
 CatalogDrop JudgeCatalogDrop(const ProjectWorkspace& workspace, std::string_view kind, std::string_view id,
-                             const Wrapper* target);
+                             const Node* target);
 
 // The Serial Communication Setting dialog's choices and its text form
 // "baud, data bits, parity, stop bits".
@@ -124,7 +124,7 @@ std::string SerialSettingText(const SerialSetting& setting);
 // The channel property of a serial adapter (RS232C, or a multi-drop line):
 // the communication type, then the adapter's COM port and serial setting and
 // the driver's parameters. Empty without a driver.
-std::string MultiDropChannelText(const CNAUsr& adapter);
+std::string MultiDropChannelText(const AdapterNode& adapter);
 
 class ProjectEditor {
  public:
@@ -138,35 +138,35 @@ class ProjectEditor {
   bool Monitoring() const { return workspace_.AnyMonitoring(); }
 
   // --- Add network adapter ---
-  AdapterCommProposal ProposeAdapterComm(const CProjectUsr& project) const;
+  AdapterCommProposal ProposeAdapterComm(const ProjectNode& project) const;
   // Checks the dialog's input in the dialog's order; shows the first failure.
-  bool CheckNewAdapter(const CProjectUsr& project, const NewAdapterInput& input);
+  bool CheckNewAdapter(const ProjectNode& project, const NewAdapterInput& input);
   // Checks, then creates the adapter with the title as name and the
   // communication settings, renumbers the project's adapters and marks the
   // project modified. Null when refused.
-  CNAUsr* AddAdapter(CProjectUsr& project, const NewAdapterInput& input);
+  AdapterNode* AddAdapter(ProjectNode& project, const NewAdapterInput& input);
 
   // --- Structure ---
   // Deletes a project (a modified one asks to be saved first, as Close does),
   // an adapter with its modules, or a module. 1 deleted; 2 the user said No
   // or cancelled; 0 refused or failed.
-  int Delete(Wrapper& node, bool ask = true);
+  int Delete(Node& node, bool ask = true);
   // Moves a module before its predecessor / after its successor. 1 moved, 0 refused.
-  int MoveModule(CIOUsr& module, bool up);
+  int MoveModule(ModuleNode& module, bool up);
   // Renames an adapter or a module (user view only). 1 renamed, 2 unchanged, 0 refused.
-  int Rename(Wrapper& node, std::string_view new_name);
+  int Rename(Node& node, std::string_view new_name);
   // Resets the parameters of an adapter (with_modules: and of all its
   // modules) or of a module to the catalog defaults. 1 done, 0 refused.
-  int ResetToFactory(Wrapper& node, bool with_modules);
+  int ResetToFactory(Node& node, bool with_modules);
 
   // --- Properties (the dialog edits a copy; these apply it on OK) ---
   // 1 applied; 0 the dialog stays open (the reason was shown).
-  int ApplyAdapterProperties(CNAUsr& adapter, const CommSettings& values);
-  int ApplyProjectProperties(CProjectUsr& project, int comm_interval, int update_time);
+  int ApplyAdapterProperties(AdapterNode& adapter, const CommSettings& values);
+  int ApplyProjectProperties(ProjectNode& project, int comm_interval, int update_time);
   // Gives every adapter of the adapter's project its COM port and serial
   // setting and renumbers the project (every station marked changed, so the
   // online layer binds the line again with MultiDropChannelText).
-  bool ChangeCommParasOfAllNA(CNAUsr& adapter);
+  bool ApplySerialSettingsToAllAdapters(AdapterNode& adapter);
 
   ProjectWorkspace& Workspace() { return workspace_; }
   Prompter& GetPrompter() { return prompter_; }
@@ -183,14 +183,14 @@ class ProjectEditor {
 // Destroying it without Apply is Cancel: the adapter stays exactly as it was.
 class ModuleListEditor {
  public:
-  ModuleListEditor(ProjectWorkspace& workspace, CNAUsr& adapter, Prompter& prompter,
+  ModuleListEditor(ProjectWorkspace& workspace, AdapterNode& adapter, Prompter& prompter,
                    const ErrorTable* errors = nullptr);
   ~ModuleListEditor();
   ModuleListEditor(const ModuleListEditor&) = delete;
   ModuleListEditor& operator=(const ModuleListEditor&) = delete;
 
   struct Entry {
-    CIOUsr* node = nullptr;   // an existing module, or one created here
+    ModuleNode* node = nullptr;   // an existing module, or one created here
     bool is_new = false;
     std::string name;
   };
@@ -219,11 +219,11 @@ class ModuleListEditor {
   std::vector<const IODef*> Defs() const;
 
   ProjectWorkspace& workspace_;
-  CNAUsr& adapter_;
+  AdapterNode& adapter_;
   Prompter& prompter_;
   const ErrorTable& errors_;
   std::vector<Entry> entries_;
-  std::vector<std::unique_ptr<CIOUsr>> created_;   // nodes created here, until Apply
+  std::vector<std::unique_ptr<ModuleNode>> created_;   // nodes created here, until Apply
   int max_expansion_ = 0;
   bool changed_ = false;
   bool applied_ = false;

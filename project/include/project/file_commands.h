@@ -59,29 +59,29 @@ class ProjectCommands {
   bool CheckNewProject(const NewProjectInput& input);
   // Creates the project the dialog accepted, modified (nothing is written
   // until Save).
-  CProjectUsr* CreateNewProject(const NewProjectInput& input);
+  ProjectNode* CreateNewProject(const NewProjectInput& input);
 
   // Open: a file choice, then OpenPath. The opened project or null.
-  CProjectUsr* OnFileOpenPrj();
+  ProjectNode* ChooseAndOpenProject();
   // Opens a path (also from the recent-file list); on success the path goes
   // to the recent-file list.
-  CProjectUsr* OpenPath(const std::filesystem::path& path, int* result = nullptr);
+  ProjectNode* OpenPath(const std::filesystem::path& path, int* result = nullptr);
 
   // Save: Save As when the project has no path. 1 saved, 0 not.
-  int OnFileSave(CProjectUsr& project);
+  int OnFileSave(ProjectNode& project);
   // Save As: a file choice. A name typed with the extension (any case) is
   // kept, others get ".KPJ"; any other file of that name, whatever its letter
   // case, is replaced only after the user agrees.
-  int OnFileSaveAs(CProjectUsr& project);
+  int OnFileSaveAs(ProjectNode& project);
   // Writes the project to path; on success takes new_name (when not empty) as
   // the project name, clears the modified flag, keeps path as the project's
   // file and adds it to the recent-file list.
-  int SaveProject(CProjectUsr& project, std::string_view new_name, const std::filesystem::path& path);
+  int SaveProject(ProjectNode& project, std::string_view new_name, const std::filesystem::path& path);
 
   // Close with the save question (Yes / No / Cancel) when asked and
   // modified. 1 closed, 2 the user cancelled. With remove the project leaves
   // the open list.
-  int CloseProject(CProjectUsr& project, bool remove, bool ask);
+  int CloseProject(ProjectNode& project, bool remove, bool ask);
   // Every open project with its save question, in list order; false when the
   // user cancelled one (those closed so far stay closed).
   bool CloseAllProjects();

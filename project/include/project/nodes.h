@@ -50,9 +50,9 @@ int CommTypeCodeFor(const NADef& def, std::string_view comm_type);
 const CommDriverInfo* ProjectCommDriver(std::string_view bus_type,
                                         const std::vector<std::unique_ptr<NADef>>& adapters);
 
-class CProjectUsr;
-class CNAUsr;
-class CIOUsr;
+class ProjectNode;
+class AdapterNode;
+class ModuleNode;
 
 // What the online layer keeps with a project or adapter node (its driver
 // binding). It goes with the node, so a removed adapter leaves the driver too.
@@ -60,11 +60,11 @@ struct OnlineAttachment {
   virtual ~OnlineAttachment() = default;
 };
 
-class Wrapper {
+class Node {
  public:
-  virtual ~Wrapper() = default;
-  Wrapper(const Wrapper&) = delete;
-  Wrapper& operator=(const Wrapper&) = delete;
+  virtual ~Node() = default;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
 
   const std::string& TypeTag() const { return type_tag_; }
   bool IsType(std::string_view tag) const;
@@ -81,14 +81,14 @@ class Wrapper {
   void SetComment(std::string_view comment);   // stored trimmed
   const std::string& Comment() const { return comment_; }
   // The position number; logs a "[Bug]" line when it is 0 or less.
-  int GetPosNo() const;
-  int PosNo() const { return pos_no_; }
-  void SetPosNo(int pos) { pos_no_ = pos; }
+  int CheckedPositionNumber() const;
+  int PositionNumber() const { return position_number_; }
+  void SetPositionNumber(int pos) { position_number_ = pos; }
   // The label in the project window for a tree view mode.
-  virtual std::string GetTreeUniqueName(int view_mode) const;
+  virtual std::string TreeLabel(int view_mode) const;
   // The stored value of item index (decimal text, 0-based) of the definition's
   // value list; "INVALID" on any failure.
-  virtual std::string GetListData(std::string_view list_name, std::string_view index) const;
+  virtual std::string StoredListValue(std::string_view list_name, std::string_view index) const;
   virtual int GetMemoryOrder() const { return 0; }
   virtual int GetInputLength() const { return 0; }
   virtual std::string GetDescription() const = 0;
@@ -99,23 +99,23 @@ class Wrapper {
   // is unknown, the node has no such memory, or its length is 0.
   std::vector<uint8_t>* Memory(std::string_view tag);
   const std::vector<uint8_t>* Memory(std::string_view tag) const;
-  int ParaSize() const { return static_cast<int>(para_.size()); }
+  int ParameterSize() const { return static_cast<int>(para_.size()); }
   int OutputSize() const { return static_cast<int>(output_.size()); }
   int MonInitSize() const { return static_cast<int>(mon_init_.size()); }
 
   // Writes one typed value. 1 stored; 0 rejected (logged, memory unchanged);
   // 2 memory missing or value outside it. form matters only for Float16 in the
   // output memory; conversion is the channel's map for Float16 (null: 12.4).
-  int SetUsrValToPrjMemory(std::string_view value, std::string_view tag, const ValueAddress& address,
+  int WriteValue(std::string_view value, std::string_view tag, const ValueAddress& address,
                            ValueForm form = ValueForm::Normal, const LinearMap* conversion = nullptr);
   // Reads one typed value as text (out emptied first); same result codes.
-  int GetUsrValFromPrjMemory(std::string& out, std::string_view tag, std::string_view caller,
+  int ReadValue(std::string& out, std::string_view tag, std::string_view caller,
                              ValueForm form, const ValueAddress& address,
                              const LinearMap* conversion = nullptr) const;
   // Loads a whole memory from its project-file text: 1 loaded, 0 length
   // mismatch (logged, memory unchanged), 2 nothing done (empty text loads the
   // defaults; project and folder nodes).
-  int GetParaIOSetValFromProject(std::string_view tag, std::string_view hex_text, int catalog_length,
+  int LoadMemoryFromHex(std::string_view tag, std::string_view hex_text, int catalog_length,
                                  std::span<const uint8_t> default_image);
   // The whole memory as text: last byte first, two upper-case digits each;
   // empty for a missing memory.
@@ -132,32 +132,32 @@ class Wrapper {
   int picture_layout[5] = {-1, -1, -1, -1, -1};
 
  protected:
-  explicit Wrapper(std::string type_tag) : type_tag_(std::move(type_tag)) {}
+  explicit Node(std::string type_tag) : type_tag_(std::move(type_tag)) {}
 
   std::string type_tag_;
   std::string name_;
   std::string comment_;
-  int pos_no_ = -1;
+  int position_number_ = -1;
   std::vector<uint8_t> para_;
   std::vector<uint8_t> output_;
   std::vector<uint8_t> mon_init_;
 };
 
 // Reads a typed value out of bytes the caller holds (the station's values).
-int GetUsrValFromOnlineMemory(std::string& out, std::span<const uint8_t> source, std::string_view caller,
+int ReadValueFromBytes(std::string& out, std::span<const uint8_t> source, std::string_view caller,
                               ValueForm form, const ValueAddress& address, int memory_order,
                               const LinearMap* conversion, std::string_view item_key);
 
-class CIOUsr : public Wrapper {
+class ModuleNode : public Node {
  public:
-  CIOUsr() : Wrapper(kTagIO) {}
+  ModuleNode() : Node(kTagIO) {}
 
   std::string GetModelName() const override;
   std::string GetOrderNumber() const override;
   std::string GetInfoText() const override;
   std::string GetHelpLink() const override;
   std::string GetGraphicFile() const override;
-  std::string GetTreeUniqueName(int view_mode) const override;
+  std::string TreeLabel(int view_mode) const override;
   int GetMemoryOrder() const override { return memory_order_; }
   int GetInputLength() const override;
   std::string GetDescription() const override;
@@ -172,28 +172,28 @@ class CIOUsr : public Wrapper {
   // The module's category (its "type" in documents).
   std::string Category() const { return def_ ? def_->category : std::string(); }
 
-  CNAUsr* Adapter() const { return adapter_; }
+  AdapterNode* Adapter() const { return adapter_; }
 
   int further_state[3] = {0, 0, 0};
 
  private:
-  friend class CNAUsr;
+  friend class AdapterNode;
   const IODef* def_ = nullptr;
   int memory_order_ = 0;
   std::vector<uint8_t> factory_para_;
-  CNAUsr* adapter_ = nullptr;
+  AdapterNode* adapter_ = nullptr;
 };
 
-class CNAUsr : public Wrapper {
+class AdapterNode : public Node {
  public:
-  CNAUsr() : Wrapper(kTagNA) {}
+  AdapterNode() : Node(kTagNA) {}
 
   std::string GetModelName() const override;
   std::string GetOrderNumber() const override;
   std::string GetInfoText() const override;
   std::string GetHelpLink() const override;
   std::string GetGraphicFile() const override;
-  std::string GetTreeUniqueName(int view_mode) const override;
+  std::string TreeLabel(int view_mode) const override;
   int GetMemoryOrder() const override { return def_ ? def_->memory_order : 0; }
   int GetInputLength() const override { return def_ ? def_->input_length : 0; }
   std::string GetDescription() const override;
@@ -210,10 +210,10 @@ class CNAUsr : public Wrapper {
                         std::string_view node_addr);
   const std::string& IpAddress() const { return ip_address_; }
   const std::string& ComPort() const { return com_port_; }
-  const std::string& SerialCommSet() const { return serial_comm_set_; }
-  const std::string& NodeAddr() const { return node_addr_; }
-  void AddDiagHistory(std::string_view ref);
-  const std::vector<std::string>& DiagHistory() const { return diag_history_; }
+  const std::string& SerialParameters() const { return serial_parameters_; }
+  const std::string& NodeAddress() const { return node_address_; }
+  void AddDiagnosisReference(std::string_view ref);
+  const std::vector<std::string>& DiagnosisHistory() const { return diagnosis_history_; }
 
   // "IP Address: ..., COM Port: ... . Node Address: ..." and the short form.
   std::string AddressTextLong() const;
@@ -221,39 +221,39 @@ class CNAUsr : public Wrapper {
 
   // Process image modes from the MON_INIT item "InputMode"/"OutputMode";
   // without the item 2 (input) and 1 (output).
-  int16_t GetInputImgMode() const;
-  int16_t GetOutputImgMode() const;
+  int16_t InputImageMode() const;
+  int16_t OutputImageMode() const;
 
   // --- Modules, in slot order ---
-  const std::vector<std::unique_ptr<CIOUsr>>& Modules() const { return modules_; }
-  CIOUsr* AppendModule(std::unique_ptr<CIOUsr> module);
-  CIOUsr* InsertModule(size_t index, std::unique_ptr<CIOUsr> module);
-  std::unique_ptr<CIOUsr> TakeModule(const CIOUsr* module);
+  const std::vector<std::unique_ptr<ModuleNode>>& Modules() const { return modules_; }
+  ModuleNode* AppendModule(std::unique_ptr<ModuleNode> module);
+  ModuleNode* InsertModule(size_t index, std::unique_ptr<ModuleNode> module);
+  std::unique_ptr<ModuleNode> TakeModule(const ModuleNode* module);
   // The module at a 1-based slot number, or null.
-  CIOUsr* GetIOUsrObjByPos(int slot_no) const;
+  ModuleNode* ModuleAtSlot(int slot_no) const;
 
-  CProjectUsr* Project() const { return project_; }
+  ProjectNode* Project() const { return project_; }
 
   uint16_t comm_interval = 500;
-  int img_mode_changed = 0;
+  int image_mode_changed = 0;
   int comm_changed = 0;
-  int node_addr_changed = 0;
+  int node_address_changed = 0;
   int config_changed = 0;
 
  private:
-  friend class CProjectUsr;
-  int16_t ImgMode(const char* id, int16_t fallback, const char* func) const;
+  friend class ProjectNode;
+  int16_t ImageModeItem(const char* id, int16_t fallback, const char* func) const;
 
   const NADef* def_ = nullptr;
-  std::string ip_address_, com_port_, serial_comm_set_, node_addr_;
-  std::vector<std::string> diag_history_;
-  std::vector<std::unique_ptr<CIOUsr>> modules_;
-  CProjectUsr* project_ = nullptr;
+  std::string ip_address_, com_port_, serial_parameters_, node_address_;
+  std::vector<std::string> diagnosis_history_;
+  std::vector<std::unique_ptr<ModuleNode>> modules_;
+  ProjectNode* project_ = nullptr;
 };
 
-class CProjectUsr : public Wrapper {
+class ProjectNode : public Node {
  public:
-  CProjectUsr(std::string name, std::filesystem::path file_path, int number);
+  ProjectNode(std::string name, std::filesystem::path file_path, int number);
 
   std::string GetModelName() const override { return project_name_; }
   std::string GetInfoText() const override;
@@ -274,17 +274,17 @@ class CProjectUsr : public Wrapper {
   int Number() const { return number_; }
 
   // --- Adapters, in tree order ---
-  const std::vector<std::unique_ptr<CNAUsr>>& Adapters() const { return adapters_; }
-  CNAUsr* AppendAdapter(std::unique_ptr<CNAUsr> adapter);
+  const std::vector<std::unique_ptr<AdapterNode>>& Adapters() const { return adapters_; }
+  AdapterNode* AppendAdapter(std::unique_ptr<AdapterNode> adapter);
   // Takes the adapter out of the list; the caller keeps or drops it.
-  std::unique_ptr<CNAUsr> TakeAdapter(const CNAUsr* adapter);
+  std::unique_ptr<AdapterNode> TakeAdapter(const AdapterNode* adapter);
   void DeleteAllNodes() { adapters_.clear(); }
 
   int mon_update_time = 500;
   uint16_t comm_interval = 500;
   int comm_interval_changed = 0;
   int update_time_changed = 0;
-  std::string scan_serial_comm_set = "9600, 8, NOPARITY, 1";
+  std::string scan_serial_parameters = "9600, 8, NOPARITY, 1";
   std::string com_port_range = "1,1";
   std::string node_addr_range = "1,32";
   int driver_state[9] = {};
@@ -296,7 +296,7 @@ class CProjectUsr : public Wrapper {
   std::string bus_type_;
   int number_ = 0;
   int comm_type_ = kCommNone;
-  std::vector<std::unique_ptr<CNAUsr>> adapters_;
+  std::vector<std::unique_ptr<AdapterNode>> adapters_;
 };
 
 }  // namespace kestrion

@@ -9,7 +9,7 @@
 
 namespace kestrion {
 
-class CProjectUsr;
+class ProjectNode;
 class ProjectWorkspace;
 class Prompter;
 
@@ -17,11 +17,11 @@ class Prompter;
 std::string ProjectAppVersion();
 
 // The whole file as UTF-8 text.
-std::string ProjectFileText(const CProjectUsr& project, std::string_view app_version);
+std::string ProjectFileText(const ProjectNode& project, std::string_view app_version);
 
 // Writes the project to path through a temporary file beside it; a failure
 // leaves any previous file untouched. 1 written; 0 failed (logged and shown).
-int WriteProjectFile(const CProjectUsr& project, const std::filesystem::path& path, std::string_view app_version,
+int WriteProjectFile(const ProjectNode& project, const std::filesystem::path& path, std::string_view app_version,
                      Prompter& prompter);
 
 // A part of the file that Open left out, or whose value it replaced by the
@@ -33,7 +33,7 @@ struct SkippedPart {
 };
 
 struct OpenReport {
-  CProjectUsr* project = nullptr;   // the project created, also after a partial read
+  ProjectNode* project = nullptr;   // the project created, also after a partial read
   int skipped_nodes = 0;            // Node elements left out with their subtrees
   std::vector<SkippedPart> not_read;   // every part left out or defaulted, in file order
 };

@@ -56,7 +56,7 @@ struct PropertyRow {
 // The rows of a node in display order. Rows of a monitored project or
 // adapter that must not change while monitoring are read-only. The bus type
 // shows its name from the text table (the file keeps the ID).
-std::vector<PropertyRow> PropertyRows(const Wrapper& node, const TextTable& texts);
+std::vector<PropertyRow> PropertyRows(const Node& node, const TextTable& texts);
 
 // Checks a value entered in a row against the row's rule: empty when it is
 // acceptable, else the refusal naming the row and its rule

@@ -77,13 +77,13 @@ std::vector<StationFinding> CheckStation(const NADef& adapter, std::span<const I
 
 // Adapter check: 1 valid; 0 errors found, appended to groups as one group
 // headed by the adapter's label (view_mode selects the labels).
-int CheckAdapterConfig(const CNAUsr& adapter, int view_mode, const ErrorTable& errors,
+int CheckAdapterConfig(const AdapterNode& adapter, int view_mode, const ErrorTable& errors,
                        std::vector<ValidationGroup>& groups);
 
 // Project check: every adapter, then (for projects with an online channel)
 // the communication settings. 1 valid, 0 errors. result_text gets
 // " No Error!" or " Some errors exist.". Project-level findings come first.
-int CheckProjectConfig(const CProjectUsr& project, int view_mode, const ErrorTable& errors,
+int CheckProjectConfig(const ProjectNode& project, int view_mode, const ErrorTable& errors,
                        std::vector<ValidationGroup>& groups, std::string* result_text = nullptr);
 
 // Communication settings of an adapter as entered.
@@ -93,11 +93,11 @@ struct CommSettings {
   std::string node_addr;
   std::string serial_comm_set;
 };
-CommSettings CommSettingsOf(const CNAUsr& adapter);
+CommSettings CommSettingsOf(const AdapterNode& adapter);
 
 // The communication kind of an adapter in its project (0..4 online, 5 or 6
 // none): the project's kind, or 6 when the adapter has no driver for it.
-int AdapterCommKind(const CNAUsr& adapter);
+int AdapterCommKind(const AdapterNode& adapter);
 
 // The adapter's communication key in normalised form: IPv4 addresses as their
 // number, COM ports and node addresses as integers, otherwise the trimmed
@@ -115,7 +115,7 @@ std::string NormaliseComPort(std::string_view text);
 // is the one skipped in the comparison. Returns 1 valid, 0 internal failure,
 // or the code of the first rule broken (-107 .. -110); with show, the error's
 // text is shown.
-int IsValidNaPropInPrj(const CProjectUsr* project, const CNAUsr* adapter, int comm_kind,
+int CheckAdapterAddressFree(const ProjectNode* project, const AdapterNode* adapter, int comm_kind,
                        const CommSettings& settings, const ErrorTable& errors, Prompter* show);
 
 // What the Check Validation commands report: on a valid target the message
@@ -131,9 +131,9 @@ struct ValidationReport {
 // not_read: the parts of the file that Open left out or defaulted. A check of
 // what was read cannot vouch for them, so each is a finding of its own
 // (headed "Project: %s", first) and the target is not valid.
-ValidationReport CheckValidationProject(const CProjectUsr& project, int view_mode, const ErrorTable& errors,
+ValidationReport ValidateProject(const ProjectNode& project, int view_mode, const ErrorTable& errors,
                                         std::span<const SkippedPart> not_read = {});
-ValidationReport CheckValidationAdapter(const CNAUsr& adapter, int view_mode, const ErrorTable& errors,
+ValidationReport ValidateAdapter(const AdapterNode& adapter, int view_mode, const ErrorTable& errors,
                                         std::span<const SkippedPart> not_read = {});
 
 // --- Edit checks ---
@@ -153,11 +153,11 @@ PowerCheckResult CheckPowerOrder(const NADef& adapter, std::span<const IODef* co
 // "ADD" (add_def inserted after the selected one, appended when the list is
 // empty), "REMOVE", "UP" or "DOWN". Shows the refusal; true when the edit may
 // go ahead.
-bool CheckFieldPowerValidDialog(const NADef& adapter, std::span<const IODef* const> modules, int selected,
+bool CheckFieldPowerInDialog(const NADef& adapter, std::span<const IODef* const> modules, int selected,
                                 std::string_view operation, const IODef* add_def, const ErrorTable& errors,
                                 Prompter* show);
 // The main window's check on a module of a station: "REMOVE", "UP" or "DOWN".
-bool CheckFieldPowerValidMain(const CIOUsr& module, std::string_view operation, const ErrorTable& errors,
+bool CheckFieldPowerOfModule(const ModuleNode& module, std::string_view operation, const ErrorTable& errors,
                               Prompter* show);
 
 // The text an edit refusal shows for a failed power check.

@@ -20,14 +20,14 @@ inline constexpr const char* kTagWholeOutput = "ALL";
 // with a value list, value is the index of the entry picked; otherwise the
 // text itself. 1 stored (project marked modified; a conversion selector sets
 // the node's view_refresh mark, InputMode/OutputMode the adapter's
-// img_mode_changed); 0 refused (logged, memory unchanged).
-int ChagnedValueByUsr(Wrapper& node, const ParaDef& item, std::string_view value);
+// image_mode_changed); 0 refused (logged, memory unchanged).
+int StoreEditedValue(Node& node, const ParaDef& item, std::string_view value);
 
 // An output edited in the Process Image grid: tag "0" a whole channel at its
 // own address, an element number one bit of a "DI"/"DO" channel, "ALL" (no
 // channel) the whole output image as hex. form is the display form the text
 // was entered in. Same results.
-int ChagnedValueByUsr(Wrapper& node, const ChannelDef* channel, std::string_view tag, std::string_view value,
+int StoreEditedValue(Node& node, const ChannelDef* channel, std::string_view tag, std::string_view value,
                       ValueForm form);
 
 }  // namespace kestrion

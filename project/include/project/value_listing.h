@@ -14,7 +14,7 @@ namespace kestrion {
 struct NodeValue {
   std::string memory;   // "MON_INIT", "PARA" or "OUTPUT"
   std::string name;     // the item's or channel's name
-  int result = 0;       // of GetUsrValFromPrjMemory: 1 read, otherwise unreadable (logged)
+  int result = 0;       // of ReadValue: 1 read, otherwise unreadable (logged)
   std::string text;     // normal form; empty when unreadable
   std::string hex;      // raw hex form
   std::string choice;   // the value list entry's name for the text, if any
@@ -23,6 +23,6 @@ struct NodeValue {
 // The adapter's MON_INIT items, then the parameters, then the output
 // channels, in catalog order. caller names the reader in log lines. Nothing
 // for nodes without a definition.
-std::vector<NodeValue> ReadNodeValues(const Wrapper& node, std::string_view caller);
+std::vector<NodeValue> ReadNodeValues(const Node& node, std::string_view caller);
 
 }  // namespace kestrion

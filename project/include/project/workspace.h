@@ -25,9 +25,9 @@ class DriverBindingHooks {
  public:
   virtual ~DriverBindingHooks() = default;
   // Called once the project and every adapter read with it are in place.
-  virtual void ProjectOpened(CProjectUsr& project) = 0;
+  virtual void ProjectOpened(ProjectNode& project) = 0;
   // Called once the adapter has its definition and communication settings.
-  virtual void AdapterAdded(CNAUsr& adapter) = 0;
+  virtual void AdapterAdded(AdapterNode& adapter) = 0;
 };
 
 class ProjectWorkspace {
@@ -41,46 +41,46 @@ class ProjectWorkspace {
   int ViewMode() const { return view_mode_; }
   void SetViewMode(int mode);
 
-  const std::vector<std::unique_ptr<CProjectUsr>>& Projects() const { return projects_; }
+  const std::vector<std::unique_ptr<ProjectNode>>& Projects() const { return projects_; }
 
   // A new project "<folder>/<name>.KPJ" with the next project number,
   // appended to the open projects.
-  CProjectUsr* CreateProject(std::string_view name, const std::filesystem::path& folder, std::string_view bus_type);
+  ProjectNode* CreateProject(std::string_view name, const std::filesystem::path& folder, std::string_view bus_type);
 
   // A new adapter with the definition of id, appended to the project. On an
   // unknown id logs -1010 and, when show is given, shows the message; null.
-  CNAUsr* CreateNA(CProjectUsr& project, std::string_view na_id, std::string_view user_name,
+  AdapterNode* CreateAdapter(ProjectNode& project, std::string_view na_id, std::string_view user_name,
                    Prompter* show = nullptr);
   // A new module with the definition of io_id, bound with the adapter's memory
   // order and inserted at the 0-based index (appended when past the end).
   // Null (logged) for an unknown id or without an adapter.
-  CIOUsr* CreateIO(CNAUsr* adapter, std::string_view user_name, std::string_view io_id, size_t index = SIZE_MAX);
+  ModuleNode* CreateModule(AdapterNode* adapter, std::string_view user_name, std::string_view io_id, size_t index = SIZE_MAX);
 
   // Renumbers the adapter's modules 1..n; with mark_changed the adapter's
   // configuration is marked changed (the station must be configured again).
-  void RenumberAdapter(CNAUsr& adapter, bool mark_changed);
+  void RenumberAdapter(AdapterNode& adapter, bool mark_changed);
   // Numbers the adapters 1..n and renumbers the modules of each.
-  void RenumberProject(CProjectUsr& project, bool mark_changed);
+  void RenumberProject(ProjectNode& project, bool mark_changed);
   // Numbers the adapters 1..n only.
-  static void ReCalNAPosNo(CProjectUsr& project);
+  static void RenumberAdapterPositions(ProjectNode& project);
 
   // An open project whose file is path (compared as canonical paths), or null.
-  CProjectUsr* FindByPath(const std::filesystem::path& path) const;
+  ProjectNode* FindByPath(const std::filesystem::path& path) const;
   // An open project with the name (any case), or null.
-  CProjectUsr* FindByName(std::string_view name) const;
+  ProjectNode* FindByName(std::string_view name) const;
   // The index of the project in the open list, or -1.
-  int IndexOf(const CProjectUsr* project) const;
+  int IndexOf(const ProjectNode* project) const;
   // Takes a project out of the open list.
-  std::unique_ptr<CProjectUsr> TakeProject(const CProjectUsr* project);
+  std::unique_ptr<ProjectNode> TakeProject(const ProjectNode* project);
 
   bool AnyMonitoring() const;
 
   // Who binds new projects and adapters (null: nobody, as in offline tools).
   void SetBindingHooks(DriverBindingHooks* hooks) { binding_hooks_ = hooks; }
-  void ProjectOpened(CProjectUsr& project) const {
+  void ProjectOpened(ProjectNode& project) const {
     if (binding_hooks_) binding_hooks_->ProjectOpened(project);
   }
-  void AdapterAdded(CNAUsr& adapter) const {
+  void AdapterAdded(AdapterNode& adapter) const {
     if (binding_hooks_) binding_hooks_->AdapterAdded(adapter);
   }
 
@@ -91,7 +91,7 @@ class ProjectWorkspace {
   int NextProjectNumber();
 
   const Catalog& catalog_;
-  std::vector<std::unique_ptr<CProjectUsr>> projects_;
+  std::vector<std::unique_ptr<ProjectNode>> projects_;
   int counter_ = 0;
   int view_mode_ = kViewUser;
   DriverBindingHooks* binding_hooks_ = nullptr;

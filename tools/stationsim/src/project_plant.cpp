@@ -17,8 +17,8 @@ namespace {
 
 constexpr uint16_t kModbusTcpPort = 502;
 
-std::string AdapterText(const kestrion::CNAUsr& na) {
-  return StrFormat("adapter %d \"%s\"", na.PosNo(), na.GetName().c_str());
+std::string AdapterText(const kestrion::AdapterNode& na) {
+  return StrFormat("adapter %d \"%s\"", na.PositionNumber(), na.GetName().c_str());
 }
 
 // The port the catalog gives the adapter's driver: the first field of its
@@ -31,7 +31,7 @@ uint16_t CatalogPort(const kestrion::NADef& def, int comm_type) {
   return port && *port >= 1 && *port <= 65535 ? static_cast<uint16_t>(*port) : kModbusTcpPort;
 }
 
-std::optional<std::string> PlaceOnNetwork(const kestrion::CNAUsr& na, int comm_type, PlantStation& station) {
+std::optional<std::string> PlaceOnNetwork(const kestrion::AdapterNode& na, int comm_type, PlantStation& station) {
   const std::optional<kestrion::HostPort> endpoint = kestrion::SplitHostPort(na.IpAddress());
   if (!endpoint || endpoint->host.empty()) {
     return StrFormat("%s has no usable IP address ('%s'); give it one in the project, e.g. 127.0.0.11:1502",
@@ -42,17 +42,17 @@ std::optional<std::string> PlaceOnNetwork(const kestrion::CNAUsr& na, int comm_t
   return std::nullopt;
 }
 
-std::optional<std::string> PlaceOnLine(const kestrion::CNAUsr& na, PlantStation& station) {
+std::optional<std::string> PlaceOnLine(const kestrion::AdapterNode& na, PlantStation& station) {
   const std::optional<int64_t> com = kestrion::ParseInt(kestrion::Trim(na.ComPort()));
   if (!com || *com < 1 || *com > 255) {
     return StrFormat("%s has no usable COM port ('%s')", AdapterText(na).c_str(), na.ComPort().c_str());
   }
   // A point-to-point adapter without a node address answers as node 1.
-  const std::string node_text(kestrion::Trim(na.NodeAddr()));
+  const std::string node_text(kestrion::Trim(na.NodeAddress()));
   const std::optional<int64_t> node = node_text.empty() ? std::optional<int64_t>(1) : kestrion::ParseInt(node_text);
   if (!node || *node < 1 || *node > 247) {
     return StrFormat("%s has no usable node address ('%s'; 1 to 247)", AdapterText(na).c_str(),
-                     na.NodeAddr().c_str());
+                     na.NodeAddress().c_str());
   }
   station.com_port = static_cast<int>(*com);
   station.node = static_cast<uint8_t>(*node);
@@ -85,7 +85,7 @@ std::optional<std::string> FindSharedPlace(const Plant& plant, int comm_type) {
 
 }  // namespace
 
-std::optional<Plant> PlantFromProject(const kestrion::CProjectUsr& project, std::string* error) {
+std::optional<Plant> PlantFromProject(const kestrion::ProjectNode& project, std::string* error) {
   auto fail = [&](std::string text) -> std::optional<Plant> {
     if (error) *error = std::move(text);
     return std::nullopt;
@@ -107,17 +107,17 @@ std::optional<Plant> PlantFromProject(const kestrion::CProjectUsr& project, std:
   for (const auto& na : project.Adapters()) {
     if (na->Def() == nullptr) return fail(AdapterText(*na) + " has no catalog definition");
     PlantStation station;
-    station.adapter_no = na->PosNo();
+    station.adapter_no = na->PositionNumber();
     station.name = na->GetName();
     station.config = AdapterPart(*na->Def());
     for (const auto& io : na->Modules()) {
       if (io->Def() == nullptr) return fail(StrFormat("%s: module %d has no catalog definition",
-                                                      AdapterText(*na).c_str(), io->PosNo()));
+                                                      AdapterText(*na).c_str(), io->PositionNumber()));
       station.config.modules.push_back(ModuleFromDefinition(*io->Def()));
     }
     // The driver is told the project's image modes; the station keeps the same.
-    station.config.input_mode = na->GetInputImgMode();
-    station.config.output_mode = na->GetOutputImgMode();
+    station.config.input_mode = na->InputImageMode();
+    station.config.output_mode = na->OutputImageMode();
     std::optional<std::string> placed = plant.link == PlantLink::Tcp ? PlaceOnNetwork(*na, comm_type, station)
                                                                      : PlaceOnLine(*na, station);
     if (placed) return fail(*placed);

@@ -20,8 +20,8 @@
 namespace stationsim::test {
 namespace {
 
-using kestrion::CNAUsr;
-using kestrion::CProjectUsr;
+using kestrion::AdapterNode;
+using kestrion::ProjectNode;
 
 // One adapter of a project being built: model, address settings, modules.
 struct AdapterRow {
@@ -50,14 +50,14 @@ class ProjectPlantTest : public ::testing::Test {
     workspace_ = std::make_unique<kestrion::ProjectWorkspace>(*catalog_);
   }
 
-  CProjectUsr& Project(const char* bus_type, const std::vector<AdapterRow>& rows) {
-    CProjectUsr* project = workspace_->CreateProject("Plant", folder_.path(), bus_type);
+  ProjectNode& Project(const char* bus_type, const std::vector<AdapterRow>& rows) {
+    ProjectNode* project = workspace_->CreateProject("Plant", folder_.path(), bus_type);
     for (const AdapterRow& row : rows) {
-      CNAUsr* na = workspace_->CreateNA(*project, std::string("NA_") + row.model, row.model);
+      AdapterNode* na = workspace_->CreateAdapter(*project, std::string("NA_") + row.model, row.model);
       EXPECT_NE(na, nullptr) << row.model;
       if (na == nullptr) continue;
       na->SetCommunication(row.ip, row.com, "9600, 8, NOPARITY, 1", row.node);
-      for (const char* io : row.modules) EXPECT_NE(workspace_->CreateIO(na, io, std::string("IO_") + io), nullptr);
+      for (const char* io : row.modules) EXPECT_NE(workspace_->CreateModule(na, io, std::string("IO_") + io), nullptr);
     }
     workspace_->RenumberProject(*project, false);
     return *project;
@@ -75,14 +75,14 @@ std::vector<uint16_t> ProductCodes(const StationConfig& config) {
 }
 
 TEST_F(ProjectPlantTest, NetworkAdaptersListenWhereTheProjectSays) {
-  CProjectUsr& project =
+  ProjectNode& project =
       Project("IDB_ModbusTCP", {Net("127.0.0.11:1502", {"ZX-1204", "ZX-5311", "ZX-3204"}), Net(" 127.0.0.12 "),
                                 Net("localhost:15020", {"ZX-2204"})});
   // The project runs the first adapter with the plain input image.
-  CNAUsr& first = *project.Adapters()[0];
+  AdapterNode& first = *project.Adapters()[0];
   for (const kestrion::ParaDef& item : first.Def()->blocks[0].items) {
     if (item.type == "InputMode") {
-      ASSERT_EQ(first.SetUsrValToPrjMemory("0", "MON_INIT", kestrion::AddressOf(item)), 1);
+      ASSERT_EQ(first.WriteValue("0", "MON_INIT", kestrion::AddressOf(item)), 1);
     }
   }
   std::string error;
@@ -116,7 +116,7 @@ TEST_F(ProjectPlantTest, NetworkAdaptersListenWhereTheProjectSays) {
 }
 
 TEST_F(ProjectPlantTest, SerialAdaptersSitAtTheirNodeOnTheirComPort) {
-  CProjectUsr& project = Project("IDB_Modbus485", {Line("3", "1", {"ZX-1204"}), Line("3", "7", {"ZX-3204"}), Line("4", "1")});
+  ProjectNode& project = Project("IDB_Modbus485", {Line("3", "1", {"ZX-1204"}), Line("3", "7", {"ZX-3204"}), Line("4", "1")});
   std::string error;
   std::optional<Plant> plant = PlantFromProject(project, &error);
   ASSERT_TRUE(plant) << error;
@@ -161,7 +161,7 @@ TEST_F(ProjectPlantTest, AdaptersThatCannotBePlacedAreRefused) {
 }
 
 TEST_F(ProjectPlantTest, ReadFromTheProjectFile) {
-  CProjectUsr& project =
+  ProjectNode& project =
       Project("IDB_ModbusTCP", {Net("127.0.0.21:1502", {"ZX-1204", "ZX-2204", "ZX-5211"})});
   const std::filesystem::path file = folder_.path() / "Plant.kpj";
   kestrion::ScriptedPrompter prompter;
@@ -187,7 +187,7 @@ TEST_F(ProjectPlantTest, ReadFromTheProjectFile) {
 // Each COM port of a plant gets its own line; a client on the printed
 // pseudo-terminal reaches the station at its node.
 TEST_F(ProjectPlantTest, ServedLinesFollowTheComMapping) {
-  CProjectUsr& project = Project("IDB_Modbus485", {Line("3", "1", {"ZX-1204"}), Line("3", "7", {"ZX-3204"}), Line("4", "1")});
+  ProjectNode& project = Project("IDB_Modbus485", {Line("3", "1", {"ZX-1204"}), Line("3", "7", {"ZX-3204"}), Line("4", "1")});
   std::string error;
   std::optional<Plant> plant = PlantFromProject(project, &error);
   ASSERT_TRUE(plant) << error;

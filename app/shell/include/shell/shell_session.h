@@ -63,7 +63,7 @@ class ShellSession {
 
   // Reads Kestrion.xml and then the registered readers; the first result that
   // is not 1 stops the chain and is returned.
-  int ParseXmlsAndAssignDatas();
+  int LoadCatalogAndTables();
 
   // The close request. Returns true when the program may end.
   bool RequestClose(CloseHost& host, TimePoint now);

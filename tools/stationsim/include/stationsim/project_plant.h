@@ -22,7 +22,7 @@
 #include "stationsim/tcp_server.h"
 
 namespace kestrion {
-class CProjectUsr;
+class ProjectNode;
 }
 
 namespace stationsim {
@@ -54,7 +54,7 @@ struct Plant {
 // the adapter's driver), serial stations from "Com Port" and "Node Address".
 // nullopt with an error text when an adapter cannot be placed (no address, two
 // adapters on one address or node, a bus without online functions).
-std::optional<Plant> PlantFromProject(const kestrion::CProjectUsr& project, std::string* error);
+std::optional<Plant> PlantFromProject(const kestrion::ProjectNode& project, std::string* error);
 
 // Reads a project file with the catalog and maps it. Parts of the file that
 // could not be read are listed in *warnings (the rest is served).

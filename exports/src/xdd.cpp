@@ -1,4 +1,4 @@
-#include "docs/xdd.h"
+#include "exports/xdd.h"
 
 #include <cctype>
 #include <utility>
@@ -370,7 +370,7 @@ struct ModuleParts {
   std::vector<Element> data_types, parameters, objects;
 };
 
-ModuleParts BuildModuleParts(const CNAUsr& adapter) {
+ModuleParts BuildModuleParts(const AdapterNode& adapter) {
   ModuleParts parts;
   int n = 0;
   int position = 0;
@@ -450,17 +450,17 @@ Element CommunicationProfile(ModuleParts& parts) {
 
 }  // namespace
 
-bool XddCommandEnabled(const Wrapper* selection) {
-  const auto* project = dynamic_cast<const CProjectUsr*>(selection);
+bool XddCommandEnabled(const Node* selection) {
+  const auto* project = dynamic_cast<const ProjectNode*>(selection);
   if (project == nullptr || project->Adapters().size() != 1) return false;
-  const CNAUsr& adapter = *project->Adapters()[0];
+  const AdapterNode& adapter = *project->Adapters()[0];
   return adapter.GetName() == kPowerlinkAdapterModel && adapter.Def() != nullptr &&
          adapter.GetModelName() == kPowerlinkAdapterModel;
 }
 
-std::optional<std::string> GenerateXddText(const CProjectUsr& project, Prompter& prompter) {
+std::optional<std::string> GenerateXddText(const ProjectNode& project, Prompter& prompter) {
   if (project.Adapters().empty()) return std::nullopt;
-  const CNAUsr& adapter = *project.Adapters()[0];
+  const AdapterNode& adapter = *project.Adapters()[0];
   for (const auto& module : adapter.Modules()) {
     const std::string id = module->Def() ? module->Def()->id : std::string();
     if (IsXmlIdName(id)) continue;
@@ -482,7 +482,7 @@ std::optional<std::string> GenerateXddText(const CProjectUsr& project, Prompter&
   return text;
 }
 
-int WriteXddFile(const CProjectUsr& project, const std::filesystem::path& file, Prompter& prompter) {
+int WriteXddFile(const ProjectNode& project, const std::filesystem::path& file, Prompter& prompter) {
   const std::optional<std::string> text = GenerateXddText(project, prompter);
   if (!text) return 0;
   const FileWriteResult written = WriteFileAtomically(file, *text);
@@ -494,7 +494,7 @@ int WriteXddFile(const CProjectUsr& project, const std::filesystem::path& file, 
   return 1;
 }
 
-int GenerateXddFile(const CProjectUsr& project, Prompter& prompter, const std::filesystem::path& start_folder) {
+int GenerateXddFile(const ProjectNode& project, Prompter& prompter, const std::filesystem::path& start_folder) {
   const std::optional<std::string> chosen = prompter.ChooseSaveFile(start_folder.string(), {kFilterText, "xdd"});
   if (!chosen) return 2;
   return WriteXddFile(project, *chosen, prompter);

@@ -8,7 +8,7 @@
 
 #include "core/text.h"
 #include "core/xml_reader.h"
-#include "docs/xdd.h"
+#include "exports/xdd.h"
 #include "docs_fixture.h"
 #include "testing/test_support.h"
 
@@ -51,7 +51,7 @@ test::DocsProject PowerlinkStation(const std::vector<std::string>& modules) {
   return doc;
 }
 
-std::string Generated(const CProjectUsr& project) {
+std::string Generated(const ProjectNode& project) {
   ScriptedPrompter prompter;
   std::optional<std::string> text = GenerateXddText(project, prompter);
   EXPECT_TRUE(text.has_value());
@@ -175,7 +175,7 @@ TEST(Xdd, TheFileIsWrittenOnlyWhenEveryModuleIdCanNameAnObject) {
 
   IODef bad;
   bad.id = "3 bad";
-  auto module = std::make_unique<CIOUsr>();
+  auto module = std::make_unique<ModuleNode>();
   module->Bind(bad, 0);
   doc.project->Adapters()[0]->AppendModule(std::move(module));
   EXPECT_EQ(WriteXddFile(*doc.project, folder.path() / "b.xdd", prompter), 0);

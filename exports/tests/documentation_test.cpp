@@ -6,8 +6,8 @@
 
 #include "core/text.h"
 #include "core/xml_reader.h"
-#include "docs/documentation.h"
-#include "docs/messages.h"
+#include "exports/documentation.h"
+#include "exports/messages.h"
 #include "online/binding.h"
 #include "docs_fixture.h"
 #include "testing/test_support.h"
@@ -31,7 +31,7 @@ TimePoint DocumentedAt() {
 // One input channel per module at word n, bit 0; the adapter has none.
 class FakeMaps : public AddressMapSource {
  public:
-  std::optional<StationAddressMap> GetAddresMap(CNAUsr& adapter) override {
+  std::optional<StationAddressMap> ReadAddressMap(AdapterNode& adapter) override {
     StationAddressMap map;
     map.slot_maps.push_back({0, "NA", {}, {}});
     int n = 0;
@@ -89,7 +89,7 @@ TEST_F(DocumentationSet, AProjectOfTwoStationsGivesTenFilesThatReadBackEqual) {
   doc_.AddStation("NA_ZX-3140", {"IO_ZX-1204", "IO_ZX-3204"}, "라인 1", "192.168.0.11");
   doc_.AddStation("NA_ZX-3140", {"IO_ZX-2204"}, "Pump & <Valve> \"2\"", "192.168.0.12");
   std::string main_name;
-  ASSERT_EQ(Writer("Kor").SavePrjToXmlForDocu(*doc_.project, main_name), 1);
+  ASSERT_EQ(Writer("Kor").WriteProjectDocumentation(*doc_.project, main_name), 1);
   EXPECT_EQ(main_name, "prj20260312 143005_027.xml");
   const std::string p = "prj20260312 143005_027";
   EXPECT_EQ(Files(), (std::vector<std::string>{
@@ -164,9 +164,9 @@ TEST_F(DocumentationSet, AProjectOfTwoStationsGivesTenFilesThatReadBackEqual) {
 }
 
 TEST_F(DocumentationSet, ParameterValuesAreTheirDisplayTexts) {
-  CNAUsr& station = doc_.AddStation("NA_ZX-3140", {"IO_ZX-1204"});
+  AdapterNode& station = doc_.AddStation("NA_ZX-3140", {"IO_ZX-1204"});
   std::string main_name;
-  ASSERT_EQ(Writer().SaveSelNaToXmlForDocu(station, main_name), 1);
+  ASSERT_EQ(Writer().WriteAdapterDocumentation(station, main_name), 1);
   const XmlDocument param = Load(ReplaceAll(main_name, ".xml", "param1.xml"));
   const XmlNodePtr adapter = param.Find("/PROJECT/PARAMETER_VIEW/NA_PARA");
   std::map<std::string, std::string> values;
@@ -178,9 +178,9 @@ TEST_F(DocumentationSet, ParameterValuesAreTheirDisplayTexts) {
 }
 
 TEST_F(DocumentationSet, AnAdapterAloneIsStationOneWithoutAProjectOrderList) {
-  CNAUsr& station = doc_.AddStation("NA_ZX-3140", {});
+  AdapterNode& station = doc_.AddStation("NA_ZX-3140", {});
   std::string main_name;
-  ASSERT_EQ(Writer().SaveSelNaToXmlForDocu(station, main_name), 1);
+  ASSERT_EQ(Writer().WriteAdapterDocumentation(station, main_name), 1);
   EXPECT_EQ(main_name, "na20260312 143005_027.xml");
   EXPECT_EQ(Files().size(), 6u);   // main, four station files, one picture
   const XmlDocument main = Load(main_name);
@@ -195,10 +195,10 @@ TEST_F(DocumentationSet, AnAdapterAloneIsStationOneWithoutAProjectOrderList) {
 
 TEST_F(DocumentationSet, ASerialAdapterDescribesItsPortFirst) {
   test::DocsProject serial("IDB_Modbus232");
-  CNAUsr& station = serial.AddStation("NA_ZX-3172", {});
+  AdapterNode& station = serial.AddStation("NA_ZX-3172", {});
   station.SetCommunication("", "3", "115200, 8, NOPARITY, 1", "5");
   std::string main_name;
-  ASSERT_EQ(Writer().SaveSelNaToXmlForDocu(station, main_name), 1);
+  ASSERT_EQ(Writer().WriteAdapterDocumentation(station, main_name), 1);
   const XmlDocument node = Load(ReplaceAll(main_name, ".xml", "node1.xml"));
   EXPECT_EQ(Attribute(node.FindAll("/PROJECT/NODE_VIEW/Node")[2], "value"),
             "COM Port: 3. 115200, 8, NOPARITY, 1. Node Address: 5");
@@ -210,7 +210,7 @@ TEST_F(DocumentationSet, TheCommandStartsTheReportGeneratorOnTheMainFile) {
   DocumentationWriter writer = Writer();
   RecordingLauncher launcher;
   DocumentationCommands commands(writer, prompter_, launcher, Settings());
-  ASSERT_EQ(commands.OnFileDocuPrj(doc_.project), 1);
+  ASSERT_EQ(commands.DocumentProjectCommand(doc_.project), 1);
   ASSERT_EQ(launcher.calls.size(), 1u);
   EXPECT_EQ(launcher.calls[0].program, std::filesystem::path("/opt/kestrion/pagewright"));
   EXPECT_EQ(launcher.calls[0].arguments,
@@ -219,13 +219,13 @@ TEST_F(DocumentationSet, TheCommandStartsTheReportGeneratorOnTheMainFile) {
   EXPECT_EQ(log.Matching(LogCategory::General, "Project doucmentation is starting.").size(), 1u);
   EXPECT_EQ(log.Matching(LogCategory::General, "Project doucmentation is completed.").size(), 1u);
 
-  ASSERT_EQ(commands.OnFileDocuNa(doc_.project->Adapters()[0].get()), 1);
+  ASSERT_EQ(commands.DocumentAdapterCommand(doc_.project->Adapters()[0].get()), 1);
   EXPECT_EQ(launcher.calls.back().arguments,
             (std::vector<std::string>{"NA*" + (out_.path() / "na20260312 143005_027.xml").string()}));
 
   // A report generator that cannot be started.
   launcher.result = {false, 2};
-  EXPECT_EQ(commands.OnFileDocuNa(doc_.project->Adapters()[0].get()), 0);
+  EXPECT_EQ(commands.DocumentAdapterCommand(doc_.project->Adapters()[0].get()), 0);
   EXPECT_EQ(log.Matching(LogCategory::Error, "[Error Code: -1009] Cannot run pagewright. API Code: 2.").size(), 1u);
   EXPECT_EQ(prompter_.Texts().back(), "Cannot run pagewright. Error Code: -1009. API Code: 2.");
 }
@@ -239,7 +239,7 @@ TEST_F(DocumentationSet, AStationFileThatCannotBeWrittenFailsTheCommandAndNothin
   DocumentationWriter writer = Writer();
   RecordingLauncher launcher;
   DocumentationCommands commands(writer, prompter_, launcher, Settings());
-  EXPECT_EQ(commands.OnFileDocuPrj(doc_.project), 0);
+  EXPECT_EQ(commands.DocumentProjectCommand(doc_.project), 0);
   EXPECT_TRUE(launcher.calls.empty());
   EXPECT_EQ(log.Matching(LogCategory::Error, "SaveNodeToXmlForDocuEx. Cannot open the file. Check if using ").size(), 1u);
   EXPECT_EQ(log.Matching(LogCategory::Error,
@@ -250,7 +250,7 @@ TEST_F(DocumentationSet, AStationFileThatCannotBeWrittenFailsTheCommandAndNothin
   // No main file names a station set that is incomplete.
   EXPECT_FALSE(std::filesystem::exists(out_.path() / "prj20260312 143005_027.xml"));
 
-  EXPECT_EQ(commands.OnFileDocuNa(nullptr), 2);
+  EXPECT_EQ(commands.DocumentAdapterCommand(nullptr), 2);
   EXPECT_EQ(log.Matching(LogCategory::Error, "[Error Code: -1041] Documentation of network adapter is failed.See below "
                                              "log in detail.. Func: OnFileDocuNa.")
                 .size(),
@@ -260,12 +260,12 @@ TEST_F(DocumentationSet, AStationFileThatCannotBeWrittenFailsTheCommandAndNothin
 
 TEST(DriverAddressMap, TheDriverLibraryGivesTheStationsMapWithoutANetwork) {
   test::DocsProject doc;
-  CNAUsr& station = doc.AddStation("NA_ZX-3140", {"IO_ZX-1204", "IO_ZX-3204", "IO_ZX-2204"}, "", "10.0.0.5");
+  AdapterNode& station = doc.AddStation("NA_ZX-3140", {"IO_ZX-1204", "IO_ZX-3204", "IO_ZX-2204"}, "", "10.0.0.5");
   ScriptedPrompter prompter;
   DlopenDriverLoader loader;
   DriverBinder binder(doc.workspace, loader, prompter, OnlineSettings{test::ProgramFolder(), {}, "Eng"});
   BinderAddressMapSource source(binder);
-  const std::optional<StationAddressMap> map = source.GetAddresMap(station);
+  const std::optional<StationAddressMap> map = source.ReadAddressMap(station);
   ASSERT_TRUE(map.has_value());
   ASSERT_EQ(map->slot_maps.size(), 4u);
   EXPECT_EQ(map->slot_maps[0].model, "NA");
@@ -280,10 +280,10 @@ TEST(DriverAddressMap, TheDriverLibraryGivesTheStationsMapWithoutANetwork) {
 
   // Without a driver library there is no map, and the log says why.
   test::DocsProject other;
-  CNAUsr& unbound = other.AddStation("NA_ZX-3140", {"IO_ZX-1204"});
+  AdapterNode& unbound = other.AddStation("NA_ZX-3140", {"IO_ZX-1204"});
   DriverBinder nowhere(other.workspace, loader, prompter, OnlineSettings{"/nonexistent", {}, "Eng"});
   test::RecordingLog log;
-  EXPECT_FALSE(BinderAddressMapSource(nowhere).GetAddresMap(unbound).has_value());
+  EXPECT_FALSE(BinderAddressMapSource(nowhere).ReadAddressMap(unbound).has_value());
   EXPECT_FALSE(log.Entries().empty());
 }
 

@@ -1,4 +1,4 @@
-#include "docs/inquiry.h"
+#include "exports/inquiry.h"
 
 #include <algorithm>
 
@@ -7,13 +7,13 @@
 #include "core/numbers.h"
 #include "core/csv.h"
 #include "core/text.h"
-#include "docs/messages.h"
+#include "exports/messages.h"
 
 namespace kestrion {
 namespace {
 
 // Counts one piece of a node's model.
-void Count(std::vector<InquiryItem>& items, const Wrapper& node) {
+void Count(std::vector<InquiryItem>& items, const Node& node) {
   const std::string model = node.GetModelName();
   for (InquiryItem& item : items) {
     if (item.model == model) {
@@ -24,7 +24,7 @@ void Count(std::vector<InquiryItem>& items, const Wrapper& node) {
   items.push_back({model, node.GetOrderNumber(), 1, node.GetHelpLink()});
 }
 
-void CountStation(std::vector<InquiryItem>& items, const CNAUsr& adapter) {
+void CountStation(std::vector<InquiryItem>& items, const AdapterNode& adapter) {
   Count(items, adapter);
   for (const auto& module : adapter.Modules()) Count(items, *module);
 }
@@ -37,19 +37,19 @@ std::vector<InquiryItem> Sorted(std::vector<InquiryItem> items) {
 
 }  // namespace
 
-std::vector<InquiryItem> GetInquiryList(const CProjectUsr& project) {
+std::vector<InquiryItem> GetInquiryList(const ProjectNode& project) {
   std::vector<InquiryItem> items;
   for (const auto& adapter : project.Adapters()) CountStation(items, *adapter);
   return Sorted(std::move(items));
 }
 
-std::vector<InquiryItem> GetInquiryList(const CNAUsr& adapter) {
+std::vector<InquiryItem> GetInquiryList(const AdapterNode& adapter) {
   std::vector<InquiryItem> items;
   CountStation(items, adapter);
   return Sorted(std::move(items));
 }
 
-std::vector<InquiryItem> GetInquiryList(std::string_view scope, const CProjectUsr* project, const CNAUsr* adapter) {
+std::vector<InquiryItem> GetInquiryList(std::string_view scope, const ProjectNode* project, const AdapterNode* adapter) {
   if (EqualsNoCase(scope, "PROJECT")) return project ? GetInquiryList(*project) : std::vector<InquiryItem>{};
   if (!EqualsNoCase(scope, "NA")) {
     LogKestrion(LogCategory::Error, StrFormat(docmsg::kUndefinedScope, std::string(scope).c_str(), "GetInquiryList"));
@@ -89,7 +89,7 @@ bool SaveInquiryCsv(const std::filesystem::path& file, const std::vector<Inquiry
   return false;
 }
 
-std::string ProposedInquiryName(const Wrapper& scope_node) {
+std::string ProposedInquiryName(const Node& scope_node) {
   const char* format = scope_node.IsType(kTagProject) ? docmsg::kPrjInquiryName : docmsg::kNaInquiryName;
   return StrFormat(format, scope_node.GetName().c_str());
 }

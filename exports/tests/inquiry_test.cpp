@@ -1,7 +1,7 @@
 // The order list: counting, order, the editable quantities and the CSV file.
 #include <gtest/gtest.h>
 
-#include "docs/inquiry.h"
+#include "exports/inquiry.h"
 #include "docs_fixture.h"
 #include "testing/test_support.h"
 
@@ -11,27 +11,27 @@ namespace {
 // A project over hand-made definitions, for model names the catalog does not have.
 struct MadeUpProject {
   MadeUpProject() : project("P", "P.KPJ", 1) {}
-  CNAUsr& AddAdapter(const std::string& model) {
+  AdapterNode& AddAdapter(const std::string& model) {
     auto def = std::make_unique<NADef>();
     def->name = model;
     def->order_number = "N-" + model;
-    auto node = std::make_unique<CNAUsr>();
+    auto node = std::make_unique<AdapterNode>();
     node->Bind(*def);
     na_defs.push_back(std::move(def));
     return *project.AppendAdapter(std::move(node));
   }
-  void AddModule(CNAUsr& adapter, const std::string& model, const std::string& order_number = "") {
+  void AddModule(AdapterNode& adapter, const std::string& model, const std::string& order_number = "") {
     auto def = std::make_unique<IODef>();
     def->name = model;
     def->order_number = order_number.empty() ? "O-" + model : order_number;
-    auto node = std::make_unique<CIOUsr>();
+    auto node = std::make_unique<ModuleNode>();
     node->Bind(*def, 0);
     io_defs.push_back(std::move(def));
     adapter.AppendModule(std::move(node));
   }
   std::vector<std::unique_ptr<NADef>> na_defs;
   std::vector<std::unique_ptr<IODef>> io_defs;
-  CProjectUsr project;
+  ProjectNode project;
 };
 
 std::vector<std::pair<std::string, int>> ModelsAndAmounts(const std::vector<InquiryItem>& items) {
@@ -56,7 +56,7 @@ TEST(Inquiry, CountsEveryPieceOncePerModelOverTheWholeProject) {
 
 TEST(Inquiry, NamesDifferingOnlyInCaseStaySeparateAndAdjacentInFirstSeenOrder) {
   MadeUpProject p;
-  CNAUsr& a = p.AddAdapter("NX");
+  AdapterNode& a = p.AddAdapter("NX");
   p.AddModule(a, "ab-1");
   p.AddModule(a, "C");
   p.AddModule(a, "AB-1");
@@ -69,7 +69,7 @@ TEST(Inquiry, NamesDifferingOnlyInCaseStaySeparateAndAdjacentInFirstSeenOrder) {
 TEST(Inquiry, AnUnknownScopeIsLoggedAndTreatedAsTheAdapter) {
   test::RecordingLog log;
   MadeUpProject p;
-  CNAUsr& a = p.AddAdapter("NX");
+  AdapterNode& a = p.AddAdapter("NX");
   p.AddAdapter("NY");
   EXPECT_EQ(ModelsAndAmounts(GetInquiryList("STATION", &p.project, &a)),
             (std::vector<std::pair<std::string, int>>{{"NX", 1}}));
@@ -81,7 +81,7 @@ TEST(Inquiry, AnUnknownScopeIsLoggedAndTreatedAsTheAdapter) {
 
 TEST(InquiryCsv, WritesTheEditedQuantitiesAndKeepsFieldsInTheirColumns) {
   MadeUpProject p;
-  CNAUsr& a = p.AddAdapter("NX");
+  AdapterNode& a = p.AddAdapter("NX");
   p.AddModule(a, "M1", "VR.1,2 \"x\"");
   InquiryTable table(GetInquiryList(p.project));
   EXPECT_TRUE(table.SetQuantity(0, "5"));
@@ -121,7 +121,7 @@ TEST(InquiryCsv, SavingReportsAFileThatCannotBeWritten) {
 
 TEST(InquiryDialog, ProposedNamesAndTheHelpPageOfAnItem) {
   MadeUpProject p;
-  CNAUsr& a = p.AddAdapter("NX");
+  AdapterNode& a = p.AddAdapter("NX");
   a.SetName("Line 1");
   EXPECT_EQ(ProposedInquiryName(p.project), "P_Prj_Inquiry");
   EXPECT_EQ(ProposedInquiryName(a), "Line 1_NA_Inquiry");

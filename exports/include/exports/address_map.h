@@ -37,7 +37,7 @@ class AddressMapSource {
   virtual ~AddressMapSource() = default;
   // The map of the adapter and all its modules; nullopt when it cannot be
   // had (the cause is logged). The adapter may be bound to its driver.
-  virtual std::optional<StationAddressMap> GetAddresMap(CNAUsr& adapter) = 0;
+  virtual std::optional<StationAddressMap> ReadAddressMap(AdapterNode& adapter) = 0;
 };
 
 class DriverBinder;
@@ -48,7 +48,7 @@ class DriverBinder;
 class BinderAddressMapSource : public AddressMapSource {
  public:
   explicit BinderAddressMapSource(DriverBinder& binder) : binder_(binder) {}
-  std::optional<StationAddressMap> GetAddresMap(CNAUsr& adapter) override;
+  std::optional<StationAddressMap> ReadAddressMap(AdapterNode& adapter) override;
 
  private:
   DriverBinder& binder_;

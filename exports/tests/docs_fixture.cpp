@@ -21,11 +21,11 @@ DocsProject::DocsProject(const std::string& bus_type, const std::string& languag
   project = workspace.CreateProject("Plant", std::filesystem::temp_directory_path(), bus_type);
 }
 
-CNAUsr& DocsProject::AddStation(const std::string& na_id, const std::vector<std::string>& io_ids,
+AdapterNode& DocsProject::AddStation(const std::string& na_id, const std::vector<std::string>& io_ids,
                                 const std::string& user_name, const std::string& ip) {
-  CNAUsr* adapter = workspace.CreateNA(*project, na_id, user_name.empty() ? na_id : user_name);
+  AdapterNode* adapter = workspace.CreateAdapter(*project, na_id, user_name.empty() ? na_id : user_name);
   if (!ip.empty()) adapter->SetCommunication(ip, "", "", "");
-  for (const std::string& id : io_ids) workspace.CreateIO(adapter, id.substr(3), id);
+  for (const std::string& id : io_ids) workspace.CreateModule(adapter, id.substr(3), id);
   workspace.RenumberProject(*project, false);
   return *adapter;
 }

@@ -3,8 +3,8 @@
 
 #include <QImage>
 
-#include "docs/messages.h"
-#include "docs/pictures.h"
+#include "exports/messages.h"
+#include "exports/pictures.h"
 #include "docs_fixture.h"
 #include "testing/test_support.h"
 
@@ -54,8 +54,8 @@ class StationPictures : public ::testing::Test {
 TEST_F(StationPictures, WiderThanTheLimitWrapsIntoTwoFilesAndKeepsEveryPictureWhole) {
   // 200 + 200 fit the limit of 580, the third opens row 2. The last picture
   // is the shortest: the rows still take the tallest height.
-  CNAUsr& station = doc_.AddStation("NA_ZX-3140", {"IO_ZX-1204", "IO_ZX-2204"});
-  const PictureFiles files = SaveNAIOsToBmp(out_.path(), "prj node1_00.bmp", 580, station, images_.path());
+  AdapterNode& station = doc_.AddStation("NA_ZX-3140", {"IO_ZX-1204", "IO_ZX-2204"});
+  const PictureFiles files = SaveStationPictures(out_.path(), "prj node1_00.bmp", 580, station, images_.path());
   ASSERT_TRUE(files.ok);
   ASSERT_EQ(files.names, (std::vector<std::string>{"prj node1_01.bmp", "prj node1_02.bmp"}));
   EXPECT_EQ(std::filesystem::file_size(out_.path() / "prj node1_01.bmp"), 151254u);
@@ -74,7 +74,7 @@ TEST_F(StationPictures, WiderThanTheLimitWrapsIntoTwoFilesAndKeepsEveryPictureWh
 }
 
 TEST_F(StationPictures, WithoutALimitAllPicturesFormOneRow) {
-  CNAUsr& station = doc_.AddStation("NA_ZX-3140", {"IO_ZX-1204", "IO_ZX-2204"});
+  AdapterNode& station = doc_.AddStation("NA_ZX-3140", {"IO_ZX-1204", "IO_ZX-2204"});
   const std::vector<RgbImage> rows = ComposeStationPictures(station, images_.path(), 0);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].Width(), 620);
@@ -83,8 +83,8 @@ TEST_F(StationPictures, WithoutALimitAllPicturesFormOneRow) {
 
 TEST_F(StationPictures, AMissingPictureIsLoggedAndReplacedByThePlaceholder) {
   test::RecordingLog log;
-  CNAUsr& station = doc_.AddStation("NA_ZX-3140", {"IO_ZX-3204", "IO_ZX-1204"});
-  const PictureFiles files = SaveNAIOsToBmp(out_.path(), "n_00.bmp", 580, station, images_.path());
+  AdapterNode& station = doc_.AddStation("NA_ZX-3140", {"IO_ZX-3204", "IO_ZX-1204"});
+  const PictureFiles files = SaveStationPictures(out_.path(), "n_00.bmp", 580, station, images_.path());
   ASSERT_TRUE(files.ok);
   ASSERT_EQ(files.names.size(), 1u);
   const QImage row = Written("n_01.bmp");
@@ -98,9 +98,9 @@ TEST_F(StationPictures, AMissingPictureIsLoggedAndReplacedByThePlaceholder) {
 }
 
 TEST_F(StationPictures, AFolderThatCannotTakeTheFileFailsTheSave) {
-  CNAUsr& station = doc_.AddStation("NA_ZX-3140", {});
+  AdapterNode& station = doc_.AddStation("NA_ZX-3140", {});
   const PictureFiles files =
-      SaveNAIOsToBmp(out_.path() / "no such folder", "n_00.bmp", 580, station, images_.path());
+      SaveStationPictures(out_.path() / "no such folder", "n_00.bmp", 580, station, images_.path());
   EXPECT_FALSE(files.ok);
   EXPECT_EQ(files.failed_path, out_.path() / "no such folder" / "n_01.bmp");
 }
@@ -110,7 +110,7 @@ TEST_F(StationPictures, AFolderThatCannotTakeTheFileFailsTheSave) {
 TEST(ImageView, AStationShowsItsPicturesOnOneBottomLineWithTotals) {
   test::DocsProject doc;
   // 40 + 10 + 45 mA; the power module adds 1500 mA to the adapter's 1500.
-  CNAUsr& station = doc.AddStation("NA_ZX-3140", {"IO_ZX-1204", "IO_ZX-5201", "IO_ZX-2204"}, "Line A", "10.0.0.1");
+  AdapterNode& station = doc.AddStation("NA_ZX-3140", {"IO_ZX-1204", "IO_ZX-5201", "IO_ZX-2204"}, "Line A", "10.0.0.1");
   ImageViewModel view(test::ProgramFolder() / "Image");
   ASSERT_EQ(view.RefreshView(&station, false, kViewUser), 1);
   const ImageViewContent& c = view.Content();
@@ -141,7 +141,7 @@ TEST(ImageView, AStationShowsItsPicturesOnOneBottomLineWithTotals) {
 
 TEST(ImageView, AnAdapterWithoutModulesShowsItsCommunication) {
   test::DocsProject doc;
-  CNAUsr& station = doc.AddStation("NA_ZX-3140", {}, "Spare", "10.0.0.7");
+  AdapterNode& station = doc.AddStation("NA_ZX-3140", {}, "Spare", "10.0.0.7");
   ImageViewModel view(test::ProgramFolder() / "Image");
   ASSERT_EQ(view.RefreshView(&station, false, kViewUser), 1);
   const ImageViewContent& c = view.Content();
@@ -153,10 +153,10 @@ TEST(ImageView, AnAdapterWithoutModulesShowsItsCommunication) {
 
 TEST(ImageView, AModuleShowsItsKeySpecAndALostStationItsOffPicture) {
   test::DocsProject doc;
-  CNAUsr& station = doc.AddStation("NA_ZX-3140", {"IO_ZX-1204"});
-  CIOUsr& module = *station.Modules()[0];
+  AdapterNode& station = doc.AddStation("NA_ZX-3140", {"IO_ZX-1204"});
+  ModuleNode& module = *station.Modules()[0];
   bool lost = false;
-  ImageViewModel view(test::ProgramFolder() / "Image", [&](const CNAUsr&) { return lost; });
+  ImageViewModel view(test::ProgramFolder() / "Image", [&](const AdapterNode&) { return lost; });
   ASSERT_EQ(view.RefreshView(&module, false, kViewUser), 1);
   EXPECT_EQ(view.Content().captions[1], "Specification");
   EXPECT_EQ(view.Content().values[1], module.Def()->key_spec);

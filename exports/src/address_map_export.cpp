@@ -1,11 +1,11 @@
-#include "docs/address_map_export.h"
+#include "exports/address_map_export.h"
 
 #include "core/atomic_file.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "core/csv.h"
 #include "core/text.h"
-#include "docs/messages.h"
+#include "exports/messages.h"
 #include "online/address_map_view.h"
 #include "online/binding.h"
 
@@ -27,7 +27,7 @@ const ChannelDef* CatalogChannelAt(const DeviceDef* def, bool input, int bit) {
   return nullptr;
 }
 
-void AddChannels(std::vector<AddressMapExportRow>& rows, const AddressMapExportRow& slot_row, const Wrapper& node,
+void AddChannels(std::vector<AddressMapExportRow>& rows, const AddressMapExportRow& slot_row, const Node& node,
                  const std::vector<MapChannel>& channels, bool input) {
   int bit = 0;
   int number = 0;
@@ -48,11 +48,11 @@ void AddChannels(std::vector<AddressMapExportRow>& rows, const AddressMapExportR
 
 }  // namespace
 
-std::vector<AddressMapExportRow> AddressMapRows(const CNAUsr& adapter, const StationAddressMap& map) {
+std::vector<AddressMapExportRow> AddressMapRows(const AdapterNode& adapter, const StationAddressMap& map) {
   std::vector<AddressMapExportRow> rows;
   const auto& modules = adapter.Modules();
   for (const MapSlot& slot : map.slot_maps) {
-    const Wrapper* node = nullptr;
+    const Node* node = nullptr;
     if (slot.model == kTagNA) {
       node = &adapter;
     } else if (slot.ordinal >= 1 && slot.ordinal <= static_cast<int>(modules.size())) {
@@ -70,11 +70,11 @@ std::vector<AddressMapExportRow> AddressMapRows(const CNAUsr& adapter, const Sta
   return rows;
 }
 
-std::optional<std::vector<AddressMapExportRow>> CollectAddressMap(const std::vector<CNAUsr*>& adapters,
+std::optional<std::vector<AddressMapExportRow>> CollectAddressMap(const std::vector<AdapterNode*>& adapters,
                                                                   AddressMapSource& source) {
   std::vector<AddressMapExportRow> rows;
-  for (CNAUsr* adapter : adapters) {
-    const std::optional<StationAddressMap> map = source.GetAddresMap(*adapter);
+  for (AdapterNode* adapter : adapters) {
+    const std::optional<StationAddressMap> map = source.ReadAddressMap(*adapter);
     if (!map) return std::nullopt;
     for (AddressMapExportRow& row : AddressMapRows(*adapter, *map)) rows.push_back(std::move(row));
   }

@@ -1,4 +1,4 @@
-#include "docs/documentation.h"
+#include "exports/documentation.h"
 
 #include "core/atomic_file.h"
 #include "core/file_reports.h"
@@ -7,9 +7,9 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/xml_writer.h"
-#include "docs/inquiry.h"
-#include "docs/messages.h"
-#include "docs/pictures.h"
+#include "exports/inquiry.h"
+#include "exports/messages.h"
+#include "exports/pictures.h"
 #include "online/address_map_view.h"
 #include "project/display_text.h"
 #include "project/messages.h"
@@ -20,13 +20,13 @@ namespace {
 // Escaped value for a line of a documentation file.
 std::string E(std::string_view value) { return XmlEscape(value); }
 
-std::string AdapterLine(const CNAUsr& adapter, const std::string& address) {
+std::string AdapterLine(const AdapterNode& adapter, const std::string& address) {
   return StrFormat(docfmt::kAdapter, E(adapter.GetName()).c_str(), E(adapter.GetModelName()).c_str(),
                    E(address).c_str(), E(adapter.GetDescription()).c_str());
 }
 
 // The adapter line, its module lines and the closing line.
-std::string StationLines(const CNAUsr& adapter, const std::string& address) {
+std::string StationLines(const AdapterNode& adapter, const std::string& address) {
   std::string text = AdapterLine(adapter, address);
   int slot = 0;
   for (const auto& module : adapter.Modules()) {
@@ -48,12 +48,12 @@ std::string NodeRow(const char* name, const std::string& value) {
   return StrFormat(docfmt::kNodeRow, name, E(value).c_str());
 }
 
-std::string NodeContent(const CNAUsr& adapter, const std::vector<std::string>& pictures) {
+std::string NodeContent(const AdapterNode& adapter, const std::vector<std::string>& pictures) {
   std::string text = NodeRow(docfmt::kNodeName, adapter.GetName());
   text += NodeRow(docfmt::kDescription, adapter.GetDescription());
   text += NodeRow(docfmt::kCommunication, adapter.AddressTextLong());
-  text += NodeRow(docfmt::kInputMode, FormatInt(adapter.GetInputImgMode()));
-  text += NodeRow(docfmt::kOutputMode, FormatInt(adapter.GetOutputImgMode()));
+  text += NodeRow(docfmt::kInputMode, FormatInt(adapter.InputImageMode()));
+  text += NodeRow(docfmt::kOutputMode, FormatInt(adapter.OutputImageMode()));
   text += StationLines(adapter, "");
   text += docfmt::kNodeViewEnd;
   text += docfmt::kImageView;
@@ -82,7 +82,7 @@ std::string ChannelLines(const std::vector<MapChannel>& channels, bool input) {
   return text;
 }
 
-std::string MapContent(const CNAUsr& adapter, const StationAddressMap& map) {
+std::string MapContent(const AdapterNode& adapter, const StationAddressMap& map) {
   std::string text;
   const auto& modules = adapter.Modules();
   for (const MapSlot& slot : map.slot_maps) {
@@ -101,11 +101,11 @@ std::string MapContent(const CNAUsr& adapter, const StationAddressMap& map) {
   return text;
 }
 
-std::string ParaLine(const Wrapper& node, const char* tag, const ParaDef& item) {
-  return StrFormat(docfmt::kPara, E(item.name).c_str(), E(GetParaValForUsr(node, "", tag, item)).c_str());
+std::string ParaLine(const Node& node, const char* tag, const ParaDef& item) {
+  return StrFormat(docfmt::kPara, E(item.name).c_str(), E(ParameterDisplayText(node, "", tag, item)).c_str());
 }
 
-std::string ParamContent(const CNAUsr& adapter) {
+std::string ParamContent(const AdapterNode& adapter) {
   std::string text = StrFormat(docfmt::kParaAdapter, E(adapter.GetName()).c_str(), E(adapter.GetModelName()).c_str());
   if (const NADef* def = adapter.Def()) {
     for (const ParaDef& item : def->blocks[0].items) {
@@ -159,7 +159,7 @@ DocumentationWriter::DocumentationWriter(const TextTable& texts, AddressMapSourc
                                          DocSettings settings, const Clock& clock)
     : texts_(texts), maps_(maps), prompter_(prompter), settings_(std::move(settings)), clock_(clock) {}
 
-std::string DocumentationWriter::HeaderLine(const CProjectUsr* project, const LocalTime& time) const {
+std::string DocumentationWriter::HeaderLine(const ProjectNode* project, const LocalTime& time) const {
   const std::string name = project ? project->GetName() : std::string();
   const std::string bus = project ? texts_.NameOf(project->BusType()) : std::string();
   return StrFormat(docfmt::kHeader, E(name).c_str(), DocDateText(time, settings_.language).c_str(), E(bus).c_str(),
@@ -178,7 +178,7 @@ bool DocumentationWriter::Write(const std::filesystem::path& file, const std::st
   return false;
 }
 
-std::string DocumentationWriter::SaveNodeToXmlForDocuEx(const std::string& header, CNAUsr& adapter, int station,
+std::string DocumentationWriter::StationDocumentationText(const std::string& header, AdapterNode& adapter, int station,
                                                         const std::string& main_name) {
   constexpr const char* kFunc = "SaveNodeToXmlForDocuEx";
   const std::string node = DocPartFileName(main_name, "node", station);
@@ -186,7 +186,7 @@ std::string DocumentationWriter::SaveNodeToXmlForDocuEx(const std::string& heade
   const std::string param = DocPartFileName(main_name, "param", station);
   const std::string inquiry = DocPartFileName(main_name, "inquiry", station);
 
-  const PictureFiles pictures = SaveNAIOsToBmp(settings_.folder, ReplaceAll(node, ".xml", "_00.bmp"),
+  const PictureFiles pictures = SaveStationPictures(settings_.folder, ReplaceAll(node, ".xml", "_00.bmp"),
                                                kDocPictureWidthLimit, adapter, settings_.image_folder);
   if (!pictures.ok) {
     const std::string message = StrFormat(docmsg::kCannotOpenFile, kFunc, pictures.failed_path.string().c_str());
@@ -194,7 +194,7 @@ std::string DocumentationWriter::SaveNodeToXmlForDocuEx(const std::string& heade
     prompter_.ShowMessage(message, PromptIcon::Error);
     return {};
   }
-  const std::optional<StationAddressMap> address_map = maps_.GetAddresMap(adapter);
+  const std::optional<StationAddressMap> address_map = maps_.ReadAddressMap(adapter);
   const std::pair<std::string, std::string> files[] = {
       {node, header + docfmt::kNodeView + NodeContent(adapter, pictures.names) + docfmt::kProjectEnd},
       {map, FileText(header, docfmt::kMapView, address_map ? MapContent(adapter, *address_map) : std::string(),
@@ -208,7 +208,7 @@ std::string DocumentationWriter::SaveNodeToXmlForDocuEx(const std::string& heade
   return StrFormat(docfmt::kNodeLine, E(node).c_str(), E(map).c_str(), E(param).c_str(), E(inquiry).c_str());
 }
 
-int DocumentationWriter::SavePrjToXmlForDocu(const CProjectUsr& project, std::string& main_name) {
+int DocumentationWriter::WriteProjectDocumentation(const ProjectNode& project, std::string& main_name) {
   constexpr const char* kFunc = "SavePrjToXmlForDocu";
   const LocalTime time = ToLocalTime(clock_.Now());
   const std::string name = DocMainFileName(true, time);
@@ -223,7 +223,7 @@ int DocumentationWriter::SavePrjToXmlForDocu(const CProjectUsr& project, std::st
   for (const auto& adapter : project.Adapters()) {
     text += StationLines(*adapter, adapter->AddressTextLong());
     // Every station must be documented: one that cannot be written fails the set.
-    const std::string node_line = SaveNodeToXmlForDocuEx(header, *adapter, ++station, name);
+    const std::string node_line = StationDocumentationText(header, *adapter, ++station, name);
     if (node_line.empty()) return 0;
     node_lines += node_line;
   }
@@ -239,11 +239,11 @@ int DocumentationWriter::SavePrjToXmlForDocu(const CProjectUsr& project, std::st
   return 1;
 }
 
-int DocumentationWriter::SaveSelNaToXmlForDocu(CNAUsr& adapter, std::string& main_name) {
+int DocumentationWriter::WriteAdapterDocumentation(AdapterNode& adapter, std::string& main_name) {
   const LocalTime time = ToLocalTime(clock_.Now());
   const std::string name = DocMainFileName(false, time);
   const std::string header = HeaderLine(adapter.Project(), time);
-  const std::string node_line = SaveNodeToXmlForDocuEx(header, adapter, 1, name);
+  const std::string node_line = StationDocumentationText(header, adapter, 1, name);
   if (node_line.empty()) return 0;
 
   std::string text = header + docfmt::kProjectView;
@@ -291,14 +291,14 @@ void ReportFailure(Prompter& prompter, const char* box, int code, const char* fu
 
 }  // namespace
 
-int DocumentationCommands::OnFileDocuPrj(const CProjectUsr* project) {
+int DocumentationCommands::DocumentProjectCommand(const ProjectNode* project) {
   LogKestrion(LogCategory::General, docmsg::kPrjDocStarting);
   std::string main_name;
   int result = 2;
   if (project == nullptr) {
     prompter_.ShowMessage(StrFormat(prjmsg::kSelectItemBox, prjcode::kSelectItem), PromptIcon::Warning);
   } else {
-    result = writer_.SavePrjToXmlForDocu(*project, main_name);
+    result = writer_.WriteProjectDocumentation(*project, main_name);
   }
   if (result != 1) {
     ReportFailure(prompter_, docmsg::kPrjDocFailedBox, doccode::kProjectDocFailed, "OnFileDocuPrj");
@@ -308,7 +308,7 @@ int DocumentationCommands::OnFileDocuPrj(const CProjectUsr* project) {
   return Launch(docmsg::kProjectKind, main_name);
 }
 
-int DocumentationCommands::OnFileDocuNa(CNAUsr* adapter) {
+int DocumentationCommands::DocumentAdapterCommand(AdapterNode* adapter) {
   LogKestrion(LogCategory::General, docmsg::kNaDocStarting);
   std::string main_name;
   int result = 2;
@@ -316,7 +316,7 @@ int DocumentationCommands::OnFileDocuNa(CNAUsr* adapter) {
     LogKestrion(LogCategory::Error, StrFormat(prjmsg::kNoSelectedNaLog, prjcode::kNoSelectedNa, "OnFileDocuNa"));
     prompter_.ShowMessage(StrFormat(prjmsg::kNoSelectedNaBox, prjcode::kNoSelectedNa), PromptIcon::Warning);
   } else {
-    result = writer_.SaveSelNaToXmlForDocu(*adapter, main_name);
+    result = writer_.WriteAdapterDocumentation(*adapter, main_name);
   }
   if (result != 1) {
     ReportFailure(prompter_, docmsg::kNaDocFailedBox, doccode::kAdapterDocFailed, "OnFileDocuNa");

@@ -1,5 +1,5 @@
 // The address map from the station's driver binding, computed without a network.
-#include "docs/address_map.h"
+#include "exports/address_map.h"
 #include "online/binding.h"
 
 namespace kestrion {
@@ -27,14 +27,14 @@ StationAddressMap Convert(const AddrMapRecord& record) {
 
 }  // namespace
 
-std::optional<StationAddressMap> BinderAddressMapSource::GetAddresMap(CNAUsr& adapter) {
+std::optional<StationAddressMap> BinderAddressMapSource::ReadAddressMap(AdapterNode& adapter) {
   // Rebinding the whole project would reload the other adapters' instances,
   // stopping any that monitor: only a missing binding is made.
   binder_.EnsureBound(adapter);
-  AddrMapRecord* record = binder_.GetAddresMap(adapter, 0, true);
+  AddrMapRecord* record = binder_.ReadAddressMap(adapter, 0, true);
   if (record == nullptr) return std::nullopt;
   StationAddressMap map = Convert(*record);
-  binder_.ClearGettedAddresMap(adapter, record);
+  binder_.FreeAddressMap(adapter, record);
   return map;
 }
 

@@ -1,11 +1,11 @@
-#include "docs/pictures.h"
+#include "exports/pictures.h"
 
 #include <algorithm>
 
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "docs/messages.h"
+#include "exports/messages.h"
 
 namespace kestrion {
 namespace {
@@ -14,8 +14,8 @@ constexpr int kRowMargin = 10;
 constexpr const char* kFirstPictureSuffix = "_00.bmp";
 
 // The adapter first, then its modules in slot order.
-std::vector<const Wrapper*> StationNodes(const CNAUsr& adapter) {
-  std::vector<const Wrapper*> nodes{&adapter};
+std::vector<const Node*> StationNodes(const AdapterNode& adapter) {
+  std::vector<const Node*> nodes{&adapter};
   for (const auto& module : adapter.Modules()) nodes.push_back(module.get());
   return nodes;
 }
@@ -29,7 +29,7 @@ std::filesystem::path NodePictureFile(const std::filesystem::path& image_folder,
   return image_folder / (std::string(graphic_file) + (off ? docmsg::kOffSuffix : "") + ".bmp");
 }
 
-std::optional<RgbImage> LoadNodePicture(const std::filesystem::path& image_folder, const Wrapper& node, bool off) {
+std::optional<RgbImage> LoadNodePicture(const std::filesystem::path& image_folder, const Node& node, bool off) {
   const std::string graphic = node.GetGraphicFile();
   if (graphic.empty()) return std::nullopt;
   const std::filesystem::path file = NodePictureFile(image_folder, graphic, off);
@@ -43,12 +43,12 @@ std::optional<RgbImage> LoadNodePicture(const std::filesystem::path& image_folde
   return std::nullopt;
 }
 
-std::vector<RgbImage> ComposeStationPictures(const CNAUsr& adapter, const std::filesystem::path& image_folder,
+std::vector<RgbImage> ComposeStationPictures(const AdapterNode& adapter, const std::filesystem::path& image_folder,
                                              int width_limit) {
   std::vector<std::vector<RgbImage>> rows;
   std::vector<int> row_widths;
   int tallest = 0;
-  for (const Wrapper* node : StationNodes(adapter)) {
+  for (const Node* node : StationNodes(adapter)) {
     std::optional<RgbImage> picture = LoadNodePicture(image_folder, *node);
     if (!picture) continue;
     const int w = picture->Width();
@@ -73,8 +73,8 @@ std::vector<RgbImage> ComposeStationPictures(const CNAUsr& adapter, const std::f
   return images;
 }
 
-PictureFiles SaveNAIOsToBmp(const std::filesystem::path& folder, std::string_view first_name, int width_limit,
-                            const CNAUsr& adapter, const std::filesystem::path& image_folder) {
+PictureFiles SaveStationPictures(const std::filesystem::path& folder, std::string_view first_name, int width_limit,
+                            const AdapterNode& adapter, const std::filesystem::path& image_folder) {
   PictureFiles result;
   const std::vector<RgbImage> rows = ComposeStationPictures(adapter, image_folder, width_limit);
   for (size_t r = 0; r < rows.size(); ++r) {
@@ -94,18 +94,18 @@ PictureFiles SaveNAIOsToBmp(const std::filesystem::path& folder, std::string_vie
 
 // --- Image view ---
 
-bool ImageViewModel::Lost(const CNAUsr* adapter) const {
+bool ImageViewModel::Lost(const AdapterNode* adapter) const {
   return adapter != nullptr && adapter->monitoring == 1 && lost_ && lost_(*adapter);
 }
 
-int ImageViewModel::RefreshView(Wrapper* selected, bool force, int view_mode) {
+int ImageViewModel::RefreshView(Node* selected, bool force, int view_mode) {
   if (selected == nullptr) return 2;
   if (selected == shown_ && !force) return 2;
   Reset();
   shown_ = selected;
-  if (auto* adapter = dynamic_cast<CNAUsr*>(selected)) {
+  if (auto* adapter = dynamic_cast<AdapterNode*>(selected)) {
     ShowAdapter(*adapter, view_mode);
-  } else if (auto* module = dynamic_cast<CIOUsr*>(selected)) {
+  } else if (auto* module = dynamic_cast<ModuleNode*>(selected)) {
     ShowModule(*module, view_mode);
   } else {
     return 2;
@@ -119,19 +119,19 @@ void ImageViewModel::Reset() {
   next_x_ = kLeftMargin;
 }
 
-void ImageViewModel::Relabel(Wrapper* selected, int view_mode) {
+void ImageViewModel::Relabel(Node* selected, int view_mode) {
   if (selected != nullptr && selected == shown_ && selected->IsDevice()) {
-    content_.title = selected->GetTreeUniqueName(view_mode);
+    content_.title = selected->TreeLabel(view_mode);
   }
 }
 
-Wrapper* ImageViewModel::PictureNode(int id) const {
+Node* ImageViewModel::PictureNode(int id) const {
   const int k = id - kPictureIdBase;
   if (k < 0 || k >= static_cast<int>(content_.pictures.size())) return nullptr;
   return content_.pictures[static_cast<size_t>(k)].node;
 }
 
-void ImageViewModel::AddPicture(Wrapper& node, bool off, int id, std::string strip) {
+void ImageViewModel::AddPicture(Node& node, bool off, int id, std::string strip) {
   std::optional<RgbImage> picture = LoadNodePicture(image_folder_, node, off);
   if (!picture) return;
   // Pictures stand on a common bottom line; a model with "R" as its third
@@ -150,7 +150,7 @@ void ImageViewModel::AddPicture(Wrapper& node, bool off, int id, std::string str
   content_.pictures.push_back(std::move(placed));
 }
 
-void ImageViewModel::ShowAdapter(CNAUsr& adapter, int view_mode) {
+void ImageViewModel::ShowAdapter(AdapterNode& adapter, int view_mode) {
   const bool off = Lost(&adapter);
   AddPicture(adapter, off, kPictureIdBase, "");
   const NADef* def = adapter.Def();
@@ -167,7 +167,7 @@ void ImageViewModel::ShowAdapter(CNAUsr& adapter, int view_mode) {
     }
     AddPicture(*module, off, kPictureIdBase + k, StrFormat("%d", k));
   }
-  content_.title = adapter.GetTreeUniqueName(view_mode);
+  content_.title = adapter.TreeLabel(view_mode);
   content_.title_red = off;
   content_.captions[0] = docmsg::kCaptionDescription;
   content_.values[0] = adapter.GetInfoText();
@@ -184,10 +184,10 @@ void ImageViewModel::ShowAdapter(CNAUsr& adapter, int view_mode) {
   }
 }
 
-void ImageViewModel::ShowModule(CIOUsr& module, int view_mode) {
+void ImageViewModel::ShowModule(ModuleNode& module, int view_mode) {
   const bool off = Lost(module.Adapter());
-  AddPicture(module, off, kPictureIdBase, StrFormat("%d", module.PosNo()));
-  content_.title = module.GetTreeUniqueName(view_mode);
+  AddPicture(module, off, kPictureIdBase, StrFormat("%d", module.PositionNumber()));
+  content_.title = module.TreeLabel(view_mode);
   content_.title_red = off;
   content_.captions[0] = docmsg::kCaptionDescription;
   content_.values[0] = module.GetInfoText();

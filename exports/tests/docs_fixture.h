@@ -21,11 +21,11 @@ class DocsProject {
   explicit DocsProject(const std::string& bus_type = "IDB_ModbusTCP", const std::string& language = "Eng");
   // An adapter with modules (catalog IDs such as "IO_ZX-1204"); the adapter
   // gets the user name and the IP address when given.
-  CNAUsr& AddStation(const std::string& na_id, const std::vector<std::string>& io_ids,
+  AdapterNode& AddStation(const std::string& na_id, const std::vector<std::string>& io_ids,
                      const std::string& user_name = "", const std::string& ip = "");
 
   ProjectWorkspace workspace;
-  CProjectUsr* project = nullptr;
+  ProjectNode* project = nullptr;
 };
 
 }  // namespace kestrion::test

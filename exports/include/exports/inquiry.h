@@ -24,13 +24,13 @@ struct InquiryItem {
 // model counted once per piece, keyed by its exact text, sorted by model
 // without regard to case; names that differ only in case stay separate
 // items, in the order first seen.
-std::vector<InquiryItem> GetInquiryList(const CProjectUsr& project);
-std::vector<InquiryItem> GetInquiryList(const CNAUsr& adapter);
+std::vector<InquiryItem> GetInquiryList(const ProjectNode& project);
+std::vector<InquiryItem> GetInquiryList(const AdapterNode& adapter);
 
 // The scope by its text ("PROJECT" or "NA"), for callers that name it: any
 // other text is logged as a bug and treated as "NA". Null adapter or project
 // give an empty list.
-std::vector<InquiryItem> GetInquiryList(std::string_view scope, const CProjectUsr* project, const CNAUsr* adapter);
+std::vector<InquiryItem> GetInquiryList(std::string_view scope, const ProjectNode* project, const AdapterNode* adapter);
 
 // One row of the dialog: the quantity as the user left the cell.
 struct InquiryRow {
@@ -64,7 +64,7 @@ std::string InquiryCsv(const std::vector<InquiryRow>& rows);
 bool SaveInquiryCsv(const std::filesystem::path& file, const std::vector<InquiryRow>& rows, Prompter& prompter);
 
 // The file name the save dialog proposes: "<name>_Prj_Inquiry" or "<name>_NA_Inquiry".
-std::string ProposedInquiryName(const Wrapper& scope_node);
+std::string ProposedInquiryName(const Node& scope_node);
 
 // "Show Technical Data" for an item: the help page path, or empty after
 // logging and showing that the item has no help link.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "docs/address_map.h"
+#include "exports/address_map.h"
 #include "project/nodes.h"
 
 namespace kestrion {
@@ -40,11 +40,11 @@ inline constexpr const char* kAddressMapExportFailed =
     "The address map could not be taken from the driver, so nothing was written.\nSee below log in detail. File: %s.";
 
 // The rows of one station from its map.
-std::vector<AddressMapExportRow> AddressMapRows(const CNAUsr& adapter, const StationAddressMap& map);
+std::vector<AddressMapExportRow> AddressMapRows(const AdapterNode& adapter, const StationAddressMap& map);
 
 // The rows of the adapters in order; nullopt when a map cannot be had (the
 // source has logged why).
-std::optional<std::vector<AddressMapExportRow>> CollectAddressMap(const std::vector<CNAUsr*>& adapters,
+std::optional<std::vector<AddressMapExportRow>> CollectAddressMap(const std::vector<AdapterNode*>& adapters,
                                                                   AddressMapSource& source);
 
 // The file's bytes: UTF-8 with a byte order mark (so that spreadsheet programs

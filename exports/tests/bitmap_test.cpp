@@ -3,7 +3,7 @@
 
 #include <QImage>
 
-#include "docs/bitmap.h"
+#include "exports/bitmap.h"
 #include "testing/test_support.h"
 
 namespace kestrion {

@@ -1,4 +1,4 @@
-#include "docs/bitmap.h"
+#include "exports/bitmap.h"
 
 #include <fstream>
 #include <iterator>

@@ -12,7 +12,7 @@
 #include "core/clock.h"
 #include "core/launcher.h"
 #include "core/prompter.h"
-#include "docs/address_map.h"
+#include "exports/address_map.h"
 #include "project/nodes.h"
 
 namespace kestrion {
@@ -42,17 +42,17 @@ class DocumentationWriter {
 
   // The project's file set. 1 written (main_name set); 0 a file could not be
   // written (logged and shown), in which case the set is incomplete.
-  int SavePrjToXmlForDocu(const CProjectUsr& project, std::string& main_name);
+  int WriteProjectDocumentation(const ProjectNode& project, std::string& main_name);
   // The adapter's file set (station 1, no project order list). 1 or 0.
-  int SaveSelNaToXmlForDocu(CNAUsr& adapter, std::string& main_name);
+  int WriteAdapterDocumentation(AdapterNode& adapter, std::string& main_name);
 
   // The four station files and the pictures of station n; the node line for
   // the main file, or empty after a failure (logged and shown).
-  std::string SaveNodeToXmlForDocuEx(const std::string& header, CNAUsr& adapter, int station,
+  std::string StationDocumentationText(const std::string& header, AdapterNode& adapter, int station,
                                      const std::string& main_name);
 
  private:
-  std::string HeaderLine(const CProjectUsr* project, const LocalTime& time) const;
+  std::string HeaderLine(const ProjectNode* project, const LocalTime& time) const;
   bool Write(const std::filesystem::path& file, const std::string& utf8_text, const char* func, const char* format);
 
   const TextTable& texts_;
@@ -70,8 +70,8 @@ class DocumentationCommands {
   DocumentationCommands(DocumentationWriter& writer, Prompter& prompter, Launcher& launcher, DocSettings settings)
       : writer_(writer), prompter_(prompter), launcher_(launcher), settings_(std::move(settings)) {}
 
-  int OnFileDocuPrj(const CProjectUsr* project);
-  int OnFileDocuNa(CNAUsr* adapter);
+  int DocumentProjectCommand(const ProjectNode* project);
+  int DocumentAdapterCommand(AdapterNode* adapter);
 
  private:
   int Launch(const char* kind, const std::string& main_name);
