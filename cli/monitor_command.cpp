@@ -105,7 +105,7 @@ void ReadChannels(std::span<const uint8_t> area_bytes, Node& node, int slot, int
   const DeviceDef* def = node.Definition();
   if (def == nullptr) return;
   const std::vector<ChannelDef>& channels = area == kAreaInput ? def->inputs : def->outputs;
-  const size_t offset = static_cast<size_t>(node.comm_offset[area]);
+  const size_t offset = static_cast<size_t>(PlacementOf(node).offset[area]);
   const size_t size = static_cast<size_t>(DriverBinder::NodeAreaSize(node, area));
   if (channels.empty() || offset + size > area_bytes.size()) return;
   const std::span<const uint8_t> bytes = area_bytes.subspan(offset, size);
@@ -206,7 +206,7 @@ int RunMonitorCommand(const std::vector<std::string_view>& args, const Catalog& 
           const std::span<const uint8_t> bytes = binder.Area(adapter, area);
           ReadChannels(bytes, adapter, 0, area, options->analog_mode, values);
           for (const auto& module : adapter.Modules()) {
-            if (module->comm_seq_no > 0) ReadChannels(bytes, *module, module->PositionNumber(), area, options->analog_mode, values);
+            if (PlacementOf(*module).seq_no > 0) ReadChannels(bytes, *module, module->PositionNumber(), area, options->analog_mode, values);
           }
         }
       }

@@ -118,7 +118,7 @@ void PrintNodeValues(const DriverBinder& binder, const AdapterNode& adapter, con
   if (def == nullptr) return;
   auto print_item = [&](const ParaDef& item, int area) {
     const std::span<const uint8_t> bytes = binder.Area(adapter, area);
-    const size_t offset = static_cast<size_t>(std::max(node.comm_offset[area], 0));
+    const size_t offset = static_cast<size_t>(std::max(PlacementOf(node).offset[area], 0));
     if (offset > bytes.size()) return;
     std::string value;
     ReadValueFromBytes(value, bytes.subspan(offset), "upload", ValueForm::Normal, AddressOf(item),
@@ -127,7 +127,7 @@ void PrintNodeValues(const DriverBinder& binder, const AdapterNode& adapter, con
   };
   if (outputs) {
     const std::span<const uint8_t> bytes = binder.Area(adapter, kAreaOutput);
-    const size_t offset = static_cast<size_t>(std::max(node.comm_offset[kAreaOutput], 0));
+    const size_t offset = static_cast<size_t>(std::max(PlacementOf(node).offset[kAreaOutput], 0));
     for (const ChannelDef& channel : def->outputs) {
       std::string value;
       if (offset <= bytes.size()) {
@@ -149,7 +149,7 @@ void PrintUploaded(const DriverBinder& binder, const AdapterNode& adapter, const
                   outputs);
   if (&selected != &adapter) return;
   for (const auto& module : adapter.Modules()) {
-    if (module->comm_seq_no > 0) PrintNodeValues(binder, adapter, *module, module->PositionNumber(), outputs);
+    if (PlacementOf(*module).seq_no > 0) PrintNodeValues(binder, adapter, *module, module->PositionNumber(), outputs);
   }
   std::fflush(stdout);
 }

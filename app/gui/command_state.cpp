@@ -29,7 +29,7 @@ CommandState CommandStateOf(const CommandContext& context) {
   if (project == nullptr) return state;
   state.selection = KindOf(context.selection);
   state.adapter_count = static_cast<int>(project->Adapters().size());
-  state.project_monitoring = project->monitoring != 0;
+  state.project_monitoring = project->Monitoring();
   state.project_can_monitor = ProjectCanCommunicate(*project);
   state.comm_kind = project->CommType();
   state.powerlink_adapter = XddCommandEnabled(project);

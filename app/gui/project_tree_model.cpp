@@ -128,7 +128,7 @@ void ProjectTreeModel::SyncChildren(Item& parent, const std::vector<Node*>& node
     item->parent = &parent;
     item->label = LabelOf(*nodes[i], view_mode);
     item->icon_index = nodes[i]->Definition() ? nodes[i]->Definition()->icon_index : -1;
-    item->monitoring = nodes[i]->monitoring != 0;
+    item->monitoring = nodes[i]->Monitoring();
     beginInsertRows(parent_index, to, to);
     by_node_[nodes[i]] = item.get();
     children.insert(children.begin() + to, std::move(item));
@@ -145,7 +145,7 @@ void ProjectTreeModel::UpdateItem(Item& item, int view_mode) {
   const DeviceDef* def = item.node->Definition();
   const QString label = LabelOf(*item.node, view_mode);
   const int icon_index = def ? def->icon_index : -1;
-  const bool monitoring = item.node->monitoring != 0;
+  const bool monitoring = item.node->Monitoring();
   if (label == item.label && icon_index == item.icon_index && monitoring == item.monitoring) return;
   item.label = label;
   item.icon_index = icon_index;

@@ -264,7 +264,7 @@ void GuiValueViews::RefreshProcessImage(int flag) {
   process_grid_->Rebuild();
   process_tab_->ShowRebuilt();
   const ProjectNode* project = ProjectOfNode(selected);
-  if (project != nullptr && project->monitoring == 1) UpdateProcessImage(1);
+  if (project != nullptr && project->Monitoring()) UpdateProcessImage(1);
 }
 
 void GuiValueViews::UpdateProcessImage(int flag) {
@@ -307,7 +307,7 @@ void GuiValueViews::OnAnalogMode() {
   const bool online_shown = process_image_.OnlineShown();
   RefreshProcessImage(1);
   const ProjectNode* project = ProjectOfNode(tree_.SelectedNode());
-  if (online_shown || (project != nullptr && project->monitoring == 1)) UpdateProcessImage(1);
+  if (online_shown || (project != nullptr && project->Monitoring())) UpdateProcessImage(1);
 }
 
 void GuiValueViews::OnEdited() {
@@ -347,7 +347,7 @@ void GuiValueViews::SampleTrendsOffTab() {
   source_.BeginRefresh();
   for (TrendDock* trend : trends_) {
     const ProjectNode* project = ProjectOfNode(trend->Channels().front().node);
-    if (project != nullptr && project->monitoring == 1) trend->Sample(source_);
+    if (project != nullptr && project->Monitoring()) trend->Sample(source_);
   }
 }
 

@@ -95,7 +95,7 @@ PictureFiles SaveStationPictures(const std::filesystem::path& folder, std::strin
 // --- Image view ---
 
 bool ImageViewModel::Lost(const AdapterNode* adapter) const {
-  return adapter != nullptr && adapter->monitoring == 1 && lost_ && lost_(*adapter);
+  return adapter != nullptr && adapter->Monitoring() && lost_ && lost_(*adapter);
 }
 
 int ImageViewModel::RefreshView(Node* selected, bool force, int view_mode) {

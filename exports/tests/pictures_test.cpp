@@ -164,7 +164,7 @@ TEST(ImageView, AModuleShowsItsKeySpecAndALostStationItsOffPicture) {
   EXPECT_EQ(view.Content().pictures.at(0).strip, "1");
 
   // Monitored and without communication: the adapter's "-OFF" picture and a red title.
-  station.monitoring = 1;
+  SetMonitoring(station, true);
   lost = true;
   ASSERT_EQ(view.RefreshView(&station, true, kViewUser), 1);
   EXPECT_TRUE(view.Content().title_red);

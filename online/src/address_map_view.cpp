@@ -92,8 +92,9 @@ int AddressMapViewModel::RefreshView(Node* selected, int flag) {
   int slot = 0;
   AdapterNode* adapter = AddrMapTarget(selected, slot);
   bool rebuild = flag == 1 || selected != shown_;
-  if (adapter != nullptr && adapter->image_mode_changed) {
-    adapter->image_mode_changed = 0;
+  AdapterLink* link = adapter ? DriverBinder::Link(*adapter) : nullptr;
+  if (link != nullptr && link->image_mode_edited) {
+    link->image_mode_edited = false;
     rebuild = true;
   }
   if (!rebuild) return 2;

@@ -45,7 +45,7 @@ std::string ModuleInfoText(const ModuleNode& module) {
   }
   return StrFormat("%s,%s,%d,%d,%d,%d,%d,%s,%d", def.category.c_str(), def.addr_map_priority.c_str(),
                    def.input_one_ch_size & 0xFFFF, def.output_one_ch_size & 0xFFFF, input_bits & 0xFFFF,
-                   output_bits & 0xFFFF, def.icon_index, last_type.c_str(), module.comm_seq_no);
+                   output_bits & 0xFFFF, def.icon_index, last_type.c_str(), PlacementOf(module).seq_no);
 }
 
 }  // namespace
@@ -108,14 +108,34 @@ ProjectLink* DriverBinder::Link(const ProjectNode& project) {
   return dynamic_cast<ProjectLink*>(project.online.get());
 }
 
-AdapterLink& DriverBinder::EnsureLink(AdapterNode& adapter) {
-  if (Link(adapter) == nullptr) adapter.online = std::make_unique<AdapterLink>();
-  return *Link(adapter);
+AdapterLink& DriverBinder::EnsureLink(AdapterNode& adapter) { return static_cast<AdapterLink&>(OnlineStateOf(adapter)); }
+
+ProjectLink& DriverBinder::EnsureLink(ProjectNode& project) { return static_cast<ProjectLink&>(OnlineStateOf(project)); }
+
+NodeOnlineState& OnlineStateOf(Node& node) {
+  if (auto* state = dynamic_cast<NodeOnlineState*>(node.online.get())) return *state;
+  if (dynamic_cast<AdapterNode*>(&node)) {
+    node.online = std::make_unique<AdapterLink>();
+  } else if (dynamic_cast<ProjectNode*>(&node)) {
+    node.online = std::make_unique<ProjectLink>();
+  } else {
+    node.online = std::make_unique<NodeOnlineState>();
+  }
+  return static_cast<NodeOnlineState&>(*node.online);
 }
 
-ProjectLink& DriverBinder::EnsureLink(ProjectNode& project) {
-  if (Link(project) == nullptr) project.online = std::make_unique<ProjectLink>();
-  return *Link(project);
+MemberPlacement PlacementOf(const Node& node) {
+  const auto* state = dynamic_cast<const NodeOnlineState*>(node.online.get());
+  return state ? state->placement : MemberPlacement{};
+}
+
+void SetMonitoring(Node& node, bool monitoring) { OnlineStateOf(node).monitoring = monitoring; }
+
+void RecordValueEdit(Node& node, const EditOutcome& outcome) {
+  if (outcome.conversion_changed) OnlineStateOf(node).units_stale = true;
+  if (outcome.image_mode_changed && dynamic_cast<AdapterNode*>(&node)) {
+    static_cast<AdapterLink&>(OnlineStateOf(node)).image_mode_edited = true;
+  }
 }
 
 std::string DriverBinder::Label(const Node& node) const { return node.TreeLabel(workspace_.ViewMode()); }
@@ -348,7 +368,7 @@ int DriverBinder::BindOwnInstance(AdapterNode& adapter) {
   }
   LogGeneral(StrFormat(onlmsg::kDriverLoaded, label.c_str(), api->version_text.c_str()));
   // The module list goes with the first use.
-  adapter.config_changed = 1;
+  link.module_list_pending = true;
   return 1;
 }
 
@@ -384,7 +404,7 @@ int DriverBinder::AttachToSharedLine(AdapterNode& adapter) {
     api.drvSetProcessImgMode(link.Handle(), link.device_id, adapter.InputImageMode(), adapter.OutputImageMode());
   }
   LogGeneral(StrFormat(onlmsg::kDriverAssigned, Label(adapter).c_str()));
-  adapter.config_changed = 1;
+  link.module_list_pending = true;
   return 1;
 }
 
@@ -392,8 +412,15 @@ int DriverBinder::UnbindDriver(AdapterNode& adapter) {
   AdapterLink* link = Link(adapter);
   if (link == nullptr || link->instance == nullptr) return 2;
   // A fresh link: an attached device leaves the shared instance, an own
-  // instance is uninitialised once nothing else holds it.
-  adapter.online.reset();
+  // instance is uninitialised once nothing else holds it. What the link
+  // knows of the node itself stays.
+  auto fresh = std::make_unique<AdapterLink>();
+  fresh->monitoring = link->monitoring;
+  fresh->units_stale = link->units_stale;
+  fresh->placement = link->placement;
+  fresh->module_list_pending = link->module_list_pending;
+  fresh->image_mode_edited = link->image_mode_edited;
+  adapter.online = std::move(fresh);
   return 1;
 }
 
@@ -451,20 +478,19 @@ int DriverBinder::SetModuleList(AdapterNode& adapter) {
     adapter.node_address_changed = 0;
     sent = true;
   }
-  if (!adapter.config_changed && !sent) return 1;
+  if (!link->module_list_pending && !sent) return 1;
   ModuleList list;
   BuildModuleList(adapter, list);
   const int result = api->drvSetModuleList(link->Handle(), link->device_id, list.entries.data(), list.entries.size());
-  if (result > 0) adapter.config_changed = 0;
+  if (result > 0) link->module_list_pending = false;
   return result;
 }
 
 int DriverBinder::BuildModuleList(AdapterNode& adapter, ModuleList& list) {
   AdapterLink& link = EnsureLink(adapter);
   std::array<int, kAreaCount> size{};
-  adapter.comm_seq_no = 0;
+  link.placement = MemberPlacement{};
   const NADef* na = adapter.Def();
-  for (int area = 0; area < kAreaCount; ++area) adapter.comm_offset[area] = 0;
   ModuleEntry head{};
   head.slot = 0;
   head.kind = list.Keep(kTagNA);
@@ -481,8 +507,9 @@ int DriverBinder::BuildModuleList(AdapterNode& adapter, ModuleList& list) {
   int seq = 0;
   for (const auto& module : adapter.Modules()) {
     const IODef* def = module->Def();
-    module->comm_seq_no = def && def->can_communication ? ++seq : -1;
-    for (int area = 0; area < kAreaCount; ++area) module->comm_offset[area] = size[area];
+    MemberPlacement& placement = OnlineStateOf(*module).placement;
+    placement.seq_no = def && def->can_communication ? ++seq : -1;
+    for (int area = 0; area < kAreaCount; ++area) placement.offset[area] = size[area];
     ModuleEntry entry{};
     entry.slot = static_cast<int16_t>(module->PositionNumber());
     entry.kind = list.Keep(kTagIO);
@@ -601,12 +628,13 @@ uint8_t* DriverBinder::GetOnlineData(Node& node, bool whole_station, int area, i
     // The monitoring-initial blocks are the adapter's alone.
     seq_no = whole_station && area != kAreaMonInit ? DRV_MODULE_ALL : DRV_MODULE_ADAPTER;
   } else {
-    offset = module->comm_offset[area];
+    const MemberPlacement placement = PlacementOf(*module);
+    offset = placement.offset[area];
     if (offset < 0) {
       Report(StrFormat(onlmsg::kCommOffsetNegative, onlcode::kCommOffsetNegative, caller.c_str()), log, false);
       return nullptr;
     }
-    seq_no = module->comm_seq_no;
+    seq_no = placement.seq_no;
     if (seq_no < 0) {
       Report(StrFormat(onlmsg::kSeqNoNegative, caller.c_str()), log, show);
       return nullptr;
@@ -632,7 +660,7 @@ uint8_t* DriverBinder::GetOnlineData(Node& node, bool whole_station, int area, i
     // The single read already came from the driver's cache while monitoring.
     return address;
   }
-  if (adapter->monitoring == 1 &&
+  if (adapter->Monitoring() &&
       api.drvRead(link->Handle(), link->device_id, DRV_MODULE_ALL, area, buffer.data(), buffer.size()) <= 0) {
     if (show) prompter_.ShowMessage(onlmsg::kDrvReadFailedMonitoring, PromptIcon::Error);
     return nullptr;
@@ -653,12 +681,12 @@ int DriverBinder::WriteOnlineData(Node& node, int area, bool factory, std::strin
     Report(StrFormat(onlmsg::kBadSourceType, area, caller.c_str()), true, show);
     return 0;
   }
-  if (adapter->monitoring != 1 && SetModuleList(*adapter) <= 0) {
+  if (!adapter->Monitoring() && SetModuleList(*adapter) <= 0) {
     if (show) prompter_.ShowMessage(onlmsg::kDrvWriteFailed, PromptIcon::Error);
     return 0;
   }
   // A module without data has no ordinal; the driver would read -1 as "all".
-  if (module != nullptr && module->comm_seq_no < 0) {
+  if (module != nullptr && PlacementOf(*module).seq_no < 0) {
     Report(StrFormat(onlmsg::kSeqNoNegative, caller.c_str()), true, show);
     return 0;
   }
@@ -684,7 +712,7 @@ int DriverBinder::WriteOnlineData(Node& node, int area, bool factory, std::strin
     Report(StrFormat(onlmsg::kTxLengthZero, caller.c_str()), true, show);
     return 0;
   }
-  const int seq_no = module ? module->comm_seq_no : DRV_MODULE_ADAPTER;
+  const int seq_no = module ? PlacementOf(*module).seq_no : DRV_MODULE_ADAPTER;
   const int result = link->Api()->drvWriteByte(link->Handle(), link->device_id, seq_no, area, data.data(), 0,
                                                static_cast<int>(data.size()));
   if (result > 0) return 1;

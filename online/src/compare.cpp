@@ -231,7 +231,7 @@ int OfflineComparer::CompareParameters(AdapterNode& adapter, std::vector<Compare
     CompareAssignResult(kTagNA, 0, adapter, area, list, head_present);
     for (const auto& module : adapter.Modules()) {
       const std::vector<uint8_t>* memory = module->Memory(kMemoryPara);
-      const int offset = module->comm_offset[kAreaPara];
+      const int offset = PlacementOf(*module).offset[kAreaPara];
       const int length = module->Def() ? module->Def()->para_length : 0;
       if (offset < 0 || memory == nullptr || length <= 0) continue;
       const size_t end = static_cast<size_t>(offset) + static_cast<size_t>(length);
@@ -264,7 +264,7 @@ int OfflineComparer::CompareAssignResult(std::string_view kind, int memory_kind,
   if (adapter_kind && na == nullptr) return kCompareEqual;
   const std::vector<ParaDef>& items = mon_init ? na->blocks[0].items : def->parameters;
   const std::vector<uint8_t>* memory = node.Memory(mon_init ? kMemoryMonInit : kMemoryPara);
-  const int offset = adapter_kind ? node.comm_offset[mon_init ? kAreaMonInit : kAreaPara] : 0;
+  const int offset = adapter_kind ? PlacementOf(node).offset[mon_init ? kAreaMonInit : kAreaPara] : 0;
   if (memory == nullptr || station.empty() || items.empty() || offset < 0 ||
       static_cast<size_t>(offset) > station.size()) {
     return kCompareEqual;

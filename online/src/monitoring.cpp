@@ -35,7 +35,7 @@ bool IsNonCommunicatingAdapter(const NADef& def) {
 
 bool CommunicationLost(const AdapterNode& adapter) {
   const AdapterLink* link = DriverBinder::Link(adapter);
-  return adapter.monitoring == 1 && link != nullptr && link->last_status.device == 2;
+  return adapter.Monitoring() && link != nullptr && link->last_status.device == 2;
 }
 
 ProjectNode* ProjectOf(const Node* node) {
@@ -53,7 +53,7 @@ ProjectMonitor::ProjectMonitor(DriverBinder& binder, MonitorHost& host)
 bool ProjectMonitor::DuplicateAddresses(const ProjectNode& project) const {
   std::set<std::string> in_use;
   for (const auto& other : binder_.Workspace().Projects()) {
-    if (other.get() == &project || !other->monitoring) continue;
+    if (other.get() == &project || !other->Monitoring()) continue;
     for (const auto& adapter : other->Adapters()) {
       const int code = AdapterCode(*adapter);
       if (!IsNetwork(code)) continue;
@@ -110,7 +110,7 @@ bool ProjectMonitor::StationsMatch(ProjectNode& project) {
 }
 
 int ProjectMonitor::Start(ProjectNode& project) {
-  if (project.monitoring) return 0;
+  if (project.Monitoring()) return 0;
   if (DuplicateAddresses(project)) {
     binder_.GetPrompter().ShowMessage(onlmsg::kSameCommBox, PromptIcon::Error);
     return 0;
@@ -122,17 +122,17 @@ int ProjectMonitor::Start(ProjectNode& project) {
   bool started = false;
   for (const auto& adapter : project.Adapters()) {
     if (!binder_.IsBound(*adapter) || binder_.StartMonitoring(*adapter, multi_drop) != 1) continue;
-    adapter->monitoring = 1;
+    SetMonitoring(*adapter, true);
     DriverBinder::Link(*adapter)->started = true;
     started = true;
   }
-  project.monitoring = 1;
+  SetMonitoring(project, true);
   if (multi_drop) started = binder_.StartMonitoring(project) > 0;
   if (!started) {
     // Nothing polls: the whole project stays stopped.
-    project.monitoring = 0;
+    SetMonitoring(project, false);
     for (const auto& adapter : project.Adapters()) {
-      adapter->monitoring = 0;
+      SetMonitoring(*adapter, false);
       if (AdapterLink* link = DriverBinder::Link(*adapter)) link->started = false;
     }
     return 0;
@@ -140,7 +140,7 @@ int ProjectMonitor::Start(ProjectNode& project) {
   for (const auto& adapter : project.Adapters()) {
     if (AdapterLink* link = DriverBinder::Link(*adapter)) link->last_status = {};
     // Adapters that did not start show as failed from the beginning.
-    if (!adapter->monitoring) SetImage(*adapter, StateImage::AdapterFailed);
+    if (!adapter->Monitoring()) SetImage(*adapter, StateImage::AdapterFailed);
   }
   host_.StartRefreshTimer(project, project.mon_update_time);
   host_.StartStatusTimer(1000);
@@ -152,18 +152,18 @@ int ProjectMonitor::Start(ProjectNode& project) {
 }
 
 int ProjectMonitor::Stop(ProjectNode& project, bool ask) {
-  if (!project.monitoring) return 0;
+  if (!project.Monitoring()) return 0;
   if (ask && binder_.GetPrompter().Ask(StrFormat(onlmsg::kAskStop, project.GetName().c_str()), PromptButtons::YesNo,
                                        PromptIcon::Question) != PromptAnswer::Yes) {
     return 0;
   }
-  project.monitoring = 0;
+  SetMonitoring(project, false);
   const bool multi_drop = binder_.HasSharedInstance(project);
   if (multi_drop) binder_.StopMonitoring(project);
   for (const auto& adapter : project.Adapters()) {
     AdapterLink* link = DriverBinder::Link(*adapter);
     if (link && link->started) binder_.StopMonitoring(*adapter, multi_drop);
-    adapter->monitoring = 0;
+    SetMonitoring(*adapter, false);
     if (link) {
       link->started = false;
       link->last_status = {};
@@ -180,12 +180,12 @@ int ProjectMonitor::Stop(ProjectNode& project, bool ask) {
 }
 
 void ProjectMonitor::OnRefreshTimer(ProjectNode& project, const Node* selected) {
-  if (project.monitoring && ProjectOf(selected) == &project) host_.OnlineRefresh("", 0);
+  if (project.Monitoring() && ProjectOf(selected) == &project) host_.OnlineRefresh("", 0);
 }
 
 void ProjectMonitor::UpdateCommStatusOfAllProjects() {
   for (const auto& project : binder_.Workspace().Projects()) {
-    if (!project->monitoring) continue;
+    if (!project->Monitoring()) continue;
     size_t failed = 0;
     for (const auto& adapter : project->Adapters()) {
       AdapterLink* link = DriverBinder::Link(*adapter);
@@ -208,17 +208,15 @@ void ProjectMonitor::UpdateCommStatusOfAllProjects() {
 }
 
 void ProjectMonitor::UpdateTimeChanged(ProjectNode& project) {
-  if (project.monitoring) host_.StartRefreshTimer(project, project.mon_update_time);
+  if (project.Monitoring()) host_.StartRefreshTimer(project, project.mon_update_time);
 }
 
 void ProjectMonitor::SetImage(Node& node, StateImage image) {
   StateImage* stored = nullptr;
-  if (auto* adapter = dynamic_cast<AdapterNode*>(&node)) {
-    if (DriverBinder::Link(*adapter) == nullptr) adapter->online = std::make_unique<AdapterLink>();
-    stored = &DriverBinder::Link(*adapter)->image;
-  } else if (auto* project = dynamic_cast<ProjectNode*>(&node)) {
-    if (DriverBinder::Link(*project) == nullptr) project->online = std::make_unique<ProjectLink>();
-    stored = &DriverBinder::Link(*project)->image;
+  if (dynamic_cast<AdapterNode*>(&node)) {
+    stored = &static_cast<AdapterLink&>(OnlineStateOf(node)).image;
+  } else if (dynamic_cast<ProjectNode*>(&node)) {
+    stored = &static_cast<ProjectLink&>(OnlineStateOf(node)).image;
   }
   if (stored == nullptr || *stored == image) return;
   *stored = image;
@@ -240,7 +238,7 @@ StateImage ProjectMonitor::ImageOf(const Node& node) const {
 int ProjectMonitor::CommunicatingCount() const {
   int count = 0;
   for (const auto& project : binder_.Workspace().Projects()) {
-    if (!project->monitoring) continue;
+    if (!project->Monitoring()) continue;
     for (const auto& adapter : project->Adapters()) {
       const AdapterLink* link = DriverBinder::Link(*adapter);
       if (link && link->started && link->last_status.device == 1) ++count;
@@ -252,7 +250,7 @@ int ProjectMonitor::CommunicatingCount() const {
 int ProjectMonitor::MonitoredAdapterCount() const {
   int count = 0;
   for (const auto& project : binder_.Workspace().Projects()) {
-    if (project->monitoring) count += static_cast<int>(project->Adapters().size());
+    if (project->Monitoring()) count += static_cast<int>(project->Adapters().size());
   }
   return count;
 }

@@ -15,8 +15,8 @@ std::optional<std::span<const uint8_t>> BinderAreaSource::Read(Node& node, int a
   // modules of the station take their part of the same copy.
   if (fresh_.count({adapter, area}) != 0) {
     const std::span<const uint8_t> whole = binder_.Area(*adapter, area);
-    const int offset = module ? module->comm_offset[area] : 0;
-    if (offset >= 0 && (module == nullptr || module->comm_seq_no >= 0) &&
+    const int offset = module ? PlacementOf(*module).offset[area] : 0;
+    if (offset >= 0 && (module == nullptr || PlacementOf(*module).seq_no >= 0) &&
         static_cast<size_t>(offset) + size <= whole.size()) {
       return whole.subspan(static_cast<size_t>(offset), size);
     }

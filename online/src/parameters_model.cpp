@@ -52,7 +52,7 @@ int ParametersModel::RefreshView(Node* selected, int flag, int view_mode) {
   rows_.push_back(std::move(header));
   if (auto* adapter = dynamic_cast<AdapterNode*>(selected)) {
     const ProjectNode* project = adapter->Project();
-    const bool monitoring = project != nullptr && project->monitoring == 1;
+    const bool monitoring = project != nullptr && project->Monitoring();
     InsertItems(*selected, adapter->Def()->blocks[0].items, true, 0, monitoring, "ParametersView::InsertGridNA");
     InsertItems(*selected, def->parameters, false, 0, monitoring, "ParametersView::InsertGridNA");
   } else {
@@ -138,7 +138,7 @@ bool ParametersModel::UpdateItems(Node& node, const std::vector<ParaDef>& items,
       row.online = std::move(text);
       if (changed) changed->push_back(index);
     }
-    if (item.conversion_selector) node.view_refresh = 1;
+    if (item.conversion_selector) OnlineStateOf(node).units_stale = true;
   }
   return true;
 }
@@ -170,7 +170,9 @@ int ParametersModel::CommitEdit(int row, std::string_view text) {
   } else if (!ValueRuleAccepts(r.rule, text)) {
     return 0;
   }
-  if (StoreEditedValue(*r.node, *r.item, value) != 1) return 0;
+  const EditOutcome outcome = StoreEditedValue(*r.node, *r.item, value);
+  if (!outcome.stored) return 0;
+  RecordValueEdit(*r.node, outcome);
   r.project = std::string(text);
   return 1;
 }

@@ -106,8 +106,9 @@ int ProcessImageModel::RefreshView(Node* selected, int flag, int view_mode, int 
     Clear();
     return 2;
   }
-  if (selected == shown_ && flag == 0 && selected->view_refresh != 0 && analog_mode == analog_mode_) {
-    selected->view_refresh = 0;
+  NodeOnlineState& state = OnlineStateOf(*selected);
+  if (selected == shown_ && flag == 0 && state.units_stale && analog_mode == analog_mode_) {
+    state.units_stale = false;
     ChangeUnit();
     return 1;
   }
@@ -318,7 +319,7 @@ void ProcessImageModel::UpdateModuleRow(const Section& section, std::vector<int>
   const IODef* def = module.Def();
   // Modules that take no part in the station's data are left alone, so
   // nothing is logged for them on every refresh.
-  if (def == nullptr || module.comm_seq_no < 0 || (def->input_length == 0 && def->output_length == 0)) return;
+  if (def == nullptr || PlacementOf(module).seq_no < 0 || (def->input_length == 0 && def->output_length == 0)) return;
   auto hex_of = [&](int area, int length) -> std::optional<std::string> {
     if (length <= 0) return std::nullopt;
     const auto bytes = source_.Read(module, area, kUpdateFunc, true);
@@ -355,7 +356,7 @@ int ProcessImageModel::CommitEdit(int row, std::string_view text) {
   ProcessImageRow& r = rows_[static_cast<size_t>(row)];
   if (text == r.project) return 2;
   if (!ValueRuleAccepts(r.rule, text)) return 0;
-  if (StoreEditedValue(*r.node, r.channel, r.tag, text, r.form) != 1) return 0;
+  if (!StoreEditedValue(*r.node, r.channel, r.tag, text, r.form).stored) return 0;
   r.project = std::string(Trim(text));
   return 1;
 }

@@ -27,7 +27,7 @@ bool HasOutputs(const ModuleNode& m) { return m.OutputSize() > 0; }
 bool HasInputs(const ModuleNode& m) { return m.GetInputLength() > 0; }
 
 // A module with an ordinal in the driver's member list.
-bool Communicates(const ModuleNode& m) { return m.comm_seq_no > 0; }
+bool Communicates(const ModuleNode& m) { return PlacementOf(m).seq_no > 0; }
 
 // Copies length bytes of an area, from the node's offset, into the node's
 // memory (at most its size). The bytes copied; 0 when the slice is not there.
@@ -132,7 +132,7 @@ int OnlineTransfers::CheckStation(AdapterNode& adapter, std::vector<CompareEntry
 int OnlineTransfers::OnlineDownload(int area, AdapterNode& adapter, Node& selected, bool factory, bool with_modules,
                                     std::vector<CompareEntry>& list) {
   failure_ = {};
-  const bool monitoring = adapter.monitoring == 1;
+  const bool monitoring = adapter.Monitoring();
   if (!monitoring) {
     const int checked = CheckStation(adapter, list);
     if (checked != kTransferDone) return checked;
@@ -170,7 +170,7 @@ int OnlineTransfers::OnlineDownload(int area, AdapterNode& adapter, Node& select
 int OnlineTransfers::OnlineUpload(int mask, AdapterNode& adapter, Node& selected, bool compare,
                                   std::vector<CompareEntry>& list, std::string_view view_name) {
   constexpr const char* kFunc = "OnlineUpload";
-  if (adapter.monitoring != 1) {
+  if (!adapter.Monitoring()) {
     if (binder_.SetModuleList(adapter) <= 0) return 0;
     if (compare) {
       const int checked = CheckStation(adapter, list);
@@ -245,15 +245,15 @@ int OnlineTransfers::ApplyCopy(AdapterNode& adapter, Node& selected, bool with_m
   const std::span<const uint8_t> output = binder_.Area(adapter, kAreaOutput);
   if (reads.mon_init) copied += CopyChangeableMonInit(adapter, binder_.Area(adapter, kAreaMonInit));
   if (reads.para)
-    copied += CopySlice(selected, kMemoryPara, para, selected.comm_offset[kAreaPara], selected.ParameterSize());
+    copied += CopySlice(selected, kMemoryPara, para, PlacementOf(selected).offset[kAreaPara], selected.ParameterSize());
   if (reads.output) {
-    copied += CopySlice(selected, kMemoryOutput, output, selected.comm_offset[kAreaOutput], selected.OutputSize());
+    copied += CopySlice(selected, kMemoryOutput, output, PlacementOf(selected).offset[kAreaOutput], selected.OutputSize());
   }
   if (with_modules && &selected == &adapter) {
     for (const auto& m : adapter.Modules()) {
-      if (reads.para) copied += CopySlice(*m, kMemoryPara, para, m->comm_offset[kAreaPara], ModuleParaLength(*m));
+      if (reads.para) copied += CopySlice(*m, kMemoryPara, para, PlacementOf(*m).offset[kAreaPara], ModuleParaLength(*m));
       if (reads.output) {
-        copied += CopySlice(*m, kMemoryOutput, output, m->comm_offset[kAreaOutput], ModuleOutputLength(*m));
+        copied += CopySlice(*m, kMemoryOutput, output, PlacementOf(*m).offset[kAreaOutput], ModuleOutputLength(*m));
       }
     }
   }
@@ -291,7 +291,7 @@ int OnlineTransfers::CopyOnlineValuesToProject(const std::vector<AdapterNode*>& 
       if (adapter == nullptr) continue;
       const std::string label = Label(*adapter);
       LogGeneral(StrFormat(onlmsg::kCopyStarting, label.c_str(), kFunc));
-      adapter->config_changed = 1;
+      OnlineStateOf(*adapter).ModuleListEdited();
       if (binder_.SetModuleList(*adapter) <= 0) continue;
       // Every read from the station now; one failure keeps the whole adapter
       // as it is rather than copying a fresh (zeroed) buffer.
@@ -326,8 +326,8 @@ int OnlineTransfers::CopyOnlineValuesToProject(const std::vector<AdapterNode*>& 
     if (reads.para) CopySlice(*adapter, kMemoryPara, para, 0, adapter->ParameterSize());
     if (reads.output) CopySlice(*adapter, kMemoryOutput, output, 0, adapter->OutputSize());
     for (const auto& m : adapter->Modules()) {
-      if (reads.para) CopySlice(*m, kMemoryPara, para, m->comm_offset[kAreaPara], ModuleParaLength(*m));
-      if (reads.output) CopySlice(*m, kMemoryOutput, output, m->comm_offset[kAreaOutput], ModuleOutputLength(*m));
+      if (reads.para) CopySlice(*m, kMemoryPara, para, PlacementOf(*m).offset[kAreaPara], ModuleParaLength(*m));
+      if (reads.output) CopySlice(*m, kMemoryOutput, output, PlacementOf(*m).offset[kAreaOutput], ModuleOutputLength(*m));
     }
     if (ProjectNode* project = adapter->Project()) project->SetModified(true);
   }
@@ -444,7 +444,7 @@ int OnlineTransfers::OnOnlineDownload(Node* selected, int tab) {
     binder_.GetPrompter().ShowMessage(StrFormat(onlmsg::kCannotCommunicate, plan.target.c_str()), PromptIcon::Error);
     return kCommandNotRun;
   }
-  const bool monitoring = adapter.monitoring == 1;
+  const bool monitoring = adapter.Monitoring();
   if (!monitoring && !ValidOffline(adapter)) return kCommandNotRun;
   if (!ChooseModules(Verb::Download, plan)) return kCommandNotRun;
 
@@ -544,7 +544,7 @@ int OnlineTransfers::OnOnlineCopyToOffline(Node* selected, int tab) {
   Plan plan;
   if (!PreparePlan(Verb::Copy, selected, tab, plan)) return kCommandNotRun;
   AdapterNode& adapter = *plan.adapter;
-  const bool monitoring = adapter.monitoring == 1;
+  const bool monitoring = adapter.Monitoring();
   if (!monitoring && !ValidOffline(adapter)) return kCommandNotRun;
   if (!ChooseModules(Verb::Copy, plan)) return kCommandNotRun;
   std::vector<CompareEntry> list;

@@ -131,9 +131,9 @@ TEST_F(AddressMapModel, AsksAgainOnlyForANewNodeAForcedRefreshOrAChangedImageMod
   EXPECT_EQ(model.RefreshView(&na, 0), 2);
   EXPECT_EQ(Asked(), 1u);
   EXPECT_EQ(model.RefreshView(&na, 1), 1);
-  na.image_mode_changed = 1;   // an InputMode edit
+  RecordValueEdit(na, {.stored = true, .image_mode_changed = true});   // an InputMode edit
   EXPECT_EQ(model.RefreshView(&na, 0), 1);
-  EXPECT_EQ(na.image_mode_changed, 0);
+  EXPECT_FALSE(DriverBinder::Link(na)->image_mode_edited);
   EXPECT_EQ(Asked(), 3u);
 
   // A module asks for its place in the list.

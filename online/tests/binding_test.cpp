@@ -178,7 +178,7 @@ TEST_F(Binding, ChangeFlagsStayUntilTheDriverAccepts) {
   driver.results["drvSetModuleList"] = 0;
   AdapterNode& na = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
   EXPECT_EQ(binder->SetModuleList(na), 0);
-  EXPECT_EQ(na.config_changed, 1);
+  EXPECT_TRUE(DriverBinder::Link(na)->module_list_pending);
   // A refused list fails the start that needed it.
   EXPECT_EQ(binder->StartMonitoring(na, false), 0);
   EXPECT_TRUE(driver.CallsOf("drvStartComm").empty());
@@ -191,7 +191,7 @@ TEST_F(Binding, ChangeFlagsStayUntilTheDriverAccepts) {
   driver.results["drvSetChannelProperty"] = 1;
   EXPECT_EQ(binder->SetModuleList(na), 1);
   EXPECT_EQ(na.comm_changed, 0);
-  EXPECT_EQ(na.config_changed, 0);
+  EXPECT_FALSE(DriverBinder::Link(na)->module_list_pending);
 }
 
 TEST_F(Binding, ModuleListNumbersCommunicatingModulesAndPlacesEveryNode) {
@@ -200,11 +200,11 @@ TEST_F(Binding, ModuleListNumbersCommunicatingModulesAndPlacesEveryNode) {
   ASSERT_EQ(binder->SetModuleList(na), 1);
 
   const auto& modules = na.Modules();
-  EXPECT_EQ(modules[0]->comm_seq_no, 1);
-  EXPECT_EQ(modules[1]->comm_seq_no, -1);   // no data
-  EXPECT_EQ(modules[2]->comm_seq_no, 2);
+  EXPECT_EQ(PlacementOf(*modules[0]).seq_no, 1);
+  EXPECT_EQ(PlacementOf(*modules[1]).seq_no, -1);   // no data
+  EXPECT_EQ(PlacementOf(*modules[2]).seq_no, 2);
   const int input_before_third = na.GetInputLength() + modules[0]->GetInputLength() + modules[1]->GetInputLength();
-  EXPECT_EQ(modules[2]->comm_offset[kAreaInput], input_before_third);
+  EXPECT_EQ(PlacementOf(*modules[2]).offset[kAreaInput], input_before_third);
   EXPECT_EQ(binder->Area(na, kAreaInput).size(),
             static_cast<size_t>(input_before_third + modules[2]->GetInputLength()));
 
@@ -232,7 +232,7 @@ TEST_F(Binding, WhileMonitoringReadsCopyTheWholeAreaButASingleReadStaysSingle) {
   ProjectNode& project = NewProject(kTcpBus);
   AdapterNode& na = AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
   ASSERT_EQ(binder->SetModuleList(na), 1);
-  na.monitoring = 1;
+  SetMonitoring(na, true);
   driver.ClearCalls();
   ASSERT_NE(binder->GetOnlineData(*na.Modules()[0], false, kAreaInput, 0, "Test", false, true), nullptr);
   ASSERT_EQ(driver.CallsOf("drvRead").size(), 1u);

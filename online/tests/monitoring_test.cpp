@@ -75,9 +75,9 @@ TEST_F(Monitoring, StartSendsTheListThenStartsEveryAdapterAndTheTimers) {
 
   ASSERT_EQ(monitor.Start(project), 1);
   EXPECT_EQ(driver.Names(), (Names{"drvSetModuleList", "drvStartComm", "drvSetModuleList", "drvStartComm"}));
-  EXPECT_EQ(project.monitoring, 1);
-  EXPECT_EQ(a.monitoring, 1);
-  EXPECT_EQ(b.monitoring, 1);
+  EXPECT_TRUE(project.Monitoring());
+  EXPECT_TRUE(a.Monitoring());
+  EXPECT_TRUE(b.Monitoring());
   EXPECT_EQ(host.refresh[&project], 500);
   EXPECT_EQ(host.status_period, 1000);
   EXPECT_EQ(host.busy, (std::vector<std::string>{onlmsg::kCheckingConfiguration}));
@@ -119,8 +119,8 @@ TEST_F(Monitoring, StartSendsTheListThenStartsEveryAdapterAndTheTimers) {
   EXPECT_EQ(monitor.Stop(project), 1);
   EXPECT_EQ(prompter.shown.back().text, "Do you stop 'Plant' project monitoring?");
   EXPECT_EQ(driver.Names(), (Names{"drvStopComm", "drvStopComm"}));
-  EXPECT_EQ(project.monitoring, 0);
-  EXPECT_EQ(a.monitoring, 0);
+  EXPECT_FALSE(project.Monitoring());
+  EXPECT_FALSE(a.Monitoring());
   EXPECT_FALSE(CommunicationLost(b));
   EXPECT_TRUE(host.refresh.empty());
   EXPECT_EQ(host.status_period, 0);
@@ -133,7 +133,7 @@ TEST_F(Monitoring, AdaptersThatDidNotStartAreNeverPolledAndShowFailed) {
   AdapterNode& good = AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
   AdapterNode& offline = AddAdapter(project, "ZX-xxxx", {}, "10.0.0.6");
   ASSERT_EQ(monitor.Start(project), 1);
-  EXPECT_EQ(offline.monitoring, 0);
+  EXPECT_FALSE(offline.Monitoring());
   EXPECT_EQ(monitor.ImageOf(offline), StateImage::AdapterFailed);
 
   AnswerStatus();
@@ -154,7 +154,7 @@ TEST_F(Monitoring, AProjectWhoseAdaptersAllFailStaysStopped) {
   AddAdapter(project, "ZX-3140", {}, "10.0.0.5");
   driver.results["drvStartComm"] = 0;
   EXPECT_EQ(monitor.Start(project), 0);
-  EXPECT_EQ(project.monitoring, 0);
+  EXPECT_FALSE(project.Monitoring());
   EXPECT_TRUE(host.refresh.empty());
   EXPECT_EQ(host.status_period, 0);
   EXPECT_EQ(prompter.Texts().back(), "[ZX-3140-1 (10.0.0.5)] Start monitoring is failed. See below log in detail.");
@@ -220,9 +220,9 @@ TEST_F(Monitoring, MultiDropStartAndStopGoThroughTheSharedInstance) {
   // A failed shared start leaves no adapter marked as monitoring.
   driver.results["drvStartComm"] = 0;
   EXPECT_EQ(monitor.Start(project), 0);
-  EXPECT_EQ(a.monitoring, 0);
-  EXPECT_EQ(b.monitoring, 0);
-  EXPECT_EQ(project.monitoring, 0);
+  EXPECT_FALSE(a.Monitoring());
+  EXPECT_FALSE(b.Monitoring());
+  EXPECT_FALSE(project.Monitoring());
 }
 
 TEST_F(Monitoring, RefreshFollowsTheSelectedProjectOnly) {

@@ -113,7 +113,7 @@ class TabModelsTest : public ::testing::Test {
       io->SetName(def->name);
       ModuleNode* added = adapter->AppendModule(std::move(io));
       added->SetPositionNumber(static_cast<int>(adapter->Modules().size()));
-      added->comm_seq_no = def->can_communication ? static_cast<int>(adapter->Modules().size()) : -1;
+      OnlineStateOf(*added).placement.seq_no = def->can_communication ? static_cast<int>(adapter->Modules().size()) : -1;
     }
   }
   ModuleNode& Module(int i) { return *adapter->Modules()[static_cast<size_t>(i)]; }
@@ -308,7 +308,7 @@ TEST_F(TabModelsTest, ParametersShowMonInitThenParametersUnderTheirRules) {
 }
 
 TEST_F(TabModelsTest, ParametersOnlineValuesAndMonitoringLock) {
-  project->monitoring = 1;
+  SetMonitoring(*project, true);
   ParametersModel model(areas);
   model.RefreshView(adapter, 1, kViewUser);
   EXPECT_TRUE(model.Rows()[2].read_only);     // MON_INIT while monitoring
@@ -335,20 +335,23 @@ TEST_F(TabModelsTest, ParametersOnlineValuesAndMonitoringLock) {
 TEST_F(TabModelsTest, StoredValuesMarkWhatDependsOnThem) {
   ParaDef input_mode = Item("InputMode", DataTypeCode::Unsigned16, 2, 1, true, "1,0,3");
   input_mode.memory = kMemoryMonInit;
-  EXPECT_EQ(StoreEditedValue(*adapter, input_mode, "1"), 1);
-  EXPECT_EQ(adapter->image_mode_changed, 1);
+  const EditOutcome mode_edit = StoreEditedValue(*adapter, input_mode, "1");
+  EXPECT_TRUE(mode_edit.stored);
+  EXPECT_TRUE(mode_edit.image_mode_changed);
+  EXPECT_FALSE(mode_edit.conversion_changed);
   EXPECT_EQ((*adapter->Memory(kMemoryMonInit))[2], 1);
   EXPECT_TRUE(project->Modified());
 
   ParaDef selector = Item("T_Range", DataTypeCode::Unsigned8, 1, 1, true, "1,0,9");
   selector.conversion_selector = true;
-  EXPECT_EQ(adapter->view_refresh, 0);
-  EXPECT_EQ(StoreEditedValue(*adapter, selector, "4"), 1);
-  EXPECT_EQ(adapter->view_refresh, 1);
+  const EditOutcome selector_edit = StoreEditedValue(*adapter, selector, "4");
+  EXPECT_TRUE(selector_edit.stored);
+  EXPECT_TRUE(selector_edit.conversion_changed);
+  EXPECT_FALSE(selector_edit.image_mode_changed);
 
   // A choice outside the list stores nothing.
   const std::vector<uint8_t> before = *adapter->Memory(kMemoryPara);
-  EXPECT_EQ(StoreEditedValue(*adapter, adapter_def.parameters[0], "5"), 0);
+  EXPECT_FALSE(StoreEditedValue(*adapter, adapter_def.parameters[0], "5").stored);
   EXPECT_EQ(*adapter->Memory(kMemoryPara), before);
   EXPECT_EQ(log.Matching(LogCategory::Error, "Cannot find combobox's sel").size(), 1u);
 }

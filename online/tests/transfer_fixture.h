@@ -63,8 +63,8 @@ class TransferTest : public OnlineTest {
       if (module == 0 && source != kAreaMonInit)
         size = static_cast<size_t>(DriverBinder::NodeAreaSize(adapter, source));
       for (const auto& m : adapter.Modules()) {
-        if (module > 0 && m->comm_seq_no == module) {
-          offset = static_cast<size_t>(m->comm_offset[source]);
+        if (module > 0 && PlacementOf(*m).seq_no == module) {
+          offset = static_cast<size_t>(PlacementOf(*m).offset[source]);
           size = static_cast<size_t>(DriverBinder::NodeAreaSize(*m, source));
         }
       }

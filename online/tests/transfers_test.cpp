@@ -103,8 +103,8 @@ TEST_F(Transfers, RefusalsWriteNothing) {
 TEST_F(Transfers, WhileMonitoringADownloadIsQueuedWithoutMonInit) {
   AdapterNode& adapter = Station();
   ASSERT_EQ(binder->SetModuleList(adapter), 1);  // as monitoring's start sends it
-  adapter.monitoring = 1;
-  adapter.Project()->monitoring = 1;
+  SetMonitoring(adapter, true);
+  SetMonitoring(*adapter.Project(), true);
   driver.ClearCalls();
   host.choices = {TargetChoice::WithModules};
   EXPECT_EQ(transfers.OnOnlineDownload(&adapter, kTabParameters), kTransferDone);
@@ -210,8 +210,8 @@ TEST_F(Transfers, CopyToProjectTakesTheStationsValuesOnlyWhenEveryReadSucceeds) 
 TEST_F(Transfers, CopyWhileMonitoringTakesTheDriversValuesWithoutAskingTheStation) {
   AdapterNode& adapter = Station();
   ASSERT_EQ(binder->SetModuleList(adapter), 1);  // as monitoring's start sends it
-  adapter.monitoring = 1;
-  adapter.Project()->monitoring = 1;
+  SetMonitoring(adapter, true);
+  SetMonitoring(*adapter.Project(), true);
   images[kAreaOutput] = {0x77};
   driver.ClearCalls();
   ModuleNode& output = *adapter.Modules()[1];
@@ -288,7 +288,7 @@ TEST_F(Transfers, TheBinderNeverTurnsAnAdapterOrModuleReadIntoAWholeStationOne) 
   // A module without data has no ordinal: its write is refused, not sent as "all".
   ModuleNode& output = *adapter.Modules()[1];
   const_cast<IODef*>(output.Def())->can_communication = false;
-  adapter.config_changed = 1;
+  OnlineStateOf(adapter).ModuleListEdited();
   EXPECT_EQ(binder->WriteOnlineData(output, kAreaOutput, false, "Test", false), 0);
   EXPECT_TRUE(driver.writes.empty());
   const_cast<IODef*>(output.Def())->can_communication = true;

@@ -406,7 +406,7 @@ int ProjectEditor::ApplyAdapterProperties(AdapterNode& adapter, const CommSettin
   const bool node_changed = Trim(values.node_addr) != old.node_addr;
   if (!comm_changed && !node_changed) return 1;
   // The communication rows of a monitored adapter are read-only.
-  if (project->monitoring) return 0;
+  if (project->Monitoring()) return 0;
   if (!old.ip_address.empty() && !IsValidIpEndpointText(values.ip_address)) {
     prompter_.ShowMessage(prjmsg::kNaBadIp, PromptIcon::Warning);
     return 0;
@@ -470,7 +470,7 @@ int ProjectEditor::ApplyProjectProperties(ProjectNode& project, int comm_interva
   if (!kUpdateTimeRange.Contains(update_time)) return refuse(proprow::kUpdateTime, kUpdateTimeRange);
   const bool interval_changed = comm_interval != project.comm_interval;
   // The communication interval of a monitored project is read-only.
-  if (interval_changed && project.monitoring) return 0;
+  if (interval_changed && project.Monitoring()) return 0;
   if (interval_changed) {
     project.comm_interval = static_cast<uint16_t>(comm_interval);
     project.comm_interval_changed = 1;

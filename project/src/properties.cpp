@@ -28,7 +28,7 @@ void AddDefinitionRows(const DeviceDef& def, std::vector<PropertyRow>& rows) {
 }
 
 void AddAdapterRows(const AdapterNode& adapter, std::vector<PropertyRow>& rows) {
-  const bool monitored = adapter.Project() && adapter.Project()->monitoring;
+  const bool monitored = adapter.Project() && adapter.Project()->Monitoring();
   const auto editable = [monitored](PropertyEditor editor) { return monitored ? PropertyEditor::None : editor; };
   if (!adapter.IpAddress().empty()) {
     rows.push_back({proprow::kIp, adapter.IpAddress(), editable(PropertyEditor::Text), kIpRule});
@@ -59,7 +59,7 @@ std::vector<PropertyRow> PropertyRows(const Node& node, const TextTable& texts) 
     if (project->CommType() != kCommNone && project->CommType() != kCommNoDriver) {
       // The driver takes a new interval only when monitoring starts.
       rows.push_back({proprow::kCommInterval, FormatInt(project->comm_interval),
-                      project->monitoring ? PropertyEditor::None : PropertyEditor::Text, kCommIntervalRange.Rule()});
+                      project->Monitoring() ? PropertyEditor::None : PropertyEditor::Text, kCommIntervalRange.Rule()});
       rows.push_back({proprow::kUpdateTime, FormatInt(project->mon_update_time), PropertyEditor::Text,
                       kUpdateTimeRange.Rule()});
     }

@@ -94,7 +94,7 @@ ModuleNode* ProjectWorkspace::CreateModule(AdapterNode* adapter, std::string_vie
 void ProjectWorkspace::RenumberAdapter(AdapterNode& adapter, bool mark_changed) {
   int slot = 0;
   for (const auto& module : adapter.Modules()) module->SetPositionNumber(++slot);
-  if (mark_changed) adapter.config_changed = 1;
+  if (mark_changed && adapter.online) adapter.online->ModuleListEdited();
 }
 
 void ProjectWorkspace::RenumberProject(ProjectNode& project, bool mark_changed) {
@@ -137,7 +137,7 @@ std::unique_ptr<ProjectNode> ProjectWorkspace::TakeProject(const ProjectNode* pr
 }
 
 bool ProjectWorkspace::AnyMonitoring() const {
-  return std::any_of(projects_.begin(), projects_.end(), [](const auto& p) { return p->monitoring != 0; });
+  return std::any_of(projects_.begin(), projects_.end(), [](const auto& p) { return p->Monitoring(); });
 }
 
 }  // namespace kestrion

@@ -14,6 +14,8 @@
 namespace kestrion {
 namespace {
 
+using test::OnlineOf;
+
 using test::AdapterSpec;
 using test::ModuleSpec;
 using test::RecordingLog;
@@ -41,6 +43,7 @@ struct EditFixture {
       kit.Place(na, kit.Module(modules[i]), std::string(1, static_cast<char>('a' + i)));
     }
     workspace.RenumberAdapter(na, false);
+    OnlineOf(na);
     return na;
   }
 };
@@ -129,7 +132,7 @@ TEST(ModuleList, EditsThenApplyRenumbersAndRelabels) {
   EXPECT_EQ(Positions(na), (std::vector<int>{1, 2, 3, 4}));
   for (const auto& m : na.Modules()) EXPECT_NE(m.get(), old_b);
   EXPECT_EQ(na.Modules()[2]->Adapter(), &na);
-  EXPECT_EQ(na.config_changed, 1);
+  EXPECT_GT(OnlineOf(na).module_list_edits, 0);
   EXPECT_TRUE(p.Modified());
 }
 
@@ -150,7 +153,7 @@ TEST(ModuleList, CancelLeavesTheAdapterExactlyAsItWas) {
   EXPECT_EQ(na.Modules()[1].get(), before[1]);
   EXPECT_EQ(Labels(na), (Texts{"01: a", "02: b"}));
   EXPECT_FALSE(p.Modified());
-  EXPECT_EQ(na.config_changed, 0);
+  EXPECT_EQ(OnlineOf(na).module_list_edits, 0);
 
   // OK without a change ends as Cancel.
   ModuleListEditor unchanged(f.workspace, na, f.prompter, &f.kit.errors);
@@ -247,7 +250,7 @@ TEST(Editing, MonitoringGateRefusesDeleteAndMove) {
   EditFixture f;
   ProjectNode& p = f.NewProject(kCommTcp);
   AdapterNode& na = f.Station(p, {}, {{}, {}});
-  f.NewProject(kCommTcp).monitoring = 1;   // another project is monitored
+  OnlineOf(f.NewProject(kCommTcp)).monitoring = true;   // another project is monitored
   EXPECT_EQ(f.editor.Delete(*na.Modules()[0]), 0);
   EXPECT_EQ(f.editor.Delete(na), 0);
   EXPECT_EQ(f.editor.MoveModule(*na.Modules()[1], true), 0);
@@ -277,7 +280,7 @@ TEST(Editing, DeleteModulesAndAdapters) {
   EXPECT_EQ(f.editor.Delete(*na.Modules()[0]), 1);
   EXPECT_EQ(f.prompter.Texts().back(), "Do you really want to delete 01: a?");
   EXPECT_EQ(Labels(na), (Texts{"01: b", "02: c", "03: d"}));
-  EXPECT_EQ(na.config_changed, 1);
+  EXPECT_GT(OnlineOf(na).module_list_edits, 0);
   EXPECT_TRUE(p.Modified());
   EXPECT_EQ(log.Matching(LogCategory::General, "Deleted successfully. 01: a.").size(), 1u);
 
@@ -299,7 +302,7 @@ TEST(Editing, MoveModulesRenumbers) {
   EXPECT_EQ(f.editor.MoveModule(*na.Modules()[0], false), 1);
   EXPECT_EQ(Labels(na), (Texts{"01: b", "02: a", "03: c"}));
   EXPECT_EQ(Positions(na), (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(na.config_changed, 1);
+  EXPECT_GT(OnlineOf(na).module_list_edits, 0);
   EXPECT_TRUE(p.Modified());
 }
 
@@ -461,7 +464,7 @@ TEST(Properties, SerialSettingForTheWholeLine) {
   EXPECT_EQ(a.SerialParameters(), "115200, 8, NOPARITY, 1");
   EXPECT_EQ(b.SerialParameters(), "115200, 8, NOPARITY, 1");
   EXPECT_EQ(a.NodeAddress(), "1");
-  EXPECT_EQ(a.config_changed, 1);
+  EXPECT_GT(OnlineOf(a).module_list_edits, 0);
   EXPECT_TRUE(p.Modified());
   EXPECT_EQ(MultiDropChannelText(a), "RS485\t1,115200, 8, NOPARITY, 1,9,5");
 
@@ -518,14 +521,14 @@ TEST(Properties, RowsShownEditableAndTheirRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.item) + (c.monitoring ? " monitoring" : ""));
-    p.monitoring = c.monitoring;
+    OnlineOf(p).monitoring = c.monitoring;
     const std::vector<PropertyRow> rows = PropertyRows(*c.node, f.workspace.GetCatalog().Texts());
     const PropertyRow* row = find(rows, c.item);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->Editable(), c.editable);
     EXPECT_EQ(row->rule, c.rule);
   }
-  p.monitoring = 0;
+  OnlineOf(p).monitoring = false;
   EXPECT_EQ(find(PropertyRows(na, f.workspace.GetCatalog().Texts()), proprow::kComPort), nullptr);   // a TCP adapter has no COM port row
 
   const PropertyRow ip{proprow::kIp, "", PropertyEditor::Text, "3,,"};
@@ -662,7 +665,7 @@ TEST(CatalogDrop, TakesWhatTheAddCommandsWouldOffer) {
 
   // While any project monitors nothing is taken.
   ProjectNode& plant = *workspace.CreateProject("Plant", "/tmp", "ModbusTCP");
-  plant.monitoring = 1;
+  OnlineOf(plant).monitoring = true;
   EXPECT_EQ(JudgeCatalogDrop(workspace, "IO", "ZA-3104", &coupler).action, DropAction::Ignore);
   EXPECT_EQ(JudgeCatalogDrop(workspace, "NA", "ZN-9001", &hall).action, DropAction::Ignore);
 }

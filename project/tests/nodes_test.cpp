@@ -150,14 +150,15 @@ TEST(Renumbering, DeletingTheMiddleModuleRenumbersAndMarksOnlyWhenAsked) {
   ProjectNode* p = ws.CreateProject("P", "/tmp", "");
   AdapterNode* na = ws.CreateAdapter(*p, "ZN-9001", "na");
   for (const char* name : {"a", "b", "c"}) ws.CreateModule(na, name, "ZA-3104");
+  const test::FakeOnline& online = test::OnlineOf(*na);
   na->TakeModule(na->Modules()[1].get());
   ws.SetViewMode(kViewUser);   // renumbers without marking
   EXPECT_EQ(na->Modules()[1]->TreeLabel(kViewUser), "02: c");
   EXPECT_EQ(na->ModuleAtSlot(2)->GetName(), "c");
   EXPECT_EQ(na->ModuleAtSlot(3), nullptr);
-  EXPECT_EQ(na->config_changed, 0);
+  EXPECT_EQ(online.module_list_edits, 0);
   ws.RenumberProject(*p, true);
-  EXPECT_EQ(na->config_changed, 1);
+  EXPECT_EQ(online.module_list_edits, 1);
 }
 
 TEST(NodeAccessors, ListDataPositionAndImageModes) {

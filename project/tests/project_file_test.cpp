@@ -74,7 +74,6 @@ TEST_F(ProjectFileTest, RoundTripIsByteExact) {
   EXPECT_EQ(BytesToHex(*na.Memory("MON_INIT"), " "), "01 02 05");
   EXPECT_EQ(na.DiagnosisHistory(), (std::vector<std::string>{"diag-1", "diag & 2"}));
   EXPECT_EQ(ModuleNames(na), (std::vector<std::string>{"inputs@1", "outputs@2"}));
-  EXPECT_EQ(na.config_changed, 1);   // opened projects are renumbered as changed
   EXPECT_EQ(p.Adapters()[1]->NodeAddress(), "7");
 
   ASSERT_EQ(commands_.OnFileSave(p), 1);

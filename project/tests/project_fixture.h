@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "catalog/catalog.h"
@@ -15,5 +16,20 @@ std::filesystem::path FixtureFolder();
 const Catalog& TestCatalog();
 // A fixture file's bytes.
 std::string ReadBytes(const std::filesystem::path& path);
+
+// Stands in for the online layer's record of a node: whether it monitors and
+// how often an edit changed its module list.
+struct FakeOnline : OnlineAttachment {
+  bool monitoring = false;
+  int module_list_edits = 0;
+  bool Monitoring() const override { return monitoring; }
+  void ModuleListEdited() override { ++module_list_edits; }
+};
+
+// The node's fake online record, attached on first use.
+inline FakeOnline& OnlineOf(Node& node) {
+  if (dynamic_cast<FakeOnline*>(node.online.get()) == nullptr) node.online = std::make_unique<FakeOnline>();
+  return static_cast<FakeOnline&>(*node.online);
+}
 
 }  // namespace kestrion::test

@@ -61,7 +61,7 @@ void SetMode(AdapterNode& adapter, const char* item_id, int mode) {
   for (const ParaDef& item : adapter.Def()->blocks[0].items) {
     if (item.text_id == item_id) {
       ASSERT_EQ(adapter.WriteValue(std::to_string(mode), kMemoryMonInit, AddressOf(item)), 1);
-      adapter.image_mode_changed = 1;
+      RecordValueEdit(adapter, {.stored = true, .image_mode_changed = true});
       return;
     }
   }

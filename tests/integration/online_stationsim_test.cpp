@@ -150,7 +150,7 @@ TEST_F(OnlineAgainstStations, MonitorsLosesRegainsRefusesDuplicatesAndStopsAllTr
   EXPECT_EQ(monitor_.Start(second), 0);
   EXPECT_EQ(log_.Matching(LogCategory::Error, "Network adapter during monitring have same communication properties.").size(),
             3u);
-  EXPECT_EQ(second.monitoring, 0);
+  EXPECT_FALSE(second.Monitoring());
 
   // Stop: the stations hear nothing more.
   ASSERT_EQ(monitor_.Stop(project, false), 1);

@@ -114,7 +114,7 @@ TEST_F(EditCommandsTest, EditMenuFollowsTheSelection) {
   };
   for (const Case& c : cases) {
     window_->ViewModeBox()->setCurrentIndex(c.view_mode);
-    na.Project()->monitoring = c.monitoring ? 1 : 0;
+    SetMonitoring(*na.Project(), c.monitoring);
     if (c.selection) Tree().Select(c.selection);
     else Tree().Select(nullptr);
     window_->UpdateCommands();   // what starting or stopping monitoring does
@@ -124,7 +124,7 @@ TEST_F(EditCommandsTest, EditMenuFollowsTheSelection) {
           << c.monitoring;
     }
   }
-  na.Project()->monitoring = 0;
+  SetMonitoring(*na.Project(), false);
 }
 
 TEST_F(EditCommandsTest, MoveDeleteRenameThroughTheCommands) {
@@ -178,10 +178,10 @@ TEST_F(EditCommandsTest, MoveDeleteRenameThroughTheCommands) {
 TEST_F(EditCommandsTest, RefusalsStayInTheHandlersWhileMonitoring) {
   AdapterNode& na = Station({"a", "b"});
   Tree().Select(na.Modules()[1].get());
-  na.Project()->monitoring = 1;
+  SetMonitoring(*na.Project(), true);
   window_->Edits()->Delete();
   window_->Edits()->MoveUp();
-  na.Project()->monitoring = 0;
+  SetMonitoring(*na.Project(), false);
   EXPECT_EQ(prompter_.Texts(), (Texts{prjmsg::kDeleteMonitoring, prjmsg::kMoveMonitoring}));
   EXPECT_EQ(Labels(), (QStringList{"Hall", "Coupler (10.0.0.9)", "01: a", "02: b"}));
 }

@@ -64,7 +64,7 @@ TEST_F(OnlineWindow, StartShowsCommunicatingAdaptersAndStopGoesOffline) {
   EXPECT_FALSE(stop->isEnabled());
 
   start->trigger();
-  ASSERT_EQ(project->monitoring, 1) << ::testing::PrintToString(prompter_.Texts());
+  ASSERT_TRUE(project->Monitoring()) << ::testing::PrintToString(prompter_.Texts());
   EXPECT_FALSE(start->isEnabled());
   EXPECT_TRUE(stop->isEnabled());
   ProjectMonitor& monitor = window.Online()->Monitor();
@@ -97,7 +97,7 @@ TEST_F(OnlineWindow, StartShowsCommunicatingAdaptersAndStopGoesOffline) {
 
   prompter_.answers.push_back(PromptAnswer::Yes);
   stop->trigger();
-  EXPECT_EQ(project->monitoring, 0);
+  EXPECT_FALSE(project->Monitoring());
   EXPECT_EQ(StatusPaneText(window, "Offline"), "Offline");
   EXPECT_TRUE(start->isEnabled());
   EXPECT_EQ(monitor.ImageOf(*project->Adapters()[0]), StateImage::Adapter);

@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "monitoring did not start\n");
     return 1;
   }
-  na->monitoring = 1;
-  project.monitoring = 1;
+  SetMonitoring(*na, true);
+  SetMonitoring(project, true);
 
   BinderAreaSource source(binder);
   ProcessImageModel model(source);
@@ -202,8 +202,8 @@ int main(int argc, char** argv) {
   std::printf("wall time of the refresh (without painting): median %.3f ms, p99 %.3f ms, max %.3f ms\n", Percentile(wall_ms, 0.5),
               Percentile(wall_ms, 0.99), Percentile(wall_ms, 1.0));
   binder.StopMonitoring(*na, false);
-  na->monitoring = 0;
-  project.monitoring = 0;
+  SetMonitoring(*na, false);
+  SetMonitoring(project, false);
   server.Stop();
   InstallLogWriter(nullptr);
   return 0;

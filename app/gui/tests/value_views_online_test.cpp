@@ -54,7 +54,7 @@ TEST_F(ValueViewsOnline, MonitoringShowsMovingInputsAndADownloadedOutputReachesT
   window.MainView()->setCurrentIndex(kProcessImageTab);
   window.ProjectTree()->Select(&analog_in);
   window.Action(CommandId::StartMonitoring)->trigger();
-  ASSERT_EQ(project->monitoring, 1) << ::testing::PrintToString(prompter_.Texts());
+  ASSERT_TRUE(project->Monitoring()) << ::testing::PrintToString(prompter_.Texts());
 
   // The analog input ramps: its cell takes several values.
   GridItemModel& grid = *views->ProcessImageGrid();
@@ -110,7 +110,7 @@ TEST_F(ValueViewsOnline, MonitoringShowsMovingInputsAndADownloadedOutputReachesT
 
   prompter_.answers.push_back(PromptAnswer::Yes);
   window.Action(CommandId::StopMonitoring)->trigger();
-  ASSERT_EQ(project->monitoring, 0);
+  ASSERT_FALSE(project->Monitoring());
 
   // An output element set in the project goes to the station's coils with the download.
   window.ProjectTree()->Select(&digital_out);

@@ -21,6 +21,7 @@
 
 #include "online/driver_api.h"
 #include "project/nodes.h"
+#include "project/value_edit.h"
 #include "project/workspace.h"
 
 namespace kestrion {
@@ -101,8 +102,36 @@ struct ModuleList {
   const char* Keep(std::string text);
 };
 
+// Where a node's bytes lie in its station's online data: its number among the
+// communicating members (adapter 0, modules 1.., -1 for a module without
+// data) and the byte offset of its part in each area. Set when the module
+// list is built.
+struct MemberPlacement {
+  int seq_no = 0;
+  std::array<int, kAreaCount> offset{};
+};
+
+// What the online layer keeps with every node it has worked on (adapters and
+// projects keep more, below). Made on first use; it goes with the node.
+struct NodeOnlineState : OnlineAttachment {
+  bool monitoring = false;       // projects and adapters
+  bool units_stale = false;      // a conversion selector changed: the Process Image relabels its units
+  MemberPlacement placement;
+  bool Monitoring() const override { return monitoring; }
+};
+
+// The online state of a node, made when it has none yet (an AdapterLink for
+// an adapter, a ProjectLink for a project).
+NodeOnlineState& OnlineStateOf(Node& node);
+// Where the node's bytes lie; all zero before any module list was built.
+MemberPlacement PlacementOf(const Node& node);
+// Sets or clears the monitoring mark of a project or adapter.
+void SetMonitoring(Node& node, bool monitoring);
+// Keeps what an edit changed for the views that show the node.
+void RecordValueEdit(Node& node, const EditOutcome& outcome);
+
 // What the online layer keeps with an adapter.
-struct AdapterLink : OnlineAttachment {
+struct AdapterLink : NodeOnlineState {
   AdapterLink();
   ~AdapterLink() override;   // a device of a shared instance leaves it (drvRemoveDevice)
 
@@ -113,13 +142,16 @@ struct AdapterLink : OnlineAttachment {
   CommStatus last_status;
   bool started = false;                       // its monitoring start succeeded
   StateImage image = StateImage::Adapter;
+  bool module_list_pending = true;   // the driver has not got the current module list
+  bool image_mode_edited = false;    // InputMode/OutputMode edited: the address map rebuilds
+  void ModuleListEdited() override { module_list_pending = true; }
 
   const DriverApi* Api() const { return instance ? &instance->Api() : nullptr; }
   TidewireHandle Handle() const { return instance ? instance->Handle() : nullptr; }
 };
 
 // What the online layer keeps with a project: its shared instance, if any.
-struct ProjectLink : OnlineAttachment {
+struct ProjectLink : NodeOnlineState {
   std::shared_ptr<DriverInstance> shared;
   std::filesystem::path library;   // the shared library's file, "" without one
   StateImage image = StateImage::Project;

@@ -54,10 +54,15 @@ class ProjectNode;
 class AdapterNode;
 class ModuleNode;
 
-// What the online layer keeps with a project or adapter node (its driver
-// binding). It goes with the node, so a removed adapter leaves the driver too.
+// What the online layer keeps with a node: its driver binding, whether it
+// monitors, where the node's bytes lie in its station's data. It goes with the
+// node, so a removed adapter leaves the driver too. The project model only
+// asks it whether the node monitors and tells it when an edit changed an
+// adapter's module list.
 struct OnlineAttachment {
   virtual ~OnlineAttachment() = default;
+  virtual bool Monitoring() const { return false; }
+  virtual void ModuleListEdited() {}
 };
 
 class Node {
@@ -121,15 +126,10 @@ class Node {
   // empty for a missing memory.
   std::string HexImageText(std::string_view tag) const;
 
-  int monitoring = 0;
-  int view_refresh = 0;
-  // The node's place in its adapter's online data: its number among the
-  // communicating members (adapter 0, modules 1.., -1 without data) and the
-  // byte offset of its part in each of the five online areas.
-  int comm_seq_no = 0;
-  int comm_offset[5] = {0, 0, 0, 0, 0};
+  // True while the online layer monitors the node (its project or adapter).
+  bool Monitoring() const { return online != nullptr && online->Monitoring(); }
+
   std::unique_ptr<OnlineAttachment> online;
-  int picture_layout[5] = {-1, -1, -1, -1, -1};
 
  protected:
   explicit Node(std::string type_tag) : type_tag_(std::move(type_tag)) {}
@@ -173,8 +173,6 @@ class ModuleNode : public Node {
   std::string Category() const { return def_ ? def_->category : std::string(); }
 
   AdapterNode* Adapter() const { return adapter_; }
-
-  int further_state[3] = {0, 0, 0};
 
  private:
   friend class AdapterNode;
@@ -235,10 +233,8 @@ class AdapterNode : public Node {
   ProjectNode* Project() const { return project_; }
 
   uint16_t comm_interval = 500;
-  int image_mode_changed = 0;
   int comm_changed = 0;
   int node_address_changed = 0;
-  int config_changed = 0;
 
  private:
   friend class ProjectNode;
@@ -287,7 +283,6 @@ class ProjectNode : public Node {
   std::string scan_serial_parameters = "9600, 8, NOPARITY, 1";
   std::string com_port_range = "1,1";
   std::string node_addr_range = "1,32";
-  int driver_state[9] = {};
 
  private:
   std::string project_name_;
