@@ -87,7 +87,7 @@ int RunCheckCommand(const std::vector<std::string_view>& args, const Catalog& ca
   ProjectWorkspace workspace(catalog);
   StreamPrompter prompter;
   OpenReport opened;
-  if (OpenProject(workspace, file, prompter, &opened) != 1) return kExitFailure;
+  if (OpenProject(workspace, file, prompter, &opened) != OpenResult::Opened) return kExitFailure;
   const ProjectNode& project = *opened.project;
   const int view = workspace.ViewMode();
 

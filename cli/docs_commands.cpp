@@ -248,7 +248,7 @@ int RunDocsCommand(const std::vector<std::string_view>& args, const Catalog& cat
   ProjectWorkspace workspace(catalog);
   StreamPrompter prompter;
   OpenReport opened;
-  if (OpenProject(workspace, parsed->file, prompter, &opened) != 1) return kExitFailure;
+  if (OpenProject(workspace, parsed->file, prompter, &opened) != OpenResult::Opened) return kExitFailure;
   ProjectNode& project = *opened.project;
   int code = kExitUsage;
   if (args[0] == "inquiry") code = Inquiry(*parsed, project);

@@ -174,7 +174,7 @@ int RunMonitorCommand(const std::vector<std::string_view>& args, const Catalog& 
   CliDriverBinding driver(workspace, prompter);
   DriverBinder& binder = driver.Binder();
   OpenReport report;
-  if (OpenProject(workspace, options->file, prompter, &report) != 1) return kExitFailure;
+  if (OpenProject(workspace, options->file, prompter, &report) != OpenResult::Opened) return kExitFailure;
   ProjectNode& project = *report.project;
   if (!AdapterNumberFits(project, options->adapter)) return kExitUsage;
 

@@ -29,7 +29,7 @@ int Usage(const char* text) {
 
 void PrintValues(const Node& node, int indent) {
   for (const NodeValue& v : ReadNodeValues(node, "kestrion-cli show")) {
-    std::string text = v.result == 1 ? v.text : "<unreadable>";
+    std::string text = v.result == ValueResult::Done ? v.text : "<unreadable>";
     if (!v.choice.empty()) text += " (" + v.choice + ")";
     std::printf("%*s%-8s %-28s %s  [%s]\n", indent, "", v.memory.c_str(), v.name.c_str(), text.c_str(), v.hex.c_str());
   }
@@ -44,7 +44,7 @@ void JsonValues(JsonWriter& json, const Node& node) {
     json.BeginObject()
         .String("memory", v.memory)
         .String("name", v.name)
-        .Bool("readable", v.result == 1)
+        .Bool("readable", v.result == ValueResult::Done)
         .String("value", v.text)
         .String("raw", v.hex)
         .String("choice", v.choice)
@@ -118,7 +118,7 @@ int RunShowCommand(const std::vector<std::string_view>& args, const Catalog& cat
   ProjectWorkspace workspace(catalog);
   StreamPrompter prompter;
   OpenReport report;
-  if (OpenProject(workspace, file, prompter, &report) != 1) return kExitFailure;
+  if (OpenProject(workspace, file, prompter, &report) != OpenResult::Opened) return kExitFailure;
   const ProjectNode& p = *report.project;
   // A script must not take a partly read project for the whole file.
   const int result = report.not_read.empty() ? kExitOk : kExitFindings;
@@ -343,7 +343,7 @@ int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& cata
     list.Apply();
   }
   workspace.RenumberProject(*project, false);
-  if (commands.SaveProject(*project, "", path) != 1) return kExitFailure;
+  if (commands.SaveProject(*project, "", path) != EditResult::Done) return kExitFailure;
   std::printf("Created %s: %zu adapter(s), %zu module(s)\n", path.c_str(), project->Adapters().size(), module_count);
   return kExitOk;
 }

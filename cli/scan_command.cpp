@@ -194,7 +194,7 @@ int RunScanCommand(const std::vector<std::string_view>& args, const Catalog& cat
     session.Release();
     size_t modules = 0;
     for (const AdapterNode* na : adapters) modules += na->Modules().size();
-    if (commands.SaveProject(*project, "", std::filesystem::absolute(o->save)) != 1) return kExitFailure;
+    if (commands.SaveProject(*project, "", std::filesystem::absolute(o->save)) != EditResult::Done) return kExitFailure;
     std::printf("Saved %s: %zu adapter(s), %zu module(s)\n", std::filesystem::absolute(o->save).c_str(),
                 adapters.size(), modules);
   }

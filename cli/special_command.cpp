@@ -61,7 +61,7 @@ int RunSpecialCommand(const std::vector<std::string_view>& args, const Catalog& 
   StreamPrompter prompter;
   CliDriverBinding driver(workspace, prompter);
   OpenReport report;
-  if (OpenProject(workspace, options->file, prompter, &report) != 1) return kExitFailure;
+  if (OpenProject(workspace, options->file, prompter, &report) != OpenResult::Opened) return kExitFailure;
   ProjectNode& project = *report.project;
   if (!AdapterNumberFits(project, options->adapter)) return kExitUsage;
   DriverBinder& binder = driver.Binder();

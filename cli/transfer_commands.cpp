@@ -193,7 +193,7 @@ int RunTransferCommand(const std::vector<std::string_view>& args, const Catalog&
   StreamPrompter prompter(PromptAnswer::Yes);
   CliDriverBinding driver(workspace, prompter);
   OpenReport report;
-  if (OpenProject(workspace, options->file, prompter, &report) != 1) return kExitFailure;
+  if (OpenProject(workspace, options->file, prompter, &report) != OpenResult::Opened) return kExitFailure;
   ProjectNode& project = *report.project;
   const auto& all = project.Adapters();
   if (!AdapterNumberFits(project, options->adapter)) return kExitUsage;
@@ -240,7 +240,7 @@ int RunTransferCommand(const std::vector<std::string_view>& args, const Catalog&
     if (code != kExitOk && exit_code != kExitFailure) exit_code = code;
   }
   if (options->save && exit_code == kExitOk &&
-      WriteProjectFile(project, options->file, ProjectAppVersion(), prompter) != 1) {
+      !WriteProjectFile(project, options->file, ProjectAppVersion(), prompter)) {
     return kExitFailure;
   }
   return exit_code;

@@ -200,14 +200,14 @@ void EditCommands::AddModule() {
 void EditCommands::Move(bool up) {
   auto* module = dynamic_cast<ModuleNode*>(tree_.SelectedNode());
   if (module == nullptr) return;
-  if (editor_.MoveModule(*module, up) == 1) Changed(module);
+  if (editor_.MoveModule(*module, up) == EditResult::Done) Changed(module);
 }
 
 void EditCommands::Delete() {
   Node* node = SelectionOrTell();
   if (node == nullptr) return;
   const Node* next = NeighbourAfterDelete(projects_.Workspace(), *node);
-  if (editor_.Delete(*node) == 1) Changed(next);
+  if (editor_.Delete(*node) == EditResult::Done) Changed(next);
 }
 
 void EditCommands::Rename() {
@@ -217,9 +217,9 @@ void EditCommands::Rename() {
   for (;;) {
     const std::optional<std::string> name = run_rename_dialog(node->GetName());
     if (!name) return;
-    const int result = editor_.Rename(*node, *name);
-    if (result == 1) Changed(node);
-    if (result != 0) return;
+    const EditResult result = editor_.Rename(*node, *name);
+    if (result == EditResult::Done) Changed(node);
+    if (result != EditResult::Refused) return;
   }
 }
 
@@ -246,7 +246,7 @@ void EditCommands::ResetToFactory() {
   const std::string target = node->TreeLabel(projects_.Workspace().ViewMode());
   const std::optional<bool> with_modules = run_reset_dialog(target, adapter && !adapter->Modules().empty());
   if (!with_modules) return;
-  if (editor_.ResetToFactory(*node, *with_modules) == 1) Changed(node);
+  if (editor_.ResetToFactory(*node, *with_modules) == EditResult::Done) Changed(node);
 }
 
 void EditCommands::CheckProject() {

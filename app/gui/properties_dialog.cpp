@@ -141,7 +141,7 @@ void PropertiesDialog::accept() {
     // The editor names the row whose value breaks its rule.
     const int interval = IntOr(Value(proprow::kCommInterval), -1);
     const int update = IntOr(Value(proprow::kUpdateTime), -1);
-    if (editor_.ApplyProjectProperties(*project, interval, update) == 1) QDialog::accept();
+    if (Applied(editor_.ApplyProjectProperties(*project, interval, update))) QDialog::accept();
     return;
   }
   if (auto* adapter = dynamic_cast<AdapterNode*>(&node_)) {
@@ -150,7 +150,7 @@ void PropertiesDialog::accept() {
     values.com_port = Value(proprow::kComPort).toStdString();
     values.serial_comm_set = Value(proprow::kSerial).toStdString();
     values.node_addr = Value(proprow::kNodeAddr).toStdString();
-    if (editor_.ApplyAdapterProperties(*adapter, values) == 1) QDialog::accept();
+    if (Applied(editor_.ApplyAdapterProperties(*adapter, values))) QDialog::accept();
     return;
   }
   QDialog::accept();

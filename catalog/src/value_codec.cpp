@@ -30,52 +30,52 @@ bool IsUnsupported(DataTypeCode type) {
 
 void LogBug(const std::string& line) { LogKestrion(LogCategory::Error, line); }
 
-// The common address check of reads and writes; 1 when the value may be
+// The common address check of reads and writes: Done when the value may be
 // accessed, else the result to return (after its log line).
-int CheckAddress(size_t memory_length, const ValueAddress& a, bool read, std::string_view caller_view,
+ValueResult CheckAddress(size_t memory_length, const ValueAddress& a, bool read, std::string_view caller_view,
                  std::string_view func_view) {
   const std::string caller(caller_view), func(func_view);
   const char* type_name = DataTypeName(a.data_type);
   if (IsUnsupported(a.data_type)) {
     LogBug(read ? StrFormat(catmsg::kUnsupportedDatatypeRead, type_name, caller.c_str(), func.c_str())
                 : StrFormat(catmsg::kUnsupportedDatatype, type_name, func.c_str()));
-    return 0;
+    return ValueResult::Rejected;
   }
   const bool bit_type = a.data_type == DataTypeCode::Bit;
   if (a.size == 0 || a.byte_offset < 0 || a.bit_offset < 0 || (bit_type && a.bit_offset > 7)) {
     LogBug(StrFormat(catmsg::kInvalidSizeOffsets, a.size, a.byte_offset, a.bit_offset, func.c_str()));
-    return 0;
+    return ValueResult::Rejected;
   }
   if (bit_type && a.size >= 2) {
     LogBug(read ? StrFormat(catmsg::kBitSizeRead, a.size, caller.c_str(), func.c_str())
                 : StrFormat(catmsg::kBitSize, a.size, func.c_str()));
-    return 0;
+    return ValueResult::Rejected;
   }
   if (a.data_type == DataTypeCode::BitArea) {
     if (a.size < 2) {
       LogBug(read ? StrFormat(catmsg::kBitAreaSizeRead, a.size, caller.c_str(), func.c_str())
                   : StrFormat(catmsg::kBitAreaSize, a.size, func.c_str()));
-      return 0;
+      return ValueResult::Rejected;
     }
     if (a.bit_offset + a.size > 8) {
       const int sum = a.bit_offset + a.size;
       LogBug(read ? StrFormat(catmsg::kBitAreaSpanRead, sum, caller.c_str(), func.c_str())
                   : StrFormat(catmsg::kBitAreaSpan, sum, func.c_str()));
-      return 0;
+      return ValueResult::Rejected;
     }
   }
   if (IsNumberType(a.data_type) && a.size >= 2) {
     LogBug(read ? StrFormat(catmsg::kNumericSizeRead, a.size, caller.c_str(), func.c_str())
                 : StrFormat(catmsg::kNumericSize, a.size, func.c_str()));
-    return 0;
+    return ValueResult::Rejected;
   }
   const int64_t last = static_cast<int64_t>(a.byte_offset) + ValueSpan(a);
   if (last > static_cast<int64_t>(memory_length)) {
     LogBug(StrFormat(catmsg::kByteOverflow, static_cast<int>(memory_length), static_cast<int>(last),
                      func.c_str()));
-    return 2;
+    return ValueResult::OutsideMemory;
   }
-  return 1;
+  return ValueResult::Done;
 }
 
 uint8_t ExtractBits(uint8_t byte, int bit_offset, int size) {
@@ -188,10 +188,10 @@ int ValueSpan(const ValueAddress& a) {
   return DataTypeByteSize(a.data_type, a.size);
 }
 
-int WriteTypedValue(std::span<uint8_t> memory, const ValueAddress& a, std::string_view text_in,
+ValueResult WriteTypedValue(std::span<uint8_t> memory, const ValueAddress& a, std::string_view text_in,
                     const ValueWriteOptions& o) {
-  const int check = CheckAddress(memory.size(), a, false, {}, o.func);
-  if (check != 1) return check;
+  const ValueResult check = CheckAddress(memory.size(), a, false, {}, o.func);
+  if (check != ValueResult::Done) return check;
   const std::string_view text = Trim(text_in);
   const char* type_name = DataTypeName(a.data_type);
   // Every text is checked before the memory is touched: a refused value
@@ -199,7 +199,7 @@ int WriteTypedValue(std::span<uint8_t> memory, const ValueAddress& a, std::strin
   const auto refuse = [&](const std::string& allowed) {
     LogKestrion(LogCategory::Error, StrFormat(catmsg::kInvalidItem, std::string(o.func).c_str(),
                                               std::string(text).c_str(), allowed.c_str()));
-    return 0;
+    return ValueResult::Rejected;
   };
   const auto refuse_range = [&](const IntRange& range) {
     return refuse(StrFormat(catmsg::kAllowedRange, type_name, FormatInt(range.min).c_str(),
@@ -207,7 +207,7 @@ int WriteTypedValue(std::span<uint8_t> memory, const ValueAddress& a, std::strin
   };
   uint8_t* at = memory.data() + a.byte_offset;
   const auto store = [&](const std::vector<uint8_t>& value) {
-    return CopyWithMemoryOrder(value, std::span<uint8_t>(at, value.size()), o.memory_order) ? 1 : 0;
+    return CopyWithMemoryOrder(value, std::span<uint8_t>(at, value.size()), o.memory_order) ? ValueResult::Done : ValueResult::Rejected;
   };
 
   switch (a.data_type) {
@@ -218,7 +218,7 @@ int WriteTypedValue(std::span<uint8_t> memory, const ValueAddress& a, std::strin
       if (!value) return refuse_range(range);
       const int bits = a.data_type == DataTypeCode::Bit ? 1 : a.size;
       *at = InsertBits(*at, static_cast<uint32_t>(*value), a.bit_offset, bits);
-      return 1;
+      return ValueResult::Done;
     }
     case DataTypeCode::Integer8:
     case DataTypeCode::Unsigned8:
@@ -291,18 +291,18 @@ int WriteTypedValue(std::span<uint8_t> memory, const ValueAddress& a, std::strin
       }
       if (parts.size() != 4 || bytes.size() != 4) return refuse(StrFormat(catmsg::kAllowedIp, type_name));
       std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), a.size), at);
-      return 1;
+      return ValueResult::Done;
     }
     default:
-      return 0;
+      return ValueResult::Rejected;
   }
 }
 
-int ReadTypedValue(std::span<const uint8_t> memory, const ValueAddress& a, std::string& out,
+ValueResult ReadTypedValue(std::span<const uint8_t> memory, const ValueAddress& a, std::string& out,
                    const ValueReadOptions& o) {
   out.clear();
-  const int check = CheckAddress(memory.size(), a, true, o.caller, o.func);
-  if (check != 1) return check;
+  const ValueResult check = CheckAddress(memory.size(), a, true, o.caller, o.func);
+  if (check != ValueResult::Done) return check;
   const uint8_t* at = memory.data() + a.byte_offset;
   const bool hex = o.form == ValueForm::RawHex;
   const size_t span = static_cast<size_t>(ValueSpan(a));
@@ -310,7 +310,7 @@ int ReadTypedValue(std::span<const uint8_t> memory, const ValueAddress& a, std::
   if (a.data_type == DataTypeCode::IPAddr) {
     std::copy_n(at, span, value.begin());
   } else if (!CopyWithMemoryOrder(std::span<const uint8_t>(at, span), value, o.memory_order)) {
-    return 0;
+    return ValueResult::Rejected;
   }
   const std::string hex_text = "0x" + BytesToHexLastFirst(value);
 
@@ -318,24 +318,24 @@ int ReadTypedValue(std::span<const uint8_t> memory, const ValueAddress& a, std::
     case DataTypeCode::Bit: {
       const int bit = ExtractBits(*at, a.bit_offset, 1);
       out = hex ? (bit ? "0x01" : "0x00") : (bit ? "1" : "0");
-      return 1;
+      return ValueResult::Done;
     }
     case DataTypeCode::BitArea:
       out = hex ? hex_text : FormatInt(ExtractBits(*at, a.bit_offset, a.size));
-      return 1;
+      return ValueResult::Done;
     case DataTypeCode::Integer8:
       out = hex ? hex_text : FormatInt(static_cast<int8_t>(value[0]));
-      return 1;
+      return ValueResult::Done;
     case DataTypeCode::Unsigned8:
       out = hex ? hex_text : FormatInt(value[0]);
-      return 1;
+      return ValueResult::Done;
     case DataTypeCode::Integer16:
       out = hex ? hex_text : FormatInt(static_cast<int16_t>(FromLittleEndian(value)));
-      return 1;
+      return ValueResult::Done;
     case DataTypeCode::Unsigned16: {
       if (hex) {
         out = hex_text;
-        return 1;
+        return ValueResult::Done;
       }
       out = FormatInt(static_cast<uint16_t>(FromLittleEndian(value)));
       if (o.source == ValueSource::Online) {
@@ -345,20 +345,20 @@ int ReadTypedValue(std::span<const uint8_t> memory, const ValueAddress& a, std::
           else if (out == "1") out = "0";
         }
       }
-      return 1;
+      return ValueResult::Done;
     }
     case DataTypeCode::Integer32:
       out = hex ? hex_text : FormatInt(static_cast<int32_t>(FromLittleEndian(value)));
-      return 1;
+      return ValueResult::Done;
     case DataTypeCode::Unsigned32:
       out = hex ? hex_text : FormatInt(static_cast<uint32_t>(FromLittleEndian(value)));
-      return 1;
+      return ValueResult::Done;
     case DataTypeCode::Float16: {
       const uint16_t raw = static_cast<uint16_t>(FromLittleEndian(value));
       if (hex) out = hex_text;
       else if (o.form == ValueForm::RawDec) out = FormatInt(static_cast<int16_t>(raw));
       else out = ConvRawToFloatStr(raw, o.conversion);
-      return 1;
+      return ValueResult::Done;
     }
     case DataTypeCode::String:
       if (hex) {
@@ -367,10 +367,10 @@ int ReadTypedValue(std::span<const uint8_t> memory, const ValueAddress& a, std::
         const auto end = std::find(value.begin(), value.end(), uint8_t{0});
         out.assign(value.begin(), end);
       }
-      return 1;
+      return ValueResult::Done;
     case DataTypeCode::ByteArea:
       out = hex ? hex_text : BytesToHexLastFirst(value);
-      return 1;
+      return ValueResult::Done;
     case DataTypeCode::IPAddr:
       if (hex && o.source == ValueSource::Online) {
         out = hex_text;
@@ -379,9 +379,9 @@ int ReadTypedValue(std::span<const uint8_t> memory, const ValueAddress& a, std::
         for (size_t i = 0; i < 4 && i < value.size(); ++i) parts[i] = value[i];
         out = StrFormat("%d.%d.%d.%d", parts[0], parts[1], parts[2], parts[3]);
       }
-      return 1;
+      return ValueResult::Done;
     default:
-      return 0;
+      return ValueResult::Rejected;
   }
 }
 

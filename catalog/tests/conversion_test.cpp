@@ -242,8 +242,8 @@ TEST(Conversion, ModulesOfOneDefinitionKeepTheirOwnRange) {
   // Node A: range 0 (0..10 V); node B: range 1 (4..20 mA at 0.001), unit selector 1.
   std::vector<uint8_t> para_a = def->DefaultParaBytes(), para_b = def->DefaultParaBytes();
   ASSERT_EQ(para_a.size(), 2u);
-  ASSERT_EQ(WriteTypedValue(para_b, AddressOf(*def->FindParaByIdx(1)), "1"), 1);
-  ASSERT_EQ(WriteTypedValue(para_b, AddressOf(*def->FindParaByIdx(2)), "1"), 1);
+  ASSERT_EQ(WriteTypedValue(para_b, AddressOf(*def->FindParaByIdx(1)), "1"), ValueResult::Done);
+  ASSERT_EQ(WriteTypedValue(para_b, AddressOf(*def->FindParaByIdx(2)), "1"), ValueResult::Done);
   std::vector<uint8_t> out_a(def->output_length), out_b(def->output_length);
 
   const auto write = [&](std::vector<uint8_t>& para, std::vector<uint8_t>& out, const ChannelDef& ch, const char* text) {
@@ -259,12 +259,12 @@ TEST(Conversion, ModulesOfOneDefinitionKeepTheirOwnRange) {
     options.memory_order = kOrder;
     options.conversion = &map;
     std::string text;
-    EXPECT_EQ(ReadTypedValue(out, AddressOf(ch), text, options), 1);
+    EXPECT_EQ(ReadTypedValue(out, AddressOf(ch), text, options), ValueResult::Done);
     return text;
   };
 
-  ASSERT_EQ(write(para_a, out_a, channel, "5"), 1);
-  ASSERT_EQ(write(para_b, out_b, channel, "12"), 1);
+  ASSERT_EQ(write(para_a, out_a, channel, "5"), ValueResult::Done);
+  ASSERT_EQ(write(para_b, out_b, channel, "12"), ValueResult::Done);
   // Stored word-swapped (memory order 1): high byte first.
   EXPECT_EQ((out_a[0] << 8) | out_a[1], 16000);
   EXPECT_EQ((out_b[0] << 8) | out_b[1], 12000);
@@ -273,18 +273,18 @@ TEST(Conversion, ModulesOfOneDefinitionKeepTheirOwnRange) {
     EXPECT_EQ(show(para_b, out_b, channel), "12.00");
   }
   // Writing B again does not change what A shows or how A is written.
-  ASSERT_EQ(write(para_b, out_b, channel, "20"), 1);
-  ASSERT_EQ(write(para_a, out_a, channel, "2.5"), 1);
+  ASSERT_EQ(write(para_b, out_b, channel, "20"), ValueResult::Done);
+  ASSERT_EQ(write(para_a, out_a, channel, "2.5"), ValueResult::Done);
   EXPECT_EQ((out_a[0] << 8) | out_a[1], 8000);
   EXPECT_EQ((out_b[0] << 8) | out_b[1], 20000);
   EXPECT_EQ(show(para_a, out_a, channel), "2.50");
   EXPECT_EQ(show(para_b, out_b, channel), "20.00");
   // Outside the chosen range nothing sensible exists: 0.
-  ASSERT_EQ(write(para_a, out_a, channel, "12"), 1);
+  ASSERT_EQ(write(para_a, out_a, channel, "12"), ValueResult::Done);
   EXPECT_EQ(show(para_a, out_a, channel), "0.00");
 
   // The fixed Linear channel is the same for both.
-  ASSERT_EQ(write(para_b, out_b, fixed, "10"), 1);
+  ASSERT_EQ(write(para_b, out_b, fixed, "10"), ValueResult::Done);
   EXPECT_EQ(show(para_b, out_b, fixed), "10.00");
 
   // Units follow each node's selectors.

@@ -67,7 +67,7 @@ TEST(ValueCodec, WritesLayValuesIntoTheImage) {
     Bytes memory = c.before;
     ValueWriteOptions options;
     options.memory_order = c.order;
-    EXPECT_EQ(WriteTypedValue(memory, c.address, c.text, options), 1);
+    EXPECT_EQ(WriteTypedValue(memory, c.address, c.text, options), ValueResult::Done);
     EXPECT_EQ(memory, c.after);
   }
 }
@@ -76,11 +76,11 @@ TEST(ValueCodec, Float16RawForms) {
   Bytes memory(2);
   ValueWriteOptions options;
   options.form = ValueForm::RawHex;
-  EXPECT_EQ(WriteTypedValue(memory, At(T::Float16, 1, 0), "0x12 34", options), 1);
+  EXPECT_EQ(WriteTypedValue(memory, At(T::Float16, 1, 0), "0x12 34", options), ValueResult::Done);
   EXPECT_EQ(memory, (Bytes{0x34, 0x12}));
   options.form = ValueForm::RawDec;
   options.memory_order = 2;
-  EXPECT_EQ(WriteTypedValue(memory, At(T::Float16, 1, 0), "-5", options), 1);
+  EXPECT_EQ(WriteTypedValue(memory, At(T::Float16, 1, 0), "-5", options), ValueResult::Done);
   EXPECT_EQ(memory, (Bytes{0xFF, 0xFB}));
 }
 
@@ -164,7 +164,7 @@ TEST(ValueCodec, RefusedTextsLogOneLineAndLeaveTheMemory) {
       options.memory_order = order;
       options.form = c.form;
       options.conversion = c.conversion;
-      EXPECT_EQ(WriteTypedValue(memory, c.address, c.text, options), 0);
+      EXPECT_EQ(WriteTypedValue(memory, c.address, c.text, options), ValueResult::Rejected);
       EXPECT_EQ(memory, (Bytes{0x5A, 0x5A, 0x5A, 0x5A}));
       ASSERT_EQ(log.Entries().size(), 1u);
       EXPECT_EQ(log.Entries()[0].category, static_cast<int>(LogCategory::Error));
@@ -176,7 +176,7 @@ TEST(ValueCodec, RefusedTextsLogOneLineAndLeaveTheMemory) {
   Bytes memory(2);
   ValueWriteOptions options;
   options.func = "AssignCommBlockInitVal";
-  EXPECT_EQ(WriteTypedValue(memory, At(T::Unsigned16, 1, 0), "70000", options), 0);
+  EXPECT_EQ(WriteTypedValue(memory, At(T::Unsigned16, 1, 0), "70000", options), ValueResult::Rejected);
   ASSERT_EQ(log.Entries().size(), 1u);
   EXPECT_EQ(log.Entries()[0].message, "AssignCommBlockInitVal. Invalid item: 70000. Unsigned16. Must be 0 ~ 65535.");
 }
@@ -188,10 +188,10 @@ TEST(ValueCodec, ConvertedFloat16TakesAnyNumber) {
   ValueWriteOptions options;
   options.conversion = &volts;
   Bytes memory(2);
-  EXPECT_EQ(WriteTypedValue(memory, At(T::Float16, 1, 0), "5", options), 1);
+  EXPECT_EQ(WriteTypedValue(memory, At(T::Float16, 1, 0), "5", options), ValueResult::Done);
   EXPECT_EQ(memory, (Bytes{0x80, 0x3E}));   // 16000
   // Beyond 12.4 and beyond the map: the map's own rule gives raw 0.
-  EXPECT_EQ(WriteTypedValue(memory, At(T::Float16, 1, 0), "3000", options), 1);
+  EXPECT_EQ(WriteTypedValue(memory, At(T::Float16, 1, 0), "3000", options), ValueResult::Done);
   EXPECT_EQ(memory, (Bytes{0x00, 0x00}));
 }
 
@@ -199,25 +199,25 @@ TEST(ValueCodec, RejectedRequestsLogOneLineAndLeaveTheMemory) {
   struct Case {
     const char* name;
     ValueAddress address;
-    int result;
+    ValueResult result;
     const char* line;
   };
   const Case cases[] = {
-      {"BitArea past the byte", At(T::BitArea, 3, 0, 6), 0,
+      {"BitArea past the byte", At(T::BitArea, 3, 0, 6), ValueResult::Rejected,
        "[Bug] Invalid function parameter. Size+BitOffset must be less than 8 if Datatype is BitArea. Size+BitOffset:9. Func: SetUsrValToPrjMemory."},
-      {"BitArea of one bit", At(T::BitArea, 1, 0, 0), 0,
+      {"BitArea of one bit", At(T::BitArea, 1, 0, 0), ValueResult::Rejected,
        "[Bug] Invalid function parameter. Size must be greater than 1 if Datatype is BitArea. Size:1. Func: SetUsrValToPrjMemory."},
-      {"Bit of two", At(T::Bit, 2, 0, 0), 0,
+      {"Bit of two", At(T::Bit, 2, 0, 0), ValueResult::Rejected,
        "[Bug] Invalid function parameter. Size must be 1 if Datatype is bit. Size:2. Func: SetUsrValToPrjMemory."},
-      {"Integer16 array", At(T::Integer16, 2, 0), 0,
+      {"Integer16 array", At(T::Integer16, 2, 0), ValueResult::Rejected,
        "[Bug] Invalid function parameter. Size must be 1 if Datatype is not BitArea or ByteArea or String. Size:2. Func: SetUsrValToPrjMemory."},
-      {"64-bit", At(T::Unsigned64, 1, 0), 0, "[Bug] Unsupported datatype. Unsigned64. Func: SetUsrValToPrjMemory."},
-      {"size 0", At(T::String, 0, 0), 0,
+      {"64-bit", At(T::Unsigned64, 1, 0), ValueResult::Rejected, "[Bug] Unsupported datatype. Unsigned64. Func: SetUsrValToPrjMemory."},
+      {"size 0", At(T::String, 0, 0), ValueResult::Rejected,
        "[Bug] Invalid function parameter. wSize:0, iByteOffset:0, iBitOffset:0. Func: SetUsrValToPrjMemory."},
-      {"negative offset", At(T::Unsigned8, 1, -1), 0,
+      {"negative offset", At(T::Unsigned8, 1, -1), ValueResult::Rejected,
        "[Bug] Invalid function parameter. wSize:1, iByteOffset:-1, iBitOffset:0. Func: SetUsrValToPrjMemory."},
-      {"past the end", At(T::Unsigned16, 1, 3), 2, "[Bug] Byte position is overflow. iSrcLen:4, iLastPos:5. Func: SetUsrValToPrjMemory."},
-      {"bit byte past the end", At(T::Bit, 1, 4, 0), 2, "[Bug] Byte position is overflow. iSrcLen:4, iLastPos:5. Func: SetUsrValToPrjMemory."},
+      {"past the end", At(T::Unsigned16, 1, 3), ValueResult::OutsideMemory, "[Bug] Byte position is overflow. iSrcLen:4, iLastPos:5. Func: SetUsrValToPrjMemory."},
+      {"bit byte past the end", At(T::Bit, 1, 4, 0), ValueResult::OutsideMemory, "[Bug] Byte position is overflow. iSrcLen:4, iLastPos:5. Func: SetUsrValToPrjMemory."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,7 +230,7 @@ TEST(ValueCodec, RejectedRequestsLogOneLineAndLeaveTheMemory) {
   }
   // Bit offset 5 with size 3 just fits.
   Bytes memory = {0};
-  EXPECT_EQ(WriteTypedValue(memory, At(T::BitArea, 3, 0, 5), "7"), 1);
+  EXPECT_EQ(WriteTypedValue(memory, At(T::BitArea, 3, 0, 5), "7"), ValueResult::Done);
   EXPECT_EQ(memory[0], 0xE0);
 }
 
@@ -273,7 +273,7 @@ TEST(ValueCodec, ReadsShowValuesByForm) {
     options.memory_order = c.order;
     options.form = c.form;
     std::string out = "stale";
-    EXPECT_EQ(ReadTypedValue(c.memory, c.address, out, options), 1);
+    EXPECT_EQ(ReadTypedValue(c.memory, c.address, out, options), ValueResult::Done);
     EXPECT_EQ(out, c.text);
   }
 }
@@ -284,7 +284,7 @@ TEST(ValueCodec, OnlineReadsAndReadLogLines) {
   online.source = ValueSource::Online;
   online.item_key = "ZN-9001:T_IPSettingMethod";
   std::string out;
-  ASSERT_EQ(ReadTypedValue(zero, At(T::Unsigned16, 1, 0), out, online), 1);
+  ASSERT_EQ(ReadTypedValue(zero, At(T::Unsigned16, 1, 0), out, online), ValueResult::Done);
   EXPECT_EQ(out, "1");
   online.item_key = "ZN-9001:T_Other";
   ReadTypedValue(zero, At(T::Unsigned16, 1, 0), out, online);
@@ -297,9 +297,9 @@ TEST(ValueCodec, OnlineReadsAndReadLogLines) {
   ValueReadOptions read;
   read.caller = "ParametersView";
   out = "stale";
-  EXPECT_EQ(ReadTypedValue(zero, At(T::Bit, 3, 0), out, read), 0);
+  EXPECT_EQ(ReadTypedValue(zero, At(T::Bit, 3, 0), out, read), ValueResult::Rejected);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(ReadTypedValue(zero, At(T::Float64, 1, 0), out, read), 0);
+  EXPECT_EQ(ReadTypedValue(zero, At(T::Float64, 1, 0), out, read), ValueResult::Rejected);
   ASSERT_EQ(log.Entries().size(), 2u);
   EXPECT_EQ(log.Entries()[0].message,
             "[Bug] Invalid function parameter. Size must be 1 if Datatype is bit. Size:3. Caller: ParametersView. Func: GetUsrValFromPrjMemory.");
@@ -334,11 +334,11 @@ TEST(ValueCodec, WhatIsWrittenReadsBackInEveryMemoryOrder) {
       Bytes memory(8, 0x5A);
       ValueWriteOptions write;
       write.memory_order = order;
-      ASSERT_EQ(WriteTypedValue(memory, c.address, c.text, write), 1);
+      ASSERT_EQ(WriteTypedValue(memory, c.address, c.text, write), ValueResult::Done);
       ValueReadOptions read;
       read.memory_order = order;
       std::string out;
-      ASSERT_EQ(ReadTypedValue(memory, c.address, out, read), 1);
+      ASSERT_EQ(ReadTypedValue(memory, c.address, out, read), ValueResult::Done);
       // Strings too: the rest of the field no longer shows what it held.
       EXPECT_EQ(out, c.text);
     }

@@ -5,6 +5,7 @@
 
 #include "exports/messages.h"
 #include "exports/pictures.h"
+#include "online/binding.h"
 #include "docs_fixture.h"
 #include "testing/test_support.h"
 

@@ -178,36 +178,31 @@ std::shared_ptr<DriverInstance> DriverBinder::CreateInstance(std::shared_ptr<con
 
 // --- Project ---
 
-int DriverBinder::SetBusType(ProjectNode& project, std::string_view bus_type) {
-  project.SetBusType(bus_type, workspace_.GetCatalog().Adapters());
-  return LoadSharedLineInstance(project);
-}
-
-int DriverBinder::LoadSharedLineInstance(ProjectNode& project) {
+SharedLineLoad DriverBinder::LoadSharedLineInstance(ProjectNode& project) {
   constexpr const char* kFunc = "AssignCommTypeLoadMultiDropDriver";
   ProjectLink& link = EnsureLink(project);
   link.shared.reset();
   link.library.clear();
   const CommDriverInfo* driver = ProjectCommDriver(project.BusType(), workspace_.GetCatalog().Adapters());
   project.SetCommType(driver ? CommTypeCode(driver->comm_type) : kCommNone);
-  if (!IsMultiDrop(project.CommType())) return 2;
+  if (!IsMultiDrop(project.CommType())) return SharedLineLoad::NotMultiDrop;
 
   const std::optional<std::filesystem::path> path =
       DriverLibraryPath(settings_.program_folder, driver->file_name, driver->file_type);
   if (!path) {
     LogError(StrFormat(onlmsg::kDriverFileRefused, driver->file_name.c_str(), driver->file_type.c_str(), kFunc));
-    return 0;
+    return SharedLineLoad::Failed;
   }
   std::shared_ptr<const DriverApi> api = LoadLibrary(*path, kFunc);
-  if (api == nullptr) return 0;
+  if (api == nullptr) return SharedLineLoad::Failed;
   link.shared = CreateInstance(api);
   if (link.shared == nullptr) {
     LogError(StrFormat(onlmsg::kNoInstanceProject, onlcode::kNoInstance, project.GetName().c_str(), kFunc));
-    return 0;
+    return SharedLineLoad::Failed;
   }
   link.library = *path;
   LogGeneral(StrFormat(onlmsg::kDriverLoaded, Label(project).c_str(), api->version_text.c_str()));
-  return 1;
+  return SharedLineLoad::Loaded;
 }
 
 int DriverBinder::SetDriverChannel(ProjectNode& project, std::string_view property) {
@@ -216,14 +211,6 @@ int DriverBinder::SetDriverChannel(ProjectNode& project, std::string_view proper
   const std::string name = project.GetName();
   const std::string text(property);
   return link->shared->Api().drvSetChannelProperty(link->shared->Handle(), name.c_str(), text.c_str());
-}
-
-int DriverBinder::UnloadSharedLineInstance(ProjectNode& project) {
-  if (ProjectLink* link = Link(project)) {
-    link->shared.reset();
-    link->library.clear();
-  }
-  return 1;
 }
 
 bool DriverBinder::HasSharedInstance(const ProjectNode& project) const {
@@ -408,9 +395,9 @@ int DriverBinder::AttachToSharedLine(AdapterNode& adapter) {
   return 1;
 }
 
-int DriverBinder::UnbindDriver(AdapterNode& adapter) {
+bool DriverBinder::UnbindDriver(AdapterNode& adapter) {
   AdapterLink* link = Link(adapter);
-  if (link == nullptr || link->instance == nullptr) return 2;
+  if (link == nullptr || link->instance == nullptr) return false;
   // A fresh link: an attached device leaves the shared instance, an own
   // instance is uninitialised once nothing else holds it. What the link
   // knows of the node itself stays.
@@ -421,7 +408,7 @@ int DriverBinder::UnbindDriver(AdapterNode& adapter) {
   fresh->module_list_pending = link->module_list_pending;
   fresh->image_mode_edited = link->image_mode_edited;
   adapter.online = std::move(fresh);
-  return 1;
+  return true;
 }
 
 bool DriverBinder::IsBound(const AdapterNode& adapter) const {

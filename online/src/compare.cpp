@@ -82,7 +82,7 @@ std::string ValueText(const ValueAddress& address, std::span<const uint8_t> byte
   options.func = kValueFunc;
   if (address.data_type == DataTypeCode::ByteArea) options.form = ValueForm::RawHex;
   std::string text;
-  if (ReadTypedValue(bytes, address, text, options) == 1) return text;
+  if (ReadTypedValue(bytes, address, text, options) == ValueResult::Done) return text;
   const size_t span = static_cast<size_t>(ValueSpan(address));
   std::vector<uint8_t> value(span);
   const auto first = bytes.begin() + address.byte_offset;

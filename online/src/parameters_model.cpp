@@ -76,7 +76,7 @@ void ParametersModel::InsertItems(Node& node, const std::vector<ParaDef>& items,
     if (!mon_init || item.changeable) {
       const ValueForm form = item.data_type == DataTypeCode::ByteArea ? ValueForm::RawHex : ValueForm::Normal;
       if (node.ReadValue(text, mon_init ? kMemoryMonInit : kMemoryPara, ItemKey(node, item), form,
-                                      AddressOf(item)) != 1) {
+                                      AddressOf(item)) != ValueResult::Done) {
         LogKestrion(LogCategory::Error, StrFormat(prjmsg::kCannotGetSetting, onlcode::kCannotGetSetting, func));
         text = item.default_value;
       }
@@ -124,7 +124,7 @@ bool ParametersModel::UpdateItems(Node& node, const std::vector<ParaDef>& items,
     if (index < 0 || !item.visible) continue;
     std::string text;
     if (ReadValueFromBytes(text, *bytes, kUpdateFunc, ValueForm::Normal, AddressOf(item), node.GetMemoryOrder(),
-                                  nullptr, ItemKey(node, item)) != 1) {
+                                  nullptr, ItemKey(node, item)) != ValueResult::Done) {
       LogKestrion(LogCategory::Error, StrFormat(onlmsg::kCannotGetOnline, onlcode::kCannotGetOnline, kUpdateFunc));
       continue;
     }

@@ -77,7 +77,7 @@ std::optional<double> ReadChannelValue(OnlineAreaSource& source, Node& node, con
   const LinearMap map = MapOf(node, channel);
   std::string text;
   if (ReadValueFromBytes(text, *bytes, kUpdateFunc, ValueForm::Normal, RowAddress(channel, tag, element),
-                                node.GetMemoryOrder(), &map, ItemKey(node, channel)) != 1) {
+                                node.GetMemoryOrder(), &map, ItemKey(node, channel)) != ValueResult::Done) {
     return std::nullopt;
   }
   return ParseDouble(text);
@@ -167,7 +167,7 @@ void ProcessImageModel::InsertChannelRows(Node& node, const ChannelDef& channel,
         element.rule = "1,0,1";
         element.read_only = false;
         const ValueAddress address = RowAddress(channel, element.tag, true);
-        if (node.ReadValue(element.project, kMemoryOutput, kBuildFunc, ValueForm::Normal, address) != 1) {
+        if (node.ReadValue(element.project, kMemoryOutput, kBuildFunc, ValueForm::Normal, address) != ValueResult::Done) {
           element.project.clear();
           LogError(prjmsg::kCannotGetSetting, onlcode::kCannotGetSetting, kBuildFunc);
         }
@@ -202,7 +202,7 @@ void ProcessImageModel::InsertChannelRows(Node& node, const ChannelDef& channel,
       row.rule = "2,,";
     }
     if (node.ReadValue(row.project, kMemoryOutput, kBuildFunc, row.form, RowAddress(channel, "0", false),
-                                    &map) != 1) {
+                                    &map) != ValueResult::Done) {
       row.project.clear();
       LogError(prjmsg::kCannotGetSetting, onlcode::kCannotGetSetting, kBuildFunc);
     }
@@ -224,7 +224,7 @@ void ProcessImageModel::InsertModuleRow(ModuleNode& module, int header) {
     row.form = ValueForm::RawHex;
     row.rule = StrFormat("4,%d,", 2 * def->output_length);
     const ValueAddress whole{DataTypeCode::ByteArea, static_cast<uint16_t>(def->output_length), 0, 0};
-    if (module.ReadValue(row.project, kMemoryOutput, kModuleRowFunc, ValueForm::RawHex, whole) != 1) {
+    if (module.ReadValue(row.project, kMemoryOutput, kModuleRowFunc, ValueForm::RawHex, whole) != ValueResult::Done) {
       row.project.clear();
       LogError(prjmsg::kCannotGetSetting, onlcode::kCannotGetSetting, kModuleRowFunc);
     }
@@ -293,7 +293,7 @@ bool ProcessImageModel::UpdateSection(const Section& section, bool log, std::vec
     const std::string key = ItemKey(node, channel);
     std::string text;
     if (ReadValueFromBytes(text, bytes, kUpdateFunc, element ? ValueForm::Normal : row.form, address,
-                                  node.GetMemoryOrder(), &map, key) != 1) {
+                                  node.GetMemoryOrder(), &map, key) != ValueResult::Done) {
       if (log) LogError(onlmsg::kCannotGetOnline, onlcode::kCannotGetOnline, kUpdateFunc);
       continue;
     }
@@ -327,7 +327,7 @@ void ProcessImageModel::UpdateModuleRow(const Section& section, std::vector<int>
     std::string text;
     const ValueAddress whole{DataTypeCode::ByteArea, static_cast<uint16_t>(length), 0, 0};
     if (ReadValueFromBytes(text, *bytes, kUpdateFunc, ValueForm::RawHex, whole, module.GetMemoryOrder(), nullptr,
-                                  {}) != 1) {
+                                  {}) != ValueResult::Done) {
       return std::nullopt;
     }
     return text;

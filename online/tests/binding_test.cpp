@@ -43,7 +43,7 @@ TEST_F(Binding, OwnBindingSetsUpOneInstancePerAdapterInTheDriversOrder) {
 
 TEST_F(Binding, MultiDropProjectLoadsOnceAndEveryAdapterJoinsItsInstance) {
   ProjectNode& project = NewProject(kRs485Bus, "Line");
-  EXPECT_EQ(binder->LoadSharedLineInstance(project), 1);
+  EXPECT_EQ(binder->LoadSharedLineInstance(project), SharedLineLoad::Loaded);
   AdapterNode& a = AddAdapter(project, "ZX-3173", {"ZX-1204"}, "", "3", "1");
   AdapterNode& b = AddAdapter(project, "ZX-3173", {}, "", "4", "2");
 
@@ -83,7 +83,7 @@ TEST_F(Binding, ProjectsBindWhenOpenedOrCreatedAndAdaptersWhenAdded) {
       offline.CreateAdapter(*saved, "NA_ZX-3140", ip)->SetCommunication(ip, "", "", "");
     }
     offline.RenumberProject(*saved, false);
-    ASSERT_EQ(WriteProjectFile(*saved, file, ProjectAppVersion(), prompter), 1);
+    ASSERT_TRUE(WriteProjectFile(*saved, file, ProjectAppVersion(), prompter));
   }
   EXPECT_TRUE(driver.loads.empty());
 
@@ -112,9 +112,9 @@ TEST_F(Binding, ProjectsBindWhenOpenedOrCreatedAndAdaptersWhenAdded) {
   EXPECT_EQ(driver.live_instances, 3);
 
   // Deleted: its own instance goes; closed: every other one and the library.
-  EXPECT_EQ(editor.Delete(*added, false), 1);
+  EXPECT_EQ(editor.Delete(*added, false), EditResult::Done);
   EXPECT_EQ(driver.live_instances, 2);
-  EXPECT_EQ(commands.CloseProject(*plant, true, false), 1);
+  EXPECT_EQ(commands.CloseProject(*plant, true, false), EditResult::Done);
   EXPECT_EQ(driver.live_instances, 0);
   EXPECT_EQ(driver.live_tables, 0);
 
@@ -131,9 +131,9 @@ TEST_F(Binding, ProjectsBindWhenOpenedOrCreatedAndAdaptersWhenAdded) {
   ASSERT_NE(node, nullptr) << ::testing::PrintToString(prompter.Texts());
   EXPECT_EQ(DriverBinder::Link(*node)->Handle(), DriverBinder::Link(*line)->shared->Handle());
   driver.ClearCalls();
-  EXPECT_EQ(editor.Delete(*node, false), 1);
+  EXPECT_EQ(editor.Delete(*node, false), EditResult::Done);
   EXPECT_EQ(driver.Names(), (Names{"drvRemoveDevice"}));
-  EXPECT_EQ(commands.CloseProject(*line, true, false), 1);
+  EXPECT_EQ(commands.CloseProject(*line, true, false), EditResult::Done);
   EXPECT_EQ(driver.live_instances, 0);
 }
 

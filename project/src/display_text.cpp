@@ -12,7 +12,7 @@ std::string ParameterDisplayText(const Node& node, std::string_view value_text, 
   const std::string key = node.GetModelName() + ":" + item.text_id;
   std::string text(value_text);
   if (!EqualsNoCase(caller_tag, kGivenValueTag)) {
-    if (node.ReadValue(text, caller_tag, key, ValueForm::Normal, AddressOf(item)) != 1) {
+    if (node.ReadValue(text, caller_tag, key, ValueForm::Normal, AddressOf(item)) != ValueResult::Done) {
       LogKestrion(LogCategory::Error, StrFormat(prjmsg::kCannotGetSetting, prjcode::kCannotGetSetting, kFunc));
       text = item.default_value;
     }

@@ -244,7 +244,8 @@ bool ProjectEditor::CheckNewAdapter(const ProjectNode& project, const NewAdapter
   }
   if (Trim(input.title).empty()) return refuse(prjmsg::kNaNoTitle);
   if (!CheckEnteredText(input.title, prompter_)) return false;
-  return CheckAdapterAddressFree(&project, nullptr, kind, input.comm, errors_, &prompter_) == 1;
+  return CheckAdapterAddressFree(&project, nullptr, kind, input.comm, errors_, &prompter_).verdict ==
+         AddressVerdict::Free;
 }
 
 AdapterNode* ProjectEditor::AddAdapter(ProjectNode& project, const NewAdapterInput& input) {
@@ -267,11 +268,11 @@ AdapterNode* ProjectEditor::AddAdapter(ProjectNode& project, const NewAdapterInp
   return adapter;
 }
 
-int ProjectEditor::Delete(Node& node, bool ask) {
+EditResult ProjectEditor::Delete(Node& node, bool ask) {
   constexpr const char* kFunc = "OnEditDelete";
   if (Monitoring()) {
     prompter_.ShowMessage(prjmsg::kDeleteMonitoring, PromptIcon::Warning);
-    return 0;
+    return EditResult::Refused;
   }
   auto* project = dynamic_cast<ProjectNode*>(&node);
   auto* adapter = dynamic_cast<AdapterNode*>(&node);
@@ -279,21 +280,21 @@ int ProjectEditor::Delete(Node& node, bool ask) {
   if (!project && !adapter && !module) {
     LogError(StrFormat(prjmsg::kUndefinedWapperLog, node.TypeTag().c_str(), kFunc));
     prompter_.ShowMessage(StrFormat(prjmsg::kUndefinedWapperBox, node.TypeTag().c_str()), PromptIcon::Error);
-    return 0;
+    return EditResult::Refused;
   }
   const std::string label = node.TreeLabel(workspace_.ViewMode());
-  if (module && !CheckFieldPowerOfModule(*module, "REMOVE", errors_, &prompter_)) return 0;
+  if (module && !CheckFieldPowerOfModule(*module, "REMOVE", errors_, &prompter_)) return EditResult::Refused;
   if (ask && prompter_.Ask(StrFormat(prjmsg::kDeleteQuestion, label.c_str()), PromptButtons::YesNo,
                            PromptIcon::Question) != PromptAnswer::Yes) {
-    return 2;
+    return EditResult::Declined;
   }
 
   int result = prjcode::kCannotDelete;
   if (project) {
     // Unsaved edits are not thrown away unasked: the Close question comes first.
-    const int closed = commands_ ? commands_->CloseProject(*project, true, ask) : 0;
-    if (closed == 2) return 2;
-    if (closed == 1) result = 1;
+    const EditResult closed = commands_ ? commands_->CloseProject(*project, true, ask) : EditResult::Refused;
+    if (closed == EditResult::Declined) return EditResult::Declined;
+    if (closed == EditResult::Done) result = 1;
   } else if (adapter) {
     ProjectNode* owner = adapter->Project();
     if (owner && owner->TakeAdapter(adapter)) {
@@ -311,55 +312,55 @@ int ProjectEditor::Delete(Node& node, bool ask) {
   }
   if (result == 1) {
     LogGeneral(StrFormat(prjmsg::kDeleted, label.c_str()));
-    return 1;
+    return EditResult::Done;
   }
   LogError(StrFormat(prjmsg::kCannotDeleteLog, prjcode::kCannotDelete, label.c_str(), result, kFunc));
   prompter_.ShowMessage(StrFormat(prjmsg::kCannotDeleteBox, label.c_str(), result), PromptIcon::Error);
-  return 0;
+  return EditResult::Refused;
 }
 
-int ProjectEditor::MoveModule(ModuleNode& module, bool up) {
+EditResult ProjectEditor::MoveModule(ModuleNode& module, bool up) {
   if (Monitoring()) {
     prompter_.ShowMessage(prjmsg::kMoveMonitoring, PromptIcon::Warning);
-    return 0;
+    return EditResult::Refused;
   }
   AdapterNode* adapter = module.Adapter();
-  if (adapter == nullptr) return 0;
+  if (adapter == nullptr) return EditResult::Refused;
   const auto& modules = adapter->Modules();
   size_t index = 0;
   while (index < modules.size() && modules[index].get() != &module) ++index;
-  if (index == modules.size()) return 0;
-  if (up ? index == 0 : index + 1 >= modules.size()) return 0;
-  if (!CheckFieldPowerOfModule(module, up ? "UP" : "DOWN", errors_, &prompter_)) return 0;
+  if (index == modules.size()) return EditResult::Refused;
+  if (up ? index == 0 : index + 1 >= modules.size()) return EditResult::Refused;
+  if (!CheckFieldPowerOfModule(module, up ? "UP" : "DOWN", errors_, &prompter_)) return EditResult::Refused;
   std::unique_ptr<ModuleNode> taken = adapter->TakeModule(&module);
   adapter->InsertModule(up ? index - 1 : index + 1, std::move(taken));
   workspace_.RenumberAdapter(*adapter, true);
   if (adapter->Project()) adapter->Project()->SetModified(true);
-  return 1;
+  return EditResult::Done;
 }
 
-int ProjectEditor::Rename(Node& node, std::string_view new_name) {
-  if (workspace_.ViewMode() != kViewUser) return 0;
+EditResult ProjectEditor::Rename(Node& node, std::string_view new_name) {
+  if (workspace_.ViewMode() != kViewUser) return EditResult::Refused;
   ProjectNode* project = nullptr;
   if (auto* adapter = dynamic_cast<AdapterNode*>(&node)) project = adapter->Project();
   else if (auto* module = dynamic_cast<ModuleNode*>(&node)) project = module->Adapter() ? module->Adapter()->Project() : nullptr;
-  else return 0;
+  else return EditResult::Refused;
   const std::string_view name = Trim(new_name);
   if (name.empty()) {
     prompter_.ShowMessage(prjmsg::kRenameBlank, PromptIcon::Warning);
-    return 0;
+    return EditResult::Refused;
   }
-  if (!CheckEnteredText(name, prompter_)) return 0;
-  if (name == node.GetName()) return 2;
+  if (!CheckEnteredText(name, prompter_)) return EditResult::Refused;
+  if (name == node.GetName()) return EditResult::Unchanged;
   node.SetName(name);
   if (project) project->SetModified(true);
-  return 1;
+  return EditResult::Done;
 }
 
-int ProjectEditor::ResetToFactory(Node& node, bool with_modules) {
+EditResult ProjectEditor::ResetToFactory(Node& node, bool with_modules) {
   ProjectNode* project = nullptr;
   if (auto* adapter = dynamic_cast<AdapterNode*>(&node)) {
-    if (adapter->Def() == nullptr) return 0;
+    if (adapter->Def() == nullptr) return EditResult::Refused;
     if (std::vector<uint8_t>* para = adapter->Memory(kMemoryPara)) {
       *para = Sized(adapter->Def()->default_para_image, para->size());
     }
@@ -376,73 +377,75 @@ int ProjectEditor::ResetToFactory(Node& node, bool with_modules) {
     std::vector<uint8_t>* para = module->Memory(kMemoryPara);
     if (para == nullptr) {
       prompter_.ShowMessage(prjmsg::kResetNoParameters, PromptIcon::Information);
-      return 0;
+      return EditResult::Refused;
     }
     *para = module->FactoryParameters();
     project = module->Adapter() ? module->Adapter()->Project() : nullptr;
   } else {
     LogError(StrFormat(prjmsg::kResetInvalidType, node.TypeTag().c_str(), "OnEditSetFactoryVal"));
-    return 0;
+    return EditResult::Refused;
   }
   // The parameters differ from the saved file now.
   if (project) project->SetModified(true);
   prompter_.ShowMessage(prjmsg::kResetDone, PromptIcon::Information);
-  return 1;
+  return EditResult::Done;
 }
 
-int ProjectEditor::ApplyAdapterProperties(AdapterNode& adapter, const CommSettings& values) {
+EditResult ProjectEditor::ApplyAdapterProperties(AdapterNode& adapter, const CommSettings& values) {
   if (adapter.Def() == nullptr) {
     prompter_.ShowMessage(prjmsg::kPropertiesNoNaDef, PromptIcon::Error);
-    return 0;
+    return EditResult::Refused;
   }
   ProjectNode* project = adapter.Project();
   if (project == nullptr) {
     prompter_.ShowMessage(prjmsg::kInvalidNaProject, PromptIcon::Error);
-    return 0;
+    return EditResult::Refused;
   }
   const CommSettings old = CommSettingsOf(adapter);
   const bool comm_changed = Trim(values.ip_address) != old.ip_address || Trim(values.com_port) != old.com_port ||
                             Trim(values.serial_comm_set) != old.serial_comm_set;
   const bool node_changed = Trim(values.node_addr) != old.node_addr;
-  if (!comm_changed && !node_changed) return 1;
+  if (!comm_changed && !node_changed) return EditResult::Unchanged;
   // The communication rows of a monitored adapter are read-only.
-  if (project->Monitoring()) return 0;
+  if (project->Monitoring()) return EditResult::Refused;
   if (!old.ip_address.empty() && !IsValidIpEndpointText(values.ip_address)) {
     prompter_.ShowMessage(prjmsg::kNaBadIp, PromptIcon::Warning);
-    return 0;
+    return EditResult::Refused;
   }
   if (!old.com_port.empty() && !ValidComPort(values.com_port)) {
     prompter_.ShowMessage(prjmsg::kNaBadComPort, PromptIcon::Warning);
-    return 0;
+    return EditResult::Refused;
   }
   const NodeAddrRange range = NodeAddrRangeOf(*adapter.Def());
   if (!old.node_addr.empty() && !ValidNodeAddr(values.node_addr, range)) {
     prompter_.ShowMessage(StrFormat(prjmsg::kNaNodeAddrRange, range.min, range.max), PromptIcon::Warning);
-    return 0;
+    return EditResult::Refused;
   }
   const int kind = AdapterCommKind(adapter);
-  const int result = CheckAdapterAddressFree(project, &adapter, kind, values, errors_, nullptr);
+  const AddressCheck check = CheckAdapterAddressFree(project, &adapter, kind, values, errors_, nullptr);
   bool apply_to_all = false;
-  if (result != 1) {
+  if (check.verdict != AddressVerdict::Free) {
     const bool multi_drop = kind == kCommRs422 || kind == kCommRs485;
-    if (multi_drop && (result == valcode::kComPortDiffers || result == valcode::kSerialDiffers)) {
+    const bool line_differs =
+        check.error_code == valcode::kComPortDiffers || check.error_code == valcode::kSerialDiffers;
+    if (multi_drop && check.verdict == AddressVerdict::RuleBroken && line_differs) {
       if (prompter_.Ask(prjmsg::kApplySerialToAll, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes) {
-        return 0;
+        return EditResult::Declined;
       }
       apply_to_all = true;
     } else {
       std::string description;
-      errors_.GetErrInfo(kGeneratorKestrion, result, nullptr, &description, nullptr);
+      errors_.GetErrInfo(kGeneratorKestrion, check.error_code, nullptr, &description, nullptr);
       prompter_.ShowMessage(description, PromptIcon::Error);
-      return 0;
+      return EditResult::Refused;
     }
   }
   adapter.SetCommunication(values.ip_address, values.com_port, values.serial_comm_set, values.node_addr);
   adapter.comm_changed = comm_changed ? 1 : adapter.comm_changed;
   if (node_changed) adapter.node_address_changed = 1;
-  if (apply_to_all && !ApplySerialSettingsToAllAdapters(adapter)) return 0;
+  if (apply_to_all && !ApplySerialSettingsToAllAdapters(adapter)) return EditResult::Refused;
   project->SetModified(true);
-  return 1;
+  return EditResult::Done;
 }
 
 bool ProjectEditor::ApplySerialSettingsToAllAdapters(AdapterNode& adapter) {
@@ -460,20 +463,19 @@ bool ProjectEditor::ApplySerialSettingsToAllAdapters(AdapterNode& adapter) {
   return true;
 }
 
-int ProjectEditor::ApplyProjectProperties(ProjectNode& project, int comm_interval, int update_time) {
+EditResult ProjectEditor::ApplyProjectProperties(ProjectNode& project, int comm_interval, int update_time) {
   // Only the row that breaks its rule is named.
   const auto refuse = [this](const char* item, const IntRange& range) {
     prompter_.ShowMessage(RangeRefusal(item, range), PromptIcon::Warning);
-    return 0;
+    return EditResult::Refused;
   };
   if (!kCommIntervalRange.Contains(comm_interval)) return refuse(proprow::kCommInterval, kCommIntervalRange);
   if (!kUpdateTimeRange.Contains(update_time)) return refuse(proprow::kUpdateTime, kUpdateTimeRange);
   const bool interval_changed = comm_interval != project.comm_interval;
   // The communication interval of a monitored project is read-only.
-  if (interval_changed && project.Monitoring()) return 0;
+  if (interval_changed && project.Monitoring()) return EditResult::Refused;
   if (interval_changed) {
     project.comm_interval = static_cast<uint16_t>(comm_interval);
-    project.comm_interval_changed = 1;
     for (const auto& adapter : project.Adapters()) {
       adapter->comm_interval = project.comm_interval;
       adapter->node_address_changed = 1;
@@ -483,10 +485,9 @@ int ProjectEditor::ApplyProjectProperties(ProjectNode& project, int comm_interva
   }
   if (update_time != project.mon_update_time) {
     project.mon_update_time = update_time;
-    project.update_time_changed = 1;
     project.SetModified(true);
   }
-  return 1;
+  return EditResult::Done;
 }
 
 // --- ModuleListEditor ---

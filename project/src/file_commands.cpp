@@ -146,11 +146,9 @@ ProjectNode* ProjectCommands::ChooseAndOpenProject() {
   return OpenPath(*chosen);
 }
 
-ProjectNode* ProjectCommands::OpenPath(const std::filesystem::path& path, int* result) {
+ProjectNode* ProjectCommands::OpenPath(const std::filesystem::path& path) {
   OpenReport report;
-  const int r = OpenProject(workspace_, path, prompter_, &report);
-  if (result) *result = r;
-  if (r == 1) {
+  if (OpenProject(workspace_, path, prompter_, &report) == OpenResult::Opened) {
     recent_.Add(path);
     return report.project;
   }
@@ -158,18 +156,18 @@ ProjectNode* ProjectCommands::OpenPath(const std::filesystem::path& path, int* r
   return nullptr;
 }
 
-int ProjectCommands::OnFileSave(ProjectNode& project) {
+EditResult ProjectCommands::OnFileSave(ProjectNode& project) {
   if (project.FilePath().empty()) return OnFileSaveAs(project);
   return SaveProject(project, "", project.FilePath());
 }
 
-int ProjectCommands::OnFileSaveAs(ProjectNode& project) {
+EditResult ProjectCommands::OnFileSaveAs(ProjectNode& project) {
   EnsureProjectFolder(default_folder_);
   const std::optional<std::string> chosen = prompter_.ChooseSaveFile(default_folder_.string(), ProjectFilter());
-  if (!chosen || Trim(*chosen).empty()) return 0;
+  if (!chosen || Trim(*chosen).empty()) return EditResult::Declined;
   const std::filesystem::path picked(*chosen);
   const std::string name = StemWithoutProjectExtension(picked);
-  if (name.empty() || !CheckEnteredText(name, prompter_)) return 0;
+  if (name.empty() || !CheckEnteredText(name, prompter_)) return EditResult::Refused;
   // The name as typed when it carries the extension in any case; else with ".KPJ".
   const std::filesystem::path path = HasProjectExtension(picked) ? picked : picked.parent_path() / FileNameOf(name);
   if (!EqualsNoCase(name, project.GetName())) {
@@ -177,7 +175,7 @@ int ProjectCommands::OnFileSaveAs(ProjectNode& project) {
     const ProjectNode* by_name = workspace_.FindByName(name);
     if ((by_path && by_path != &project) || (by_name && by_name != &project)) {
       prompter_.ShowMessage(prjmsg::kSaveAsNameInUse, PromptIcon::Warning);
-      return 0;
+      return EditResult::Refused;
     }
   }
   // Another file of that name, whatever the case of its letters, is only replaced when the user agrees.
@@ -187,50 +185,50 @@ int ProjectCommands::OnFileSaveAs(ProjectNode& project) {
                         !SameFilePath(*existing, project.FilePath());
   if (replaces) {
     const std::string question = StrFormat(prjmsg::kSaveAsReplaceQuestion, existing->filename().string().c_str());
-    if (prompter_.Ask(question, PromptButtons::YesNo, PromptIcon::Warning) != PromptAnswer::Yes) return 0;
+    if (prompter_.Ask(question, PromptButtons::YesNo, PromptIcon::Warning) != PromptAnswer::Yes) return EditResult::Declined;
   }
-  if (SaveProject(project, name, path) != 1) return 0;
+  if (SaveProject(project, name, path) != EditResult::Done) return EditResult::Refused;
   // The replaced file had other letter case: it goes, so one project of that name stays.
   if (replaces && existing->filename() != path.filename() && std::filesystem::remove(*existing, ec)) {
     LogKestrion(LogCategory::General, StrFormat(prjmsg::kReplacedFileRemoved, existing->string().c_str()));
   }
-  return 1;
+  return EditResult::Done;
 }
 
-int ProjectCommands::SaveProject(ProjectNode& project, std::string_view new_name, const std::filesystem::path& path) {
+EditResult ProjectCommands::SaveProject(ProjectNode& project, std::string_view new_name, const std::filesystem::path& path) {
   // A new project's folder is made at its first save; when that fails the write reports it.
   EnsureProjectFolder(path.parent_path());
-  if (WriteProjectFile(project, path, app_version_, prompter_) != 1) return 0;
+  if (!WriteProjectFile(project, path, app_version_, prompter_)) return EditResult::Refused;
   if (!new_name.empty()) project.SetName(new_name);
   project.SetModified(false);
   project.SetFilePath(path);
   recent_.Add(path);
   LogKestrion(LogCategory::General, StrFormat(prjmsg::kSaveCompleted, path.string().c_str()));
-  return 1;
+  return EditResult::Done;
 }
 
-int ProjectCommands::CloseProject(ProjectNode& project, bool remove, bool ask) {
+EditResult ProjectCommands::CloseProject(ProjectNode& project, bool remove, bool ask) {
   const std::string name = project.GetName();
   if (project.Modified() && ask) {
     const std::string question = StrFormat(prjmsg::kCloseSaveQuestion, name.c_str());
     const PromptAnswer answer = prompter_.Ask(question, PromptButtons::YesNoCancel, PromptIcon::Question);
-    if (answer == PromptAnswer::Cancel) return 2;
-    if (answer == PromptAnswer::Yes && SaveProject(project, "", project.FilePath()) != 1) {
+    if (answer == PromptAnswer::Cancel) return EditResult::Declined;
+    if (answer == PromptAnswer::Yes && SaveProject(project, "", project.FilePath()) != EditResult::Done) {
       const std::string again = StrFormat(prjmsg::kCloseAnywayQuestion, name.c_str());
-      if (prompter_.Ask(again, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes) return 2;
+      if (prompter_.Ask(again, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes) return EditResult::Declined;
     }
   }
   project.DeleteAllNodes();
   if (remove) workspace_.TakeProject(&project);
   if (remove && ask) LogKestrion(LogCategory::General, StrFormat(prjmsg::kProjectClosed, name.c_str()));
-  return 1;
+  return EditResult::Done;
 }
 
 bool ProjectCommands::CloseAllProjects() {
   std::vector<ProjectNode*> open;
   for (const auto& p : workspace_.Projects()) open.push_back(p.get());
   for (ProjectNode* project : open) {
-    if (CloseProject(*project, false, true) == 2) return false;
+    if (CloseProject(*project, false, true) == EditResult::Declined) return false;
     workspace_.TakeProject(project);
   }
   return true;

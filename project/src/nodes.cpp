@@ -207,7 +207,7 @@ int16_t AdapterNode::ImageModeItem(const char* id, int16_t fallback, const char*
   if (item == nullptr) return fallback;
   std::string text;
   const std::string caller = StrFormat("%s:%s", GetModelName().c_str(), id);
-  if (ReadValue(text, kMemoryMonInit, caller, ValueForm::Normal, AddressOf(*item)) != 1) {
+  if (ReadValue(text, kMemoryMonInit, caller, ValueForm::Normal, AddressOf(*item)) != ValueResult::Done) {
     LogError(StrFormat(prjmsg::kCannotGetSetting, prjcode::kCannotGetSetting, func));
     text = item->default_value;
   }

@@ -103,18 +103,18 @@ std::string ProjectFileText(const ProjectNode& project, std::string_view app_ver
   return out;
 }
 
-int WriteProjectFile(const ProjectNode& project, const std::filesystem::path& path, std::string_view app_version,
-                     Prompter& prompter) {
+bool WriteProjectFile(const ProjectNode& project, const std::filesystem::path& path, std::string_view app_version,
+                      Prompter& prompter) {
   const std::optional<std::string> bytes = Utf8ToEucKr(ProjectFileText(project, app_version));
   FileWriteResult result;
   if (bytes) {
     result = WriteFileAtomically(path, *bytes);
-    if (result.ok) return 1;
+    if (result.ok) return true;
   } else {
     result.error_text = prjmsg::kSaveEncodingCause;
   }
   ReportSaveFailure(path, result, prompter);
-  return 0;
+  return false;
 }
 
 // --- Reading ---
@@ -231,7 +231,8 @@ class Reader {
     const DeviceDef* def = owner->Definition();
     // A value image of the wrong length keeps the defaults (logged by the load).
     const auto load = [&](const char* tag, int length, std::span<const uint8_t> defaults) {
-      if (owner->LoadMemoryFromHex(tag, TextContent(element), length, defaults) == 0) {
+      const MemoryLoad loaded = owner->LoadMemoryFromHex(tag, TextContent(element), length, defaults);
+      if (loaded == MemoryLoad::LengthMismatch || loaded == MemoryLoad::UnknownTag) {
         NotRead(prjcode::kNotAllowedValue, loc, StrFormat(prjmsg::kNotReadMemory, tag, owner->GetName().c_str()));
       }
     };
@@ -289,20 +290,20 @@ void ReadTime(XmlNodePtr monitoring, const char* attribute, int64_t min, int64_t
 
 }  // namespace
 
-int OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, Prompter& prompter,
-                OpenReport* report) {
+OpenResult OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, Prompter& prompter,
+                       OpenReport* report) {
   if (report) *report = {};
   const std::string file = path.string();
   const std::string title = path.stem().string();
   if (workspace.FindByPath(path) || workspace.FindByName(title)) {
     LogKestrion(LogCategory::General, StrFormat(prjmsg::kOpenExistsLog, title.c_str()));
     prompter.ShowMessage(StrFormat(prjmsg::kOpenExistsBox, title.c_str()), PromptIcon::Warning);
-    return 0;
+    return OpenResult::AlreadyOpen;
   }
   std::optional<XmlDocument> doc = XmlDocument::Load(path);
   if (!doc) {
     ReportFileOpenFailure(path, &prompter);
-    return 0;
+    return OpenResult::Unreadable;
   }
   if (XmlNodePtr def = doc->Find("/ProjectDef")) {
     const std::string version = Attribute(def, "AppVersion").value_or("");
@@ -311,14 +312,14 @@ int OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, 
     if (Trim(version).empty() || number < kMinimumVersion) {
       LogError(StrFormat(prjmsg::kVersionLog, prjcode::kVersion, version.c_str(), file.c_str()));
       prompter.ShowMessage(StrFormat(prjmsg::kVersionBox, version.c_str()), PromptIcon::Error);
-      return prjcode::kVersion;
+      return OpenResult::UnsupportedVersion;
     }
   }
   constexpr const char* kProjectPath = "/ProjectDef/Project";
   XmlNodePtr project_element = doc->Find(kProjectPath);
   if (project_element == nullptr) {
     LogError(StrFormat(prjmsg::kNodeNotDefinedFile, prjcode::kNodeNotDefined, kProjectPath, kOpenFunc, file.c_str()));
-    return prjcode::kNodeNotDefined;
+    return OpenResult::NoProjectElement;
   }
 
   ProjectNode* project = workspace.CreateProject(title, path.parent_path(), "");
@@ -361,7 +362,7 @@ int OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, 
     prompter.ShowMessage(StrFormat(prjmsg::kPartsSkippedBox, not_read, title.c_str()), PromptIcon::Warning);
   }
   workspace.ProjectOpened(*project);
-  return 1;
+  return OpenResult::Opened;
 }
 
 }  // namespace kestrion

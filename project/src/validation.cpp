@@ -125,15 +125,15 @@ std::vector<StationFinding> CheckStation(const NADef& adapter, std::span<const I
   return findings;
 }
 
-int CheckAdapterConfig(const AdapterNode& adapter, int view_mode, const ErrorTable& errors,
-                       std::vector<ValidationGroup>& groups) {
+bool CheckAdapterConfig(const AdapterNode& adapter, int view_mode, const ErrorTable& errors,
+                        std::vector<ValidationGroup>& groups) {
   if (adapter.Def() == nullptr) {
     LogError(prjmsg::kNaDefNull);
-    return 0;
+    return false;
   }
   const std::vector<const IODef*> defs = ModuleDefs(adapter);
   const std::vector<StationFinding> findings = CheckStation(*adapter.Def(), defs);
-  if (findings.empty()) return 1;
+  if (findings.empty()) return true;
   ValidationGroup group;
   group.head = adapter.TreeLabel(view_mode);
   for (const StationFinding& f : findings) {
@@ -141,15 +141,15 @@ int CheckAdapterConfig(const AdapterNode& adapter, int view_mode, const ErrorTab
     group.rows.push_back(MakeRow(module.TreeLabel(view_mode), f.code, errors));
   }
   groups.push_back(std::move(group));
-  return 0;
+  return false;
 }
 
-int CheckProjectConfig(const ProjectNode& project, int view_mode, const ErrorTable& errors,
-                       std::vector<ValidationGroup>& groups, std::string* result_text) {
+bool CheckProjectConfig(const ProjectNode& project, int view_mode, const ErrorTable& errors,
+                        std::vector<ValidationGroup>& groups, std::string* result_text) {
   bool valid = true;
   std::vector<ValidationGroup> adapter_groups;
   for (const auto& adapter : project.Adapters()) {
-    if (CheckAdapterConfig(*adapter, view_mode, errors, adapter_groups) != 1) valid = false;
+    if (!CheckAdapterConfig(*adapter, view_mode, errors, adapter_groups)) valid = false;
   }
 
   ValidationGroup project_group;
@@ -191,7 +191,7 @@ int CheckProjectConfig(const ProjectNode& project, int view_mode, const ErrorTab
   }
   for (ValidationGroup& g : adapter_groups) groups.push_back(std::move(g));
   if (result_text) *result_text = valid ? prjmsg::kValidationNoError : prjmsg::kValidationSomeErrors;
-  return valid ? 1 : 0;
+  return valid;
 }
 
 namespace {
@@ -236,7 +236,7 @@ ValidationReport ValidateProject(const ProjectNode& project, int view_mode, cons
   ValidationReport report;
   report.target_kind = prjmsg::kTargetProject;
   report.target_label = project.TreeLabel(view_mode);
-  report.valid = CheckProjectConfig(project, view_mode, errors, report.groups) == 1;
+  report.valid = CheckProjectConfig(project, view_mode, errors, report.groups);
   FinishReport(report, &project, view_mode, not_read, prjmsg::kProjectValid);
   return report;
 }
@@ -246,7 +246,7 @@ ValidationReport ValidateAdapter(const AdapterNode& adapter, int view_mode, cons
   ValidationReport report;
   report.target_kind = prjmsg::kTargetAdapter;
   report.target_label = adapter.TreeLabel(view_mode);
-  report.valid = CheckAdapterConfig(adapter, view_mode, errors, report.groups) == 1;
+  report.valid = CheckAdapterConfig(adapter, view_mode, errors, report.groups);
   FinishReport(report, adapter.Project(), view_mode, not_read, prjmsg::kAdapterValid);
   return report;
 }
@@ -302,29 +302,29 @@ std::optional<std::string> NormalisedCommKey(int comm_kind, const CommSettings& 
   }
 }
 
-int CheckAdapterAddressFree(const ProjectNode* project, const AdapterNode* adapter, int comm_kind,
-                       const CommSettings& settings, const ErrorTable& errors, Prompter* show) {
+AddressCheck CheckAdapterAddressFree(const ProjectNode* project, const AdapterNode* adapter, int comm_kind,
+                                     const CommSettings& settings, const ErrorTable& errors, Prompter* show) {
   CommSettings values = settings;
   if (project == nullptr) {
     if (adapter == nullptr) {
       LogError(prjmsg::kNoPrjNoNa);
       if (show) show->ShowMessage(prjmsg::kNoPrjNoNa, PromptIcon::Error);
-      return 0;
+      return {AddressVerdict::NoProject};
     }
     project = adapter->Project();
     if (project == nullptr) {
       LogError(prjmsg::kInvalidNaProject);
       if (show) show->ShowMessage(prjmsg::kInvalidNaProject, PromptIcon::Error);
-      return 0;
+      return {AddressVerdict::NoProject};
     }
     values = CommSettingsOf(*adapter);
   }
   const std::optional<std::string> key = NormalisedCommKey(comm_kind, values);
-  if (!key) return 1;
+  if (!key) return {AddressVerdict::Free};
 
   auto fail = [&](int code) {
     if (show) show->ShowMessage(ErrorDescription(code, errors), PromptIcon::Error);
-    return code;
+    return AddressCheck{AddressVerdict::RuleBroken, code};
   };
   if (key->empty()) return fail(valcode::kEmptyKey);
   const std::string port = NormaliseComPort(values.com_port);
@@ -342,7 +342,7 @@ int CheckAdapterAddressFree(const ProjectNode* project, const AdapterNode* adapt
     if (port_differs) return fail(valcode::kComPortDiffers);
     if (serial_differs) return fail(valcode::kSerialDiffers);
   }
-  return 1;
+  return {AddressVerdict::Free};
 }
 
 PowerCheckResult CheckPowerOrder(const NADef& adapter, std::span<const IODef* const> modules) {

@@ -35,7 +35,7 @@ EditOutcome StoreEditedValue(Node& node, const ParaDef& item, std::string_view v
     }
   }
   const char* memory = EqualsNoCase(item.memory, kMemoryMonInit) ? kMemoryMonInit : kMemoryPara;
-  if (node.WriteValue(stored, memory, AddressOf(item)) != 1) return {};
+  if (node.WriteValue(stored, memory, AddressOf(item)) != ValueResult::Done) return {};
   MarkModified(node);
   EditOutcome outcome{.stored = true};
   outcome.image_mode_changed = dynamic_cast<AdapterNode*>(&node) != nullptr &&
@@ -51,7 +51,7 @@ EditOutcome StoreEditedValue(Node& node, const ChannelDef* channel, std::string_
   if (channel == nullptr) {
     if (!EqualsNoCase(tag, kTagWholeOutput) || def->output_length <= 0) return {};
     const ValueAddress whole{DataTypeCode::ByteArea, static_cast<uint16_t>(def->output_length), 0, 0};
-    if (node.WriteValue(value, kMemoryOutput, whole) != 1) return {};
+    if (node.WriteValue(value, kMemoryOutput, whole) != ValueResult::Done) return {};
     MarkModified(node);
     return {.stored = true};
   }
@@ -66,7 +66,7 @@ EditOutcome StoreEditedValue(Node& node, const ChannelDef* channel, std::string_
   const std::vector<uint8_t>* para = node.Memory(kMemoryPara);
   const LinearMap map = ChannelMapFor(*def, *channel, para ? std::span<const uint8_t>(*para) : std::span<const uint8_t>(),
                                       node.GetMemoryOrder());
-  if (node.WriteValue(value, kMemoryOutput, address, form, &map) != 1) return {};
+  if (node.WriteValue(value, kMemoryOutput, address, form, &map) != ValueResult::Done) return {};
   MarkModified(node);
   return {.stored = true};
 }

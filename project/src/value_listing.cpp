@@ -10,10 +10,10 @@ namespace {
 NodeValue ReadOne(const Node& node, const DeviceDef& def, const char* memory, const std::string& name,
                   const std::string& list, const ValueAddress& address, const LinearMap* conversion,
                   std::string_view caller) {
-  NodeValue value{memory, name, 0, {}, {}, {}};
+  NodeValue value{memory, name, ValueResult::Rejected, {}, {}, {}};
   value.result = node.ReadValue(value.text, memory, caller, ValueForm::Normal, address, conversion);
   node.ReadValue(value.hex, memory, caller, ValueForm::RawHex, address, conversion);
-  if (value.result != 1) {
+  if (value.result != ValueResult::Done) {
     value.text.clear();
     return value;
   }

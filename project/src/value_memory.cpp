@@ -36,18 +36,18 @@ const std::vector<uint8_t>* Node::Memory(std::string_view tag) const {
   return memory && !memory->empty() ? memory : nullptr;
 }
 
-int Node::WriteValue(std::string_view value, std::string_view tag, const ValueAddress& address,
-                                  ValueForm form, const LinearMap* conversion) {
+ValueResult Node::WriteValue(std::string_view value, std::string_view tag, const ValueAddress& address,
+                             ValueForm form, const LinearMap* conversion) {
   const std::string tag_text(tag);
   if (!KnownTag(tag)) {
     LogError(StrFormat(prjmsg::kInvalidTag, tag_text.c_str(), kSetFunc));
-    return 0;
+    return ValueResult::Rejected;
   }
-  if (EqualsNoCase(tag, kMemoryMonInit) && !IsType(kTagNA)) return 2;
+  if (EqualsNoCase(tag, kMemoryMonInit) && !IsType(kTagNA)) return ValueResult::OutsideMemory;
   std::vector<uint8_t>* memory = Memory(tag);
   if (memory == nullptr) {
     LogError(StrFormat(prjmsg::kSourceNull, tag_text.c_str(), kSetFunc));
-    return 2;
+    return ValueResult::OutsideMemory;
   }
   ValueWriteOptions options;
   options.memory_order = GetMemoryOrder();
@@ -59,20 +59,19 @@ int Node::WriteValue(std::string_view value, std::string_view tag, const ValueAd
   return WriteTypedValue(*memory, address, value, options);
 }
 
-int Node::ReadValue(std::string& out, std::string_view tag, std::string_view caller,
-                                    ValueForm form, const ValueAddress& address,
-                                    const LinearMap* conversion) const {
+ValueResult Node::ReadValue(std::string& out, std::string_view tag, std::string_view caller, ValueForm form,
+                            const ValueAddress& address, const LinearMap* conversion) const {
   out.clear();
   const std::string tag_text(tag), caller_text(caller);
   if (!KnownTag(tag)) {
     LogError(StrFormat(prjmsg::kInvalidTagRead, tag_text.c_str(), caller_text.c_str(), kGetFunc));
-    return 0;
+    return ValueResult::Rejected;
   }
-  if (EqualsNoCase(tag, kMemoryMonInit) && !IsType(kTagNA)) return 2;
+  if (EqualsNoCase(tag, kMemoryMonInit) && !IsType(kTagNA)) return ValueResult::OutsideMemory;
   const std::vector<uint8_t>* memory = Memory(tag);
   if (memory == nullptr) {
     LogError(StrFormat(prjmsg::kSourceNullRead, tag_text.c_str(), caller_text.c_str(), kGetFunc));
-    return 2;
+    return ValueResult::OutsideMemory;
   }
   ValueReadOptions options;
   options.memory_order = GetMemoryOrder();
@@ -84,13 +83,13 @@ int Node::ReadValue(std::string& out, std::string_view tag, std::string_view cal
   return ReadTypedValue(*memory, address, out, options);
 }
 
-int ReadValueFromBytes(std::string& out, std::span<const uint8_t> source, std::string_view caller,
-                              ValueForm form, const ValueAddress& address, int memory_order,
-                              const LinearMap* conversion, std::string_view item_key) {
+ValueResult ReadValueFromBytes(std::string& out, std::span<const uint8_t> source, std::string_view caller,
+                               ValueForm form, const ValueAddress& address, int memory_order,
+                               const LinearMap* conversion, std::string_view item_key) {
   out.clear();
   if (source.empty()) {
     LogError(StrFormat(prjmsg::kSourceNullOnline, std::string(caller).c_str(), kOnlineFunc));
-    return 2;
+    return ValueResult::OutsideMemory;
   }
   ValueReadOptions options;
   options.memory_order = memory_order;
@@ -103,14 +102,14 @@ int ReadValueFromBytes(std::string& out, std::span<const uint8_t> source, std::s
   return ReadTypedValue(source, address, out, options);
 }
 
-int Node::LoadMemoryFromHex(std::string_view tag, std::string_view hex_text, int catalog_length,
-                                        std::span<const uint8_t> default_image) {
-  if (!IsDevice()) return 2;
+MemoryLoad Node::LoadMemoryFromHex(std::string_view tag, std::string_view hex_text, int catalog_length,
+                                   std::span<const uint8_t> default_image) {
+  if (!IsDevice()) return MemoryLoad::NotDevice;
   const std::string_view text = Trim(hex_text);
   const std::string tag_text(tag);
   if (!KnownTag(tag) || (EqualsNoCase(tag, kMemoryMonInit) && !IsType(kTagNA))) {
     LogError(StrFormat(prjmsg::kInvalidTag, tag_text.c_str(), kLoadFunc));
-    return 0;
+    return MemoryLoad::UnknownTag;
   }
   std::vector<uint8_t>* memory = Memory(tag);
   if (text.empty()) {
@@ -121,16 +120,16 @@ int Node::LoadMemoryFromHex(std::string_view tag, std::string_view hex_text, int
         std::fill(memory->begin(), memory->end(), 0);
       }
     }
-    return 2;
+    return MemoryLoad::Defaulted;
   }
   if (catalog_length <= 0 || memory == nullptr ||
       text.size() != 2 * static_cast<size_t>(catalog_length) || memory->size() != static_cast<size_t>(catalog_length)) {
     LogError(StrFormat(prjmsg::kMismatchLength, tag_text.c_str(), kLoadFunc));
-    return 0;
+    return MemoryLoad::LengthMismatch;
   }
   const size_t n = memory->size();
   for (size_t k = 0; k < n; ++k) (*memory)[n - 1 - k] = HexPairToByte(text.substr(2 * k, 2));
-  return 1;
+  return MemoryLoad::Loaded;
 }
 
 std::string Node::HexImageText(std::string_view tag) const {

@@ -251,9 +251,9 @@ TEST(Editing, MonitoringGateRefusesDeleteAndMove) {
   ProjectNode& p = f.NewProject(kCommTcp);
   AdapterNode& na = f.Station(p, {}, {{}, {}});
   OnlineOf(f.NewProject(kCommTcp)).monitoring = true;   // another project is monitored
-  EXPECT_EQ(f.editor.Delete(*na.Modules()[0]), 0);
-  EXPECT_EQ(f.editor.Delete(na), 0);
-  EXPECT_EQ(f.editor.MoveModule(*na.Modules()[1], true), 0);
+  EXPECT_EQ(f.editor.Delete(*na.Modules()[0]), EditResult::Refused);
+  EXPECT_EQ(f.editor.Delete(na), EditResult::Refused);
+  EXPECT_EQ(f.editor.MoveModule(*na.Modules()[1], true), EditResult::Refused);
   EXPECT_EQ(f.prompter.Texts(), (Texts{"Cannot delete during monitoring!", "Cannot delete during monitoring!",
                                        "Cannot move during monitoring!"}));
   EXPECT_EQ(Labels(na), (Texts{"01: a", "02: b"}));
@@ -269,22 +269,22 @@ TEST(Editing, DeleteModulesAndAdapters) {
   AdapterNode& second = f.Station(p, {}, {}, {.ip_address = "10.0.0.2"});
 
   // The only power module cannot go.
-  EXPECT_EQ(f.editor.Delete(*na.Modules()[1]), 0);
+  EXPECT_EQ(f.editor.Delete(*na.Modules()[1]), EditResult::Refused);
   EXPECT_EQ(f.prompter.Texts(), Texts{"error -101 \n\nMax power: 1000mA. Power after add: 1100mA. "});
   // No keeps it.
   f.prompter.answers.push_back(PromptAnswer::No);
-  EXPECT_EQ(f.editor.Delete(*na.Modules()[0]), 2);
+  EXPECT_EQ(f.editor.Delete(*na.Modules()[0]), EditResult::Declined);
   EXPECT_EQ(na.Modules().size(), 4u);
   EXPECT_FALSE(p.Modified());
 
-  EXPECT_EQ(f.editor.Delete(*na.Modules()[0]), 1);
+  EXPECT_EQ(f.editor.Delete(*na.Modules()[0]), EditResult::Done);
   EXPECT_EQ(f.prompter.Texts().back(), "Do you really want to delete 01: a?");
   EXPECT_EQ(Labels(na), (Texts{"01: b", "02: c", "03: d"}));
   EXPECT_GT(OnlineOf(na).module_list_edits, 0);
   EXPECT_TRUE(p.Modified());
   EXPECT_EQ(log.Matching(LogCategory::General, "Deleted successfully. 01: a.").size(), 1u);
 
-  EXPECT_EQ(f.editor.Delete(na), 1);
+  EXPECT_EQ(f.editor.Delete(na), EditResult::Done);
   ASSERT_EQ(p.Adapters().size(), 1u);
   EXPECT_EQ(p.Adapters()[0].get(), &second);
   EXPECT_EQ(second.PositionNumber(), 1);
@@ -294,12 +294,12 @@ TEST(Editing, MoveModulesRenumbers) {
   EditFixture f;
   ProjectNode& p = f.NewProject(kCommTcp);
   AdapterNode& na = f.Station(p, {.max_power = 1000}, {{.power = 400}, kPower, {.power = 700}});
-  EXPECT_EQ(f.editor.MoveModule(*na.Modules()[0], true), 0);    // first cannot go up
-  EXPECT_EQ(f.editor.MoveModule(*na.Modules()[2], false), 0);   // last cannot go down
-  EXPECT_EQ(f.editor.MoveModule(*na.Modules()[2], true), 0);    // 1100 mA before the power module
+  EXPECT_EQ(f.editor.MoveModule(*na.Modules()[0], true), EditResult::Refused);    // first cannot go up
+  EXPECT_EQ(f.editor.MoveModule(*na.Modules()[2], false), EditResult::Refused);   // last cannot go down
+  EXPECT_EQ(f.editor.MoveModule(*na.Modules()[2], true), EditResult::Refused);    // 1100 mA before the power module
   EXPECT_EQ(f.prompter.Texts(), Texts{"error -101 \n\nMax power: 1000mA. Power after add: 1100mA. "});
   EXPECT_FALSE(p.Modified());
-  EXPECT_EQ(f.editor.MoveModule(*na.Modules()[0], false), 1);
+  EXPECT_EQ(f.editor.MoveModule(*na.Modules()[0], false), EditResult::Done);
   EXPECT_EQ(Labels(na), (Texts{"01: b", "02: a", "03: c"}));
   EXPECT_EQ(Positions(na), (std::vector<int>{1, 2, 3}));
   EXPECT_GT(OnlineOf(na).module_list_edits, 0);
@@ -310,19 +310,19 @@ TEST(Editing, RenameKeepsTheNameAsData) {
   EditFixture f;
   ProjectNode& p = f.NewProject(kCommTcp);
   AdapterNode& na = f.Station(p, {}, {{}, {}, {}});
-  EXPECT_EQ(f.editor.Rename(*na.Modules()[2], "  Pump "), 1);
+  EXPECT_EQ(f.editor.Rename(*na.Modules()[2], "  Pump "), EditResult::Done);
   EXPECT_EQ(na.Modules()[2]->GetName(), "Pump");
   EXPECT_EQ(na.Modules()[2]->TreeLabel(kViewUser), "03: Pump");
   EXPECT_TRUE(p.Modified());
   p.SetModified(false);
-  EXPECT_EQ(f.editor.Rename(*na.Modules()[2], "Pump"), 2);
-  EXPECT_EQ(f.editor.Rename(na, " "), 0);
+  EXPECT_EQ(f.editor.Rename(*na.Modules()[2], "Pump"), EditResult::Unchanged);
+  EXPECT_EQ(f.editor.Rename(na, " "), EditResult::Refused);
   EXPECT_EQ(f.prompter.Texts(), Texts{"Please, input a new name."});
-  EXPECT_EQ(f.editor.Rename(na, "Main"), 1);
+  EXPECT_EQ(f.editor.Rename(na, "Main"), EditResult::Done);
   EXPECT_EQ(na.TreeLabel(kViewUser), "Main (10.0.0.1)");
-  EXPECT_EQ(f.editor.Rename(p, "Other"), 0);   // projects are renamed by Save As
+  EXPECT_EQ(f.editor.Rename(p, "Other"), EditResult::Refused);   // projects are renamed by Save As
   f.workspace.SetViewMode(kViewProduct);
-  EXPECT_EQ(f.editor.Rename(*na.Modules()[0], "X"), 0);
+  EXPECT_EQ(f.editor.Rename(*na.Modules()[0], "X"), EditResult::Refused);
   EXPECT_EQ(na.Modules()[0]->GetName(), "a");
 }
 
@@ -336,10 +336,10 @@ TEST(Editing, ResetToFactoryRestoresAndMarksModified) {
   na.Modules()[0]->Bind(def, 0);
   (*na.Modules()[0]->Memory(kMemoryPara))[1] = 0xEE;
 
-  EXPECT_EQ(f.editor.ResetToFactory(*na.Modules()[1], false), 0);
+  EXPECT_EQ(f.editor.ResetToFactory(*na.Modules()[1], false), EditResult::Refused);
   EXPECT_EQ(f.prompter.Texts(), Texts{"Selected module has no parameters."});
   EXPECT_FALSE(p.Modified());
-  EXPECT_EQ(f.editor.ResetToFactory(na, true), 1);
+  EXPECT_EQ(f.editor.ResetToFactory(na, true), EditResult::Done);
   EXPECT_EQ(*na.Modules()[0]->Memory(kMemoryPara), (std::vector<uint8_t>{0x01, 0x02}));
   EXPECT_EQ(f.prompter.Texts().back(), "Completed! Restore parameter values to factory default.");
   EXPECT_TRUE(p.Modified());
@@ -431,12 +431,12 @@ TEST(Properties, RefusedEditsLeaveTheAdapterUnchanged) {
   ProjectNode& p = f.NewProject(kCommTcp);
   f.Station(p, {}, {}, {.ip_address = "10.0.0.1"});
   AdapterNode& b = f.Station(p, {}, {}, {.ip_address = "10.0.0.2"});
-  EXPECT_EQ(f.editor.ApplyAdapterProperties(b, {.ip_address = "10.0.000.1"}), 0);
+  EXPECT_EQ(f.editor.ApplyAdapterProperties(b, {.ip_address = "10.0.000.1"}), EditResult::Refused);
   EXPECT_EQ(f.prompter.Texts(), Texts{"error -107"});
-  EXPECT_EQ(f.editor.ApplyAdapterProperties(b, {.ip_address = "10.0.0"}), 0);
+  EXPECT_EQ(f.editor.ApplyAdapterProperties(b, {.ip_address = "10.0.0"}), EditResult::Refused);
   EXPECT_EQ(b.IpAddress(), "10.0.0.2");
   EXPECT_FALSE(p.Modified());
-  EXPECT_EQ(f.editor.ApplyAdapterProperties(b, {.ip_address = "10.0.0.3"}), 1);
+  EXPECT_EQ(f.editor.ApplyAdapterProperties(b, {.ip_address = "10.0.0.3"}), EditResult::Done);
   EXPECT_EQ(b.IpAddress(), "10.0.0.3");
   EXPECT_EQ(b.TreeLabel(kViewUser), "Coupler (10.0.0.3)");
   EXPECT_TRUE(p.Modified());
@@ -454,13 +454,13 @@ TEST(Properties, SerialSettingForTheWholeLine) {
   faster.serial_comm_set = "115200, 8, NOPARITY, 1";
 
   f.prompter.answers.push_back(PromptAnswer::No);
-  EXPECT_EQ(f.editor.ApplyAdapterProperties(b, faster), 0);
+  EXPECT_EQ(f.editor.ApplyAdapterProperties(b, faster), EditResult::Declined);
   EXPECT_EQ(f.prompter.Texts(),
             Texts{"Do you want to apply new parameters of serial communication to all network adapter?"});
   EXPECT_EQ(b.SerialParameters(), "9600, 8, NOPARITY, 1");
 
   f.prompter.answers.push_back(PromptAnswer::Yes);
-  EXPECT_EQ(f.editor.ApplyAdapterProperties(b, faster), 1);
+  EXPECT_EQ(f.editor.ApplyAdapterProperties(b, faster), EditResult::Done);
   EXPECT_EQ(a.SerialParameters(), "115200, 8, NOPARITY, 1");
   EXPECT_EQ(b.SerialParameters(), "115200, 8, NOPARITY, 1");
   EXPECT_EQ(a.NodeAddress(), "1");
@@ -470,7 +470,7 @@ TEST(Properties, SerialSettingForTheWholeLine) {
 
   CommSettings broadcast = faster;
   broadcast.node_addr = "0";
-  EXPECT_EQ(f.editor.ApplyAdapterProperties(b, broadcast), 0);
+  EXPECT_EQ(f.editor.ApplyAdapterProperties(b, broadcast), EditResult::Refused);
   EXPECT_EQ(b.NodeAddress(), "2");
 }
 
@@ -479,19 +479,19 @@ TEST(Properties, ProjectTimingRules) {
   ProjectNode& p = f.NewProject(kCommTcp);
   AdapterNode& na = f.Station(p, {}, {});
   // Only the row that breaks its rule is named.
-  EXPECT_EQ(f.editor.ApplyProjectProperties(p, 40, 500), 0);
-  EXPECT_EQ(f.editor.ApplyProjectProperties(p, 500, 99), 0);
+  EXPECT_EQ(f.editor.ApplyProjectProperties(p, 40, 500), EditResult::Refused);
+  EXPECT_EQ(f.editor.ApplyProjectProperties(p, 500, 99), EditResult::Refused);
   EXPECT_EQ(f.prompter.Texts(), (Texts{"Communication Interval: Integer. Must be 50 ~ 10000.",
                                        "View Update Time: Integer. Must be 100 ~ 10000."}));
   EXPECT_FALSE(p.Modified());
-  EXPECT_EQ(f.editor.ApplyProjectProperties(p, 50, 500), 1);
+  EXPECT_EQ(f.editor.ApplyProjectProperties(p, 50, 500), EditResult::Done);
   EXPECT_EQ(na.comm_interval, 50);
   EXPECT_EQ(na.node_address_changed, 1);
   EXPECT_TRUE(p.Modified());
-  EXPECT_EQ(f.editor.ApplyProjectProperties(p, 10000, 10000), 1);
+  EXPECT_EQ(f.editor.ApplyProjectProperties(p, 10000, 10000), EditResult::Done);
   EXPECT_EQ(p.comm_interval, 10000);
   EXPECT_EQ(p.mon_update_time, 10000);
-  EXPECT_EQ(f.editor.ApplyProjectProperties(p, 10001, 500), 0);
+  EXPECT_EQ(f.editor.ApplyProjectProperties(p, 10001, 500), EditResult::Refused);
 }
 
 TEST(Properties, RowsShownEditableAndTheirRules) {
@@ -584,12 +584,12 @@ TEST(Editing, DeletingAModifiedProjectAsksToSaveItFirst) {
   p.SetModified(true);
   // Cancel at the save question keeps the project with its edits.
   f.prompter.answers = {PromptAnswer::Yes, PromptAnswer::Cancel};
-  EXPECT_EQ(editor.Delete(p), 2);
+  EXPECT_EQ(editor.Delete(p), EditResult::Declined);
   EXPECT_EQ(f.workspace.Projects().size(), 1u);
   EXPECT_EQ(f.prompter.Texts(), (Texts{"Do you really want to delete Plant?", "Plant project is modified. Do you want to save?"}));
   // No: deleted without saving.
   f.prompter.answers = {PromptAnswer::Yes, PromptAnswer::No};
-  EXPECT_EQ(editor.Delete(p), 1);
+  EXPECT_EQ(editor.Delete(p), EditResult::Done);
   EXPECT_TRUE(f.workspace.Projects().empty());
 }
 

@@ -68,7 +68,7 @@ TEST_F(FileCommandsTest, ConfirmedOverwriteReplacesTheFileOnSaveOnly) {
   EXPECT_EQ(p->FilePath(), existing);
   EXPECT_EQ(ReadBytes(existing), "old contents");
   EXPECT_EQ(log_.Matching(LogCategory::General, "New project is made. Path: " + existing.string()).size(), 1u);
-  ASSERT_EQ(commands_.OnFileSave(*p), 1);
+  ASSERT_EQ(commands_.OnFileSave(*p), EditResult::Done);
   EXPECT_NE(ReadBytes(existing).find("<ProjectDef AppVersion=\"1.0.0.0\">"), std::string::npos);
   EXPECT_FALSE(p->Modified());
 }
@@ -79,8 +79,8 @@ TEST_F(FileCommandsTest, NewProjectGetsTheUpperCaseExtensionAndSavesWhatWasBuilt
   EXPECT_EQ(p->FilePath(), temp_.path() / "Line 2.KPJ");
   AdapterNode* na = ws_.CreateAdapter(*p, "ZN-9001", "na");
   ws_.CreateModule(na, "m", "ZA-3104");
-  ASSERT_EQ(commands_.OnFileSave(*p), 1);
-  ASSERT_EQ(commands_.CloseProject(*p, true, true), 1);
+  ASSERT_EQ(commands_.OnFileSave(*p), EditResult::Done);
+  ASSERT_EQ(commands_.CloseProject(*p, true, true), EditResult::Done);
   EXPECT_TRUE(ws_.Projects().empty());
 
   ASSERT_EQ(recent_.Entries().size(), 1u);
@@ -95,11 +95,11 @@ TEST_F(FileCommandsTest, SaveAsKeepsTheTypedNameAndRefusesAnotherOpenProjectsNam
   commands_.CreateNewProject(Input("B"));
 
   prompter_.file_choices = {(temp_.path() / "b.kpj").string()};
-  EXPECT_EQ(commands_.OnFileSaveAs(*a), 0);
+  EXPECT_EQ(commands_.OnFileSaveAs(*a), EditResult::Refused);
   EXPECT_EQ(prompter_.Texts().back(), "Project name exists in opened project. Please input another project name.");
 
   prompter_.file_choices = {(temp_.path() / "renamed.kpj").string()};
-  ASSERT_EQ(commands_.OnFileSaveAs(*a), 1);
+  ASSERT_EQ(commands_.OnFileSaveAs(*a), EditResult::Done);
   EXPECT_EQ(a->GetName(), "renamed");
   EXPECT_EQ(a->FilePath(), temp_.path() / "renamed.kpj");
   EXPECT_TRUE(std::filesystem::exists(temp_.path() / "renamed.kpj"));
@@ -109,14 +109,14 @@ TEST_F(FileCommandsTest, SaveAsKeepsTheTypedNameAndRefusesAnotherOpenProjectsNam
   // The same name and path again is allowed without a question; a name without extension gets one.
   prompter_.shown.clear();
   prompter_.file_choices = {(temp_.path() / "renamed.kpj").string(), (temp_.path() / "third").string()};
-  EXPECT_EQ(commands_.OnFileSaveAs(*a), 1);
+  EXPECT_EQ(commands_.OnFileSaveAs(*a), EditResult::Done);
   EXPECT_TRUE(prompter_.Texts().empty());
-  EXPECT_EQ(commands_.OnFileSaveAs(*a), 1);
+  EXPECT_EQ(commands_.OnFileSaveAs(*a), EditResult::Done);
   EXPECT_EQ(a->FilePath(), temp_.path() / "third.KPJ");
   EXPECT_EQ(recent_.Entries().front(), (temp_.path() / "third.KPJ").string());
 
   prompter_.file_choices = {std::nullopt};
-  EXPECT_EQ(commands_.OnFileSaveAs(*a), 0);
+  EXPECT_EQ(commands_.OnFileSaveAs(*a), EditResult::Declined);
 }
 
 // Another project's file is replaced only when the user agrees, whatever the
@@ -128,7 +128,7 @@ TEST_F(FileCommandsTest, SaveAsAsksBeforeReplacingAnyExistingFile) {
 
   prompter_.file_choices = {typed.string()};
   prompter_.answers = {PromptAnswer::No};
-  EXPECT_EQ(commands_.OnFileSaveAs(*a), 0);
+  EXPECT_EQ(commands_.OnFileSaveAs(*a), EditResult::Declined);
   EXPECT_EQ(prompter_.Texts(), (std::vector<std::string>{"other.KPJ already exists.\nDo you want to replace it?"}));
   EXPECT_EQ(ReadBytes(other), "another project");
   EXPECT_FALSE(std::filesystem::exists(typed));
@@ -136,7 +136,7 @@ TEST_F(FileCommandsTest, SaveAsAsksBeforeReplacingAnyExistingFile) {
 
   prompter_.file_choices = {typed.string()};
   prompter_.answers = {PromptAnswer::Yes};
-  ASSERT_EQ(commands_.OnFileSaveAs(*a), 1);
+  ASSERT_EQ(commands_.OnFileSaveAs(*a), EditResult::Done);
   EXPECT_EQ(a->FilePath(), typed);
   EXPECT_NE(ReadBytes(typed).find("<ProjectDef"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(other));
@@ -148,7 +148,7 @@ TEST_F(FileCommandsTest, MissingProjectFolderIsMadeAtTheFirstSave) {
   ASSERT_TRUE(commands_.CheckNewProject(input));
   EXPECT_FALSE(std::filesystem::exists(folder));
   ProjectNode* p = commands_.CreateNewProject(input);
-  ASSERT_EQ(commands_.OnFileSave(*p), 1);
+  ASSERT_EQ(commands_.OnFileSave(*p), EditResult::Done);
   EXPECT_TRUE(std::filesystem::exists(folder / "Plant.KPJ"));
   EXPECT_EQ(log_.Matching(LogCategory::General, "Project folder did not exist and was created. Path: " +
                                                     folder.string()).size(), 1u);
@@ -167,7 +167,7 @@ TEST_F(FileCommandsTest, CloseAsksForModifiedProjects) {
 
   // No: closed without saving.
   prompter_.answers = {PromptAnswer::No};
-  EXPECT_EQ(commands_.CloseProject(*p, true, true), 1);
+  EXPECT_EQ(commands_.CloseProject(*p, true, true), EditResult::Done);
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(prompter_.Texts(), (std::vector<std::string>{"P project is modified. Do you want to save?"}));
   EXPECT_EQ(log_.Matching(LogCategory::General, "Project is closed. Project: P").size(), 1u);
@@ -175,13 +175,13 @@ TEST_F(FileCommandsTest, CloseAsksForModifiedProjects) {
   // Yes: saved, then closed.
   p = commands_.CreateNewProject(Input("P"));
   prompter_.answers = {PromptAnswer::Yes};
-  EXPECT_EQ(commands_.CloseProject(*p, true, true), 1);
+  EXPECT_EQ(commands_.CloseProject(*p, true, true), EditResult::Done);
   EXPECT_TRUE(std::filesystem::exists(path));
 
   // Cancel: neither saved nor closed.
   p = commands_.CreateNewProject(Input("P2"));
   prompter_.answers = {PromptAnswer::Cancel};
-  EXPECT_EQ(commands_.CloseProject(*p, true, true), 2);
+  EXPECT_EQ(commands_.CloseProject(*p, true, true), EditResult::Declined);
   EXPECT_TRUE(p->Modified());
   EXPECT_FALSE(std::filesystem::exists(p->FilePath()));
   EXPECT_EQ(ws_.IndexOf(p), 0);
@@ -192,7 +192,7 @@ TEST_F(FileCommandsTest, CloseAsksForModifiedProjects) {
   q->SetModified(true);
   prompter_.shown.clear();
   prompter_.answers = {PromptAnswer::Yes, PromptAnswer::No};
-  EXPECT_EQ(commands_.CloseProject(*q, true, true), 2);
+  EXPECT_EQ(commands_.CloseProject(*q, true, true), EditResult::Declined);
   EXPECT_EQ(prompter_.Texts().back(), "Q project is modified. Do you want to close it?");
   EXPECT_EQ(ws_.IndexOf(q), 0);
 }

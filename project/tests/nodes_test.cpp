@@ -189,7 +189,7 @@ TEST(NodeAccessors, ListDataPositionAndImageModes) {
   EXPECT_EQ(tcp->InputImageMode(), 3);    // the MON_INIT item's default
   EXPECT_EQ(rtu->InputImageMode(), 2);    // no item
   EXPECT_EQ(tcp->OutputImageMode(), 1);
-  ASSERT_EQ(tcp->WriteValue("1", "MON_INIT", {DataTypeCode::Unsigned8, 1, 2, 0}), 1);
+  ASSERT_EQ(tcp->WriteValue("1", "MON_INIT", {DataTypeCode::Unsigned8, 1, 2, 0}), ValueResult::Done);
   EXPECT_EQ(tcp->InputImageMode(), 1);
 }
 

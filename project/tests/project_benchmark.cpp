@@ -29,7 +29,7 @@ int main() {
     na->SetCommunication("192.168.1." + std::to_string(a + 1), "", "", "");
     for (int m = 0; m < 32; ++m) build.CreateModule(na, "module " + std::to_string(m), modules[m % 3]);
   }
-  if (builder.OnFileSave(*generated) != 1) {
+  if (builder.OnFileSave(*generated) != EditResult::Done) {
     std::fprintf(stderr, "could not write the generated project\n");
     return 1;
   }
@@ -42,7 +42,7 @@ int main() {
   const auto t1 = Clock::now();
   if (opened == nullptr || opened->Adapters().size() != 64) return 1;
   opened->SetModified(true);
-  if (commands.OnFileSave(*opened) != 1) return 1;
+  if (commands.OnFileSave(*opened) != EditResult::Done) return 1;
   const auto t2 = Clock::now();
   commands.CloseProject(*opened, true, false);
   const auto t3 = Clock::now();

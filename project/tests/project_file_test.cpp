@@ -28,7 +28,7 @@ std::string ProjectXml(const std::string& nodes, const std::string& monitoring =
 }
 
 struct Opened {
-  int result = 0;
+  OpenResult result = OpenResult::Unreadable;
   OpenReport report;
 };
 
@@ -60,7 +60,7 @@ TEST_F(ProjectFileTest, RoundTripIsByteExact) {
   ASSERT_FALSE(original.empty());
   const auto path = temp_.Write("plant.kpj", original);
   OpenReport report;
-  ASSERT_EQ(OpenProject(ws_, path, prompter_, &report), 1);
+  ASSERT_EQ(OpenProject(ws_, path, prompter_, &report), OpenResult::Opened);
   ProjectNode& p = *report.project;
   EXPECT_FALSE(p.Modified());
   EXPECT_TRUE(prompter_.shown.empty());
@@ -76,7 +76,7 @@ TEST_F(ProjectFileTest, RoundTripIsByteExact) {
   EXPECT_EQ(ModuleNames(na), (std::vector<std::string>{"inputs@1", "outputs@2"}));
   EXPECT_EQ(p.Adapters()[1]->NodeAddress(), "7");
 
-  ASSERT_EQ(commands_.OnFileSave(p), 1);
+  ASSERT_EQ(commands_.OnFileSave(p), EditResult::Done);
   EXPECT_EQ(ReadBytes(path), original);
   // Saved where it was opened from, not to a new "plant.KPJ".
   EXPECT_FALSE(std::filesystem::exists(temp_.path() / "plant.KPJ"));
@@ -88,20 +88,20 @@ TEST_F(ProjectFileTest, ReaderRefusals) {
   struct Case {
     const char* what;
     std::string text;
-    int result;
+    OpenResult result;
     std::string log;
     std::string box;
   };
   const std::string file = (temp_.path() / "r.kpj").string();
   const Case cases[] = {
-      {"blank version", "<ProjectDef AppVersion=\"  \"><Project BusType=\"x\"/></ProjectDef>", -1039,
+      {"blank version", "<ProjectDef AppVersion=\"  \"><Project BusType=\"x\"/></ProjectDef>", OpenResult::UnsupportedVersion,
        "[Error Code: -1039] This version does not support the project that was created by version   . Project file: " + file,
        "This version does not support the project that was created by version   ."},
-      {"no version", "<ProjectDef><Project BusType=\"x\"/></ProjectDef>", -1039,
+      {"no version", "<ProjectDef><Project BusType=\"x\"/></ProjectDef>", OpenResult::UnsupportedVersion,
        "[Error Code: -1039] This version does not support", "This version does not support"},
-      {"no project element", "<ProjectDef AppVersion=\"0.9\"><Projekt/></ProjectDef>", -4000,
+      {"no project element", "<ProjectDef AppVersion=\"0.9\"><Projekt/></ProjectDef>", OpenResult::NoProjectElement,
        "[Error Code: -4000] Node does not defined. Loc:/ProjectDef/Project. Func: OpenProject. xml file: " + file, ""},
-      {"not XML", "<ProjectDef AppVersion=\"1\"><Project>", 0,
+      {"not XML", "<ProjectDef AppVersion=\"1\"><Project>", OpenResult::Unreadable,
        "[Error Code: -1027] Cannot open the file. Check if the file exists or using. XML File: " + file + ".",
        "Cannot open the file. Check if the file exists or using.\nXML File: " + file + "."},
   };
@@ -126,7 +126,7 @@ TEST_F(ProjectFileTest, ReaderRefusals) {
 TEST_F(ProjectFileTest, FolderNamedLikeTheFileIsAnOpenFailure) {
   const std::filesystem::path folder = temp_.path() / "folder.kpj";
   std::filesystem::create_directories(folder);
-  EXPECT_EQ(OpenProject(ws_, folder, prompter_), 0);
+  EXPECT_EQ(OpenProject(ws_, folder, prompter_), OpenResult::Unreadable);
   EXPECT_TRUE(ws_.Projects().empty());
   EXPECT_EQ(log_.Matching(LogCategory::Error, "[Error Code: -1027] Cannot open the file. Check if the file exists "
                                               "or using. XML File: " + folder.string() + ".").size(), 1u);
@@ -139,7 +139,7 @@ TEST_F(ProjectFileTest, ExternalEntitiesAreNeverLoaded) {
                            secret.string() + "\">]>\n<ProjectDef AppVersion=\"1\"><Project BusType=\"b\">"
                            "<Comment>&x;</Comment></Project></ProjectDef>\n";
   Opened o = Open("e.kpj", text);
-  if (o.result == 1) {
+  if (o.result == OpenResult::Opened) {
     EXPECT_EQ(o.report.project->Comment().find("TOP-SECRET"), std::string::npos);
   }
   for (const auto& p : ws_.Projects()) EXPECT_EQ(p->Comment().find("TOP-SECRET"), std::string::npos);
@@ -165,7 +165,7 @@ TEST_F(ProjectFileTest, FolderContentGoesToTheEnclosingAdapter) {
   ProjectNode* other = ws_.CreateProject("other", temp_.path(), "ModbusTCP");
   AdapterNode* other_na = ws_.CreateAdapter(*other, "ZN-9001", "x");
   Opened o = Open("f.kpj", ProjectXml(nodes));
-  ASSERT_EQ(o.result, 1);
+  ASSERT_EQ(o.result, OpenResult::Opened);
   EXPECT_EQ(o.report.skipped_nodes, 0);
   const ProjectNode& p = *o.report.project;
   ASSERT_EQ(p.Adapters().size(), 2u);
@@ -197,7 +197,7 @@ TEST_F(ProjectFileTest, NodesThatCannotBeCreatedAreSkippedAndReported) {
       "<Bogus/>\n"
       "</Node>\n";
   Opened o = Open("s.kpj", ProjectXml(nodes, "40\" MonUpdateTime=\"100"));
-  ASSERT_EQ(o.result, 1);
+  ASSERT_EQ(o.result, OpenResult::Opened);
   EXPECT_EQ(o.report.skipped_nodes, 6);
   const ProjectNode& p = *o.report.project;
   EXPECT_TRUE(p.Modified());
@@ -241,13 +241,13 @@ TEST_F(ProjectFileTest, NodesThatCannotBeCreatedAreSkippedAndReported) {
 
 TEST_F(ProjectFileTest, OpeningAnOpenProjectAgainIsRefused) {
   const std::string text = ProjectXml("");
-  ASSERT_EQ(Open("plant.kpj", text).result, 1);
+  ASSERT_EQ(Open("plant.kpj", text).result, OpenResult::Opened);
   std::filesystem::create_directories(temp_.path() / "sub");
   for (const std::filesystem::path& again :
        {temp_.path() / "plant.kpj", temp_.path() / "sub" / ".." / "plant.kpj", temp_.Write("sub/PLANT.kpj", text)}) {
     SCOPED_TRACE(again.string());
     prompter_.shown.clear();
-    EXPECT_EQ(OpenProject(ws_, again, prompter_), 0);
+    EXPECT_EQ(OpenProject(ws_, again, prompter_), OpenResult::AlreadyOpen);
     ASSERT_EQ(prompter_.Texts().size(), 1u);
     EXPECT_EQ(prompter_.Texts()[0].rfind("Open project already exists.\nProject: ", 0), 0u);
   }
@@ -260,7 +260,7 @@ TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFile) {
   const auto path = temp_.Write("keep.kpj", ReadBytes(FixtureFolder() / "roundtrip.kpj"));
   Opened o;
   o.result = OpenProject(ws_, path, prompter_, &o.report);
-  ASSERT_EQ(o.result, 1);
+  ASSERT_EQ(o.result, OpenResult::Opened);
   ProjectNode& p = *o.report.project;
   p.SetComment(std::string(5000, 'x'));
   p.SetModified(true);
@@ -272,11 +272,11 @@ TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFile) {
   rlimit small = old;
   small.rlim_cur = 2048;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int saved = commands_.OnFileSave(p);
+  const EditResult saved = commands_.OnFileSave(p);
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, old_handler);
 
-  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(saved, EditResult::Refused);
   EXPECT_EQ(ReadBytes(path), ReadBytes(FixtureFolder() / "roundtrip.kpj"));
   EXPECT_TRUE(p.Modified());
   std::vector<std::string> left;
@@ -289,7 +289,7 @@ TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFile) {
   // A folder that cannot be made (a file stands in its place) cannot take the file at all.
   prompter_.shown.clear();
   const auto nowhere = temp_.Write("blocker", "x") / "keep.kpj";
-  EXPECT_EQ(commands_.SaveProject(p, "", nowhere), 0);
+  EXPECT_EQ(commands_.SaveProject(p, "", nowhere), EditResult::Refused);
   EXPECT_EQ(p.FilePath(), path);
   ASSERT_EQ(prompter_.Texts().size(), 1u);
   EXPECT_EQ(prompter_.Texts()[0],

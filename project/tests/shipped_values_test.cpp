@@ -26,15 +26,14 @@ void ExpectInputsReadable(const Node& node) {
     const LinearMap map = ChannelMapFor(def, channel, para_bytes, node.GetMemoryOrder());
     std::string text;
     EXPECT_EQ(ReadValueFromBytes(text, station_bytes, "test", ValueForm::Normal, AddressOf(channel),
-                                        node.GetMemoryOrder(), &map, channel.text_id),
-              1);
+                                        node.GetMemoryOrder(), &map, channel.text_id), ValueResult::Done);
   }
 }
 
 void ExpectEveryValueReadable(const Node& node) {
   SCOPED_TRACE(node.GetModelName());
   for (const NodeValue& value : ReadNodeValues(node, "test")) {
-    EXPECT_EQ(value.result, 1) << value.memory << " " << value.name;
+    EXPECT_EQ(value.result, ValueResult::Done) << value.memory << " " << value.name;
   }
   ExpectInputsReadable(node);
 }

@@ -100,7 +100,7 @@ TEST(AdapterCheck, RowsCarryLabelsAndErrorTableTexts) {
   kit.Place(na, kit.Module({.power = 300, .field = "230"}), "Out");
 
   std::vector<ValidationGroup> groups;
-  EXPECT_EQ(CheckAdapterConfig(na, kViewUser, kit.errors, groups), 0);
+  EXPECT_FALSE(CheckAdapterConfig(na, kViewUser, kit.errors, groups));
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(groups[0].head, "Coupler (10.0.0.1)");
   ASSERT_EQ(groups[0].rows.size(), 2u);
@@ -116,7 +116,7 @@ TEST(AdapterCheck, RowsCarryLabelsAndErrorTableTexts) {
   // A valid adapter adds nothing.
   AdapterNode& good = kit.Place(*project, kit.Adapter({}), "Other", {.ip_address = "10.0.0.2"});
   kit.Place(good, kit.Module({.power = 10}), "x");
-  EXPECT_EQ(CheckAdapterConfig(good, kViewUser, kit.errors, groups), 1);
+  EXPECT_TRUE(CheckAdapterConfig(good, kViewUser, kit.errors, groups));
   EXPECT_EQ(groups.size(), 1u);
 }
 
@@ -165,7 +165,7 @@ TEST(ProjectCheck, CommunicationRulesOnNormalisedValues) {
     }
     std::vector<ValidationGroup> groups;
     std::string result;
-    const int valid = CheckProjectConfig(*project, kViewUser, kit.errors, groups, &result);
+    const bool valid = CheckProjectConfig(*project, kViewUser, kit.errors, groups, &result);
     Findings found;
     for (const ValidationGroup& g : groups) {
       EXPECT_EQ(g.head, "Project: Plant");
@@ -175,7 +175,7 @@ TEST(ProjectCheck, CommunicationRulesOnNormalisedValues) {
       }
     }
     EXPECT_EQ(found, c.expected);
-    EXPECT_EQ(valid, c.expected.empty() ? 1 : 0);
+    EXPECT_EQ(valid, c.expected.empty());
     EXPECT_EQ(result, c.expected.empty() ? " No Error!" : " Some errors exist.");
   }
 }
@@ -188,7 +188,7 @@ TEST(ProjectCheck, OfflineAdapterHasNoCommunicationKey) {
   kit.Place(*project, kit.Adapter({.comm_types = {"Offline"}}), "Bench");
   kit.Place(*project, kit.Adapter({}), "Online", {.ip_address = "10.0.0.1"});
   std::vector<ValidationGroup> groups;
-  EXPECT_EQ(CheckProjectConfig(*project, kViewUser, kit.errors, groups), 1);
+  EXPECT_TRUE(CheckProjectConfig(*project, kViewUser, kit.errors, groups));
   EXPECT_TRUE(groups.empty());
 }
 
@@ -202,7 +202,7 @@ TEST(ProjectCheck, GroupsProjectFindingsFirst) {
   kit.Place(*project, small, "Second", {.ip_address = "10.0.0.1"});
   std::vector<ValidationGroup> groups;
   std::string result;
-  EXPECT_EQ(CheckProjectConfig(*project, kViewUser, kit.errors, groups, &result), 0);
+  EXPECT_FALSE(CheckProjectConfig(*project, kViewUser, kit.errors, groups, &result));
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0].head, "Project: Plant");
   ASSERT_EQ(groups[0].rows.size(), 1u);
@@ -247,20 +247,20 @@ struct PropCase {
   const char* name;
   int kind;
   CommSettings values;
-  int expected;
+  int broken_rule;   // the error code of the first rule broken, 0 for none
 };
 
 // The communication check of the Add Network Adapter and Properties dialogs
 // against a project holding two RS485 adapters (node 1 and 2 on COM 1).
 TEST(CommunicationCheck, FirstBrokenRuleAgainstTheOtherAdapters) {
   const std::vector<PropCase> cases = {
-      {"new node address", kCommRs485, {.com_port = "1", .node_addr = "3", .serial_comm_set = "9600, 8, NOPARITY, 1"}, 1},
+      {"new node address", kCommRs485, {.com_port = "1", .node_addr = "3", .serial_comm_set = "9600, 8, NOPARITY, 1"}, 0},
       {"node in use", kCommRs485, {.com_port = "1", .node_addr = "2", .serial_comm_set = "9600, 8, NOPARITY, 1"}, -107},
       {"node in use, other port", kCommRs485, {.com_port = "4", .node_addr = "001", .serial_comm_set = ""}, -107},
       {"empty node", kCommRs485, {.com_port = "1", .node_addr = " ", .serial_comm_set = "9600, 8, NOPARITY, 1"}, -108},
       {"other port", kCommRs485, {.com_port = "4", .node_addr = "3", .serial_comm_set = "9600, 8, NOPARITY, 1"}, -109},
       {"other serial", kCommRs485, {.com_port = "1", .node_addr = "3", .serial_comm_set = "4800, 8, NOPARITY, 1"}, -110},
-      {"kind without key", kCommNoDriver, {}, 1},
+      {"kind without key", kCommNoDriver, {}, 0},
   };
   StationKit kit;
   auto project = kit.Project(kCommRs485);
@@ -270,19 +270,23 @@ TEST(CommunicationCheck, FirstBrokenRuleAgainstTheOtherAdapters) {
   for (const PropCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedPrompter prompter;
-    EXPECT_EQ(CheckAdapterAddressFree(project.get(), nullptr, c.kind, c.values, kit.errors, &prompter), c.expected);
-    if (c.expected < 0) {
-      EXPECT_EQ(prompter.Texts(), std::vector<std::string>{StrFormat("error %d", c.expected)});
+    const AddressCheck check = CheckAdapterAddressFree(project.get(), nullptr, c.kind, c.values, kit.errors, &prompter);
+    EXPECT_EQ(check.verdict, c.broken_rule ? AddressVerdict::RuleBroken : AddressVerdict::Free);
+    EXPECT_EQ(check.error_code, c.broken_rule);
+    if (c.broken_rule < 0) {
+      EXPECT_EQ(prompter.Texts(), std::vector<std::string>{StrFormat("error %d", c.broken_rule)});
     } else {
       EXPECT_TRUE(prompter.shown.empty());
     }
   }
   // The adapter being edited is not compared with itself.
-  EXPECT_EQ(CheckAdapterAddressFree(project.get(), &b, kCommRs485, CommSettingsOf(b), kit.errors, nullptr), 1);
+  EXPECT_EQ(CheckAdapterAddressFree(project.get(), &b, kCommRs485, CommSettingsOf(b), kit.errors, nullptr).verdict,
+            AddressVerdict::Free);
   // Without a project the adapter's own settings and project are used.
-  EXPECT_EQ(CheckAdapterAddressFree(nullptr, &b, kCommRs485, {}, kit.errors, nullptr), 1);
+  EXPECT_EQ(CheckAdapterAddressFree(nullptr, &b, kCommRs485, {}, kit.errors, nullptr).verdict, AddressVerdict::Free);
   ScriptedPrompter prompter;
-  EXPECT_EQ(CheckAdapterAddressFree(nullptr, nullptr, kCommRs485, {}, kit.errors, &prompter), 0);
+  EXPECT_EQ(CheckAdapterAddressFree(nullptr, nullptr, kCommRs485, {}, kit.errors, &prompter).verdict,
+            AddressVerdict::NoProject);
   EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"[Bug] dwPrjPointer and dwNAPointer is NULL."});
 }
 

@@ -30,9 +30,9 @@ bool OpenAndSave(const std::filesystem::path& path, const std::filesystem::path&
   ProjectWorkspace workspace(catalog);
   ScriptedPrompter prompter;
   OpenReport report;
-  if (OpenProject(workspace, path, prompter, &report) != 1) return false;
+  if (OpenProject(workspace, path, prompter, &report) != OpenResult::Opened) return false;
   if (read_everything) ReadEverything(*report.project, catalog);
-  return WriteProjectFile(*report.project, target, "1.0.0.0", prompter) == 1;
+  return WriteProjectFile(*report.project, target, "1.0.0.0", prompter);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ Cells ExportCells(const std::vector<AddressMapExportRow>& rows) {
 void SetMode(AdapterNode& adapter, const char* item_id, int mode) {
   for (const ParaDef& item : adapter.Def()->blocks[0].items) {
     if (item.text_id == item_id) {
-      ASSERT_EQ(adapter.WriteValue(std::to_string(mode), kMemoryMonInit, AddressOf(item)), 1);
+      ASSERT_EQ(adapter.WriteValue(std::to_string(mode), kMemoryMonInit, AddressOf(item)), ValueResult::Done);
       RecordValueEdit(adapter, {.stored = true, .image_mode_changed = true});
       return;
     }

@@ -21,6 +21,7 @@
 #include "add_adapter_dialog.h"
 #include "add_modules_dialog.h"
 #include "catalog/catalog.h"
+#include "online/binding.h"
 #include "catalog_dock.h"
 #include "core/clock.h"
 #include "core/log.h"

@@ -48,10 +48,16 @@ struct ValueWriteOptions {
   std::string_view loc = {};                        // channel named in conversion log lines
 };
 
-// Writes a value text into memory. Returns 1 stored; 0 rejected (unsupported
-// type, invalid size or offsets: one "[Bug]" log line; a text the data type
-// cannot hold: one "Invalid item" line); 2 the value lies outside the memory
-// (logged). A rejected write leaves the memory unchanged.
+// What a typed write or read did.
+enum class ValueResult {
+  Done,            // stored, or read into the text
+  Rejected,        // logged; a rejected write leaves the memory unchanged
+  OutsideMemory,   // the memory is missing or the value lies outside it (logged)
+};
+
+// Writes a value text into memory. Rejected: an unsupported type, invalid
+// size or offsets (one "[Bug]" log line), or a text the data type cannot hold
+// (one "Invalid item" line).
 //
 // Texts are read strictly, blanks around allowed:
 // - Bit 0 or 1; BitArea 0 .. 2^size-1; Integer8/Unsigned8/Integer16/
@@ -63,7 +69,7 @@ struct ValueWriteOptions {
 // - String: any text, cut at the field size; the rest of the field is zeroed;
 // - ByteArea: hex digits ("0x" and blanks allowed), at most two per byte;
 // - IPAddr: four decimal parts of 0..255.
-int WriteTypedValue(std::span<uint8_t> memory, const ValueAddress& address, std::string_view text,
+ValueResult WriteTypedValue(std::span<uint8_t> memory, const ValueAddress& address, std::string_view text,
                     const ValueWriteOptions& options = {});
 
 struct ValueReadOptions {
@@ -79,8 +85,8 @@ struct ValueReadOptions {
   std::string_view item_key = {};
 };
 
-// Reads a value as text into out (emptied first). Same result codes as the writer.
-int ReadTypedValue(std::span<const uint8_t> memory, const ValueAddress& address, std::string& out,
+// Reads a value as text into out (emptied first).
+ValueResult ReadTypedValue(std::span<const uint8_t> memory, const ValueAddress& address, std::string& out,
                    const ValueReadOptions& options = {});
 
 // The selector values of a channel as a node holds them: read from that

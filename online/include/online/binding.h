@@ -157,6 +157,8 @@ struct ProjectLink : NodeOnlineState {
   StateImage image = StateImage::Project;
 };
 
+enum class SharedLineLoad { Loaded, NotMultiDrop, Failed };
+
 // The binder's view of the program: where libraries are and which log
 // categories the driver may deliver.
 struct OnlineSettings {
@@ -191,13 +193,11 @@ class DriverBinder : public DriverBindingHooks {
   void AdapterAdded(AdapterNode& adapter) override;
 
   // --- Project ---
-  // Stores the bus type and loads the shared instance of a multi-drop bus.
-  int SetBusType(ProjectNode& project, std::string_view bus_type);
-  // 1 shared instance created, 2 the bus is not multi-drop, 0 failure.
-  int LoadSharedLineInstance(ProjectNode& project);
+  // Derives the project's communication type from its bus type and, for a
+  // multi-drop line, creates the line's shared instance (Failed is logged).
+  SharedLineLoad LoadSharedLineInstance(ProjectNode& project);
   // drvSetChannelProperty on the shared instance; 0 without one.
   int SetDriverChannel(ProjectNode& project, std::string_view property);
-  int UnloadSharedLineInstance(ProjectNode& project);
   bool HasSharedInstance(const ProjectNode& project) const;
   // drvStartComm / drvStopComm of the shared instance.
   int StartMonitoring(ProjectNode& project);
@@ -219,7 +219,7 @@ class DriverBinder : public DriverBindingHooks {
                          std::string_view serial, std::string_view node_addr);
   int BindOwnInstance(AdapterNode& adapter);   // 1 bound, 0 not
   int AttachToSharedLine(AdapterNode& adapter);   // 1 attached, 0 failed
-  int UnbindDriver(AdapterNode& adapter); // 1 done, 2 nothing bound
+  bool UnbindDriver(AdapterNode& adapter);   // false: nothing was bound
   bool IsBound(const AdapterNode& adapter) const;
   void SetCommInterval(AdapterNode& adapter, uint16_t interval_ms);
   // The property that names an adapter's bus address: "IP Address",

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "project/edit_result.h"
 #include "project/nodes.h"
 #include "project/validation.h"
 #include "project/workspace.h"
@@ -148,21 +149,21 @@ class ProjectEditor {
 
   // --- Structure ---
   // Deletes a project (a modified one asks to be saved first, as Close does),
-  // an adapter with its modules, or a module. 1 deleted; 2 the user said No
-  // or cancelled; 0 refused or failed.
-  int Delete(Node& node, bool ask = true);
-  // Moves a module before its predecessor / after its successor. 1 moved, 0 refused.
-  int MoveModule(ModuleNode& module, bool up);
-  // Renames an adapter or a module (user view only). 1 renamed, 2 unchanged, 0 refused.
-  int Rename(Node& node, std::string_view new_name);
+  // an adapter with its modules, or a module. Declined when the user said No
+  // or cancelled.
+  EditResult Delete(Node& node, bool ask = true);
+  // Moves a module before its predecessor / after its successor.
+  EditResult MoveModule(ModuleNode& module, bool up);
+  // Renames an adapter or a module (user view only).
+  EditResult Rename(Node& node, std::string_view new_name);
   // Resets the parameters of an adapter (with_modules: and of all its
-  // modules) or of a module to the catalog defaults. 1 done, 0 refused.
-  int ResetToFactory(Node& node, bool with_modules);
+  // modules) or of a module to the catalog defaults.
+  EditResult ResetToFactory(Node& node, bool with_modules);
 
   // --- Properties (the dialog edits a copy; these apply it on OK) ---
-  // 1 applied; 0 the dialog stays open (the reason was shown).
-  int ApplyAdapterProperties(AdapterNode& adapter, const CommSettings& values);
-  int ApplyProjectProperties(ProjectNode& project, int comm_interval, int update_time);
+  // Refused or Declined: the dialog stays open (the reason was shown).
+  EditResult ApplyAdapterProperties(AdapterNode& adapter, const CommSettings& values);
+  EditResult ApplyProjectProperties(ProjectNode& project, int comm_interval, int update_time);
   // Gives every adapter of the adapter's project its COM port and serial
   // setting and renumbers the project (every station marked changed, so the
   // online layer binds the line again with MultiDropChannelText).

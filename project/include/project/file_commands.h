@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/prompter.h"
+#include "project/edit_result.h"
 #include "project/project_file.h"
 #include "project/workspace.h"
 
@@ -65,23 +66,24 @@ class ProjectCommands {
   ProjectNode* ChooseAndOpenProject();
   // Opens a path (also from the recent-file list); on success the path goes
   // to the recent-file list.
-  ProjectNode* OpenPath(const std::filesystem::path& path, int* result = nullptr);
+  ProjectNode* OpenPath(const std::filesystem::path& path);
 
-  // Save: Save As when the project has no path. 1 saved, 0 not.
-  int OnFileSave(ProjectNode& project);
+  // Save: Save As when the project has no path.
+  EditResult OnFileSave(ProjectNode& project);
   // Save As: a file choice. A name typed with the extension (any case) is
   // kept, others get ".KPJ"; any other file of that name, whatever its letter
-  // case, is replaced only after the user agrees.
-  int OnFileSaveAs(ProjectNode& project);
+  // case, is replaced only after the user agrees. Declined when the user
+  // cancelled the file choice or kept the other file.
+  EditResult OnFileSaveAs(ProjectNode& project);
   // Writes the project to path; on success takes new_name (when not empty) as
   // the project name, clears the modified flag, keeps path as the project's
   // file and adds it to the recent-file list.
-  int SaveProject(ProjectNode& project, std::string_view new_name, const std::filesystem::path& path);
+  EditResult SaveProject(ProjectNode& project, std::string_view new_name, const std::filesystem::path& path);
 
   // Close with the save question (Yes / No / Cancel) when asked and
-  // modified. 1 closed, 2 the user cancelled. With remove the project leaves
-  // the open list.
-  int CloseProject(ProjectNode& project, bool remove, bool ask);
+  // modified; Declined when the user cancelled. With remove the project
+  // leaves the open list.
+  EditResult CloseProject(ProjectNode& project, bool remove, bool ask);
   // Every open project with its save question, in list order; false when the
   // user cancelled one (those closed so far stay closed).
   bool CloseAllProjects();

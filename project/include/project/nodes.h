@@ -52,6 +52,15 @@ const CommDriverInfo* ProjectCommDriver(std::string_view bus_type,
 
 class ProjectNode;
 class AdapterNode;
+
+// What loading a value memory from its project-file text did.
+enum class MemoryLoad {
+  Loaded,
+  Defaulted,        // empty text: the memory holds its defaults
+  NotDevice,        // project and folder nodes have no memories; nothing done
+  UnknownTag,       // logged; nothing done
+  LengthMismatch,   // logged; the memory is unchanged
+};
 class ModuleNode;
 
 // What the online layer keeps with a node: its driver binding, whether it
@@ -108,20 +117,18 @@ class Node {
   int OutputSize() const { return static_cast<int>(output_.size()); }
   int MonInitSize() const { return static_cast<int>(mon_init_.size()); }
 
-  // Writes one typed value. 1 stored; 0 rejected (logged, memory unchanged);
-  // 2 memory missing or value outside it. form matters only for Float16 in the
-  // output memory; conversion is the channel's map for Float16 (null: 12.4).
-  int WriteValue(std::string_view value, std::string_view tag, const ValueAddress& address,
-                           ValueForm form = ValueForm::Normal, const LinearMap* conversion = nullptr);
-  // Reads one typed value as text (out emptied first); same result codes.
-  int ReadValue(std::string& out, std::string_view tag, std::string_view caller,
-                             ValueForm form, const ValueAddress& address,
-                             const LinearMap* conversion = nullptr) const;
-  // Loads a whole memory from its project-file text: 1 loaded, 0 length
-  // mismatch (logged, memory unchanged), 2 nothing done (empty text loads the
-  // defaults; project and folder nodes).
-  int LoadMemoryFromHex(std::string_view tag, std::string_view hex_text, int catalog_length,
-                                 std::span<const uint8_t> default_image);
+  // Writes one typed value (OutsideMemory also when the node has no such
+  // memory). form matters only for Float16 in the output memory; conversion
+  // is the channel's map for Float16 (null: 12.4).
+  ValueResult WriteValue(std::string_view value, std::string_view tag, const ValueAddress& address,
+                         ValueForm form = ValueForm::Normal, const LinearMap* conversion = nullptr);
+  // Reads one typed value as text (out emptied first).
+  ValueResult ReadValue(std::string& out, std::string_view tag, std::string_view caller, ValueForm form,
+                        const ValueAddress& address, const LinearMap* conversion = nullptr) const;
+  // Loads a whole memory from its project-file text. Empty text loads the
+  // defaults (parameters from default_image, outputs zeroed).
+  MemoryLoad LoadMemoryFromHex(std::string_view tag, std::string_view hex_text, int catalog_length,
+                               std::span<const uint8_t> default_image);
   // The whole memory as text: last byte first, two upper-case digits each;
   // empty for a missing memory.
   std::string HexImageText(std::string_view tag) const;
@@ -144,9 +151,9 @@ class Node {
 };
 
 // Reads a typed value out of bytes the caller holds (the station's values).
-int ReadValueFromBytes(std::string& out, std::span<const uint8_t> source, std::string_view caller,
-                              ValueForm form, const ValueAddress& address, int memory_order,
-                              const LinearMap* conversion, std::string_view item_key);
+ValueResult ReadValueFromBytes(std::string& out, std::span<const uint8_t> source, std::string_view caller,
+                               ValueForm form, const ValueAddress& address, int memory_order,
+                               const LinearMap* conversion, std::string_view item_key);
 
 class ModuleNode : public Node {
  public:
@@ -278,8 +285,6 @@ class ProjectNode : public Node {
 
   int mon_update_time = 500;
   uint16_t comm_interval = 500;
-  int comm_interval_changed = 0;
-  int update_time_changed = 0;
   std::string scan_serial_parameters = "9600, 8, NOPARITY, 1";
   std::string com_port_range = "1,1";
   std::string node_addr_range = "1,32";

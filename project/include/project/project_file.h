@@ -20,9 +20,9 @@ std::string ProjectAppVersion();
 std::string ProjectFileText(const ProjectNode& project, std::string_view app_version);
 
 // Writes the project to path through a temporary file beside it; a failure
-// leaves any previous file untouched. 1 written; 0 failed (logged and shown).
-int WriteProjectFile(const ProjectNode& project, const std::filesystem::path& path, std::string_view app_version,
-                     Prompter& prompter);
+// leaves any previous file untouched. False when it failed (logged and shown).
+bool WriteProjectFile(const ProjectNode& project, const std::filesystem::path& path, std::string_view app_version,
+                      Prompter& prompter);
 
 // A part of the file that Open left out, or whose value it replaced by the
 // default; each also has its Error line in the log.
@@ -38,12 +38,18 @@ struct OpenReport {
   std::vector<SkippedPart> not_read;   // every part left out or defaulted, in file order
 };
 
-// Opens a project file into the workspace. 1 opened; 0 not opened (already
-// open, unreadable file); -1039 unsupported version; -4000 no project element.
-// Nodes that cannot be created are left out with their subtrees, values that
+enum class OpenResult {
+  Opened,
+  AlreadyOpen,          // a project of that file or name is open (shown)
+  Unreadable,           // not a readable XML file (logged and shown)
+  UnsupportedVersion,   // the file's AppVersion (logged and shown)
+  NoProjectElement,     // no /ProjectDef/Project (logged)
+};
+
+// Opens a project file into the workspace. Nodes that cannot be created are left out with their subtrees, values that
 // do not fit keep their defaults, and each is logged; when anything was not
 // read, the user is told once and the project is marked modified.
-int OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, Prompter& prompter,
-                OpenReport* report = nullptr);
+OpenResult OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, Prompter& prompter,
+                       OpenReport* report = nullptr);
 
 }  // namespace kestrion

@@ -75,16 +75,16 @@ struct StationFinding {
 };
 std::vector<StationFinding> CheckStation(const NADef& adapter, std::span<const IODef* const> modules);
 
-// Adapter check: 1 valid; 0 errors found, appended to groups as one group
-// headed by the adapter's label (view_mode selects the labels).
-int CheckAdapterConfig(const AdapterNode& adapter, int view_mode, const ErrorTable& errors,
-                       std::vector<ValidationGroup>& groups);
+// Adapter check: true when valid; the errors found are appended to groups as
+// one group headed by the adapter's label (view_mode selects the labels).
+bool CheckAdapterConfig(const AdapterNode& adapter, int view_mode, const ErrorTable& errors,
+                        std::vector<ValidationGroup>& groups);
 
 // Project check: every adapter, then (for projects with an online channel)
-// the communication settings. 1 valid, 0 errors. result_text gets
+// the communication settings; true when valid. result_text gets
 // " No Error!" or " Some errors exist.". Project-level findings come first.
-int CheckProjectConfig(const ProjectNode& project, int view_mode, const ErrorTable& errors,
-                       std::vector<ValidationGroup>& groups, std::string* result_text = nullptr);
+bool CheckProjectConfig(const ProjectNode& project, int view_mode, const ErrorTable& errors,
+                        std::vector<ValidationGroup>& groups, std::string* result_text = nullptr);
 
 // Communication settings of an adapter as entered.
 struct CommSettings {
@@ -108,15 +108,24 @@ std::string NormaliseSerialSetting(std::string_view text);
 // COM port compared as a number when it is one, else as trimmed text.
 std::string NormaliseComPort(std::string_view text);
 
+// What the communication check found.
+enum class AddressVerdict {
+  Free,         // no rule broken
+  RuleBroken,   // error_code names the first rule broken (-107 .. -110)
+  NoProject,    // neither a project nor an adapter with one (logged and shown)
+};
+struct AddressCheck {
+  AddressVerdict verdict = AddressVerdict::Free;
+  int error_code = 0;   // for RuleBroken: the error table's code
+};
+
 // Checks communication settings against the other adapters of a project.
 // project null: the adapter's own project and settings are used (adapter null
-// logs and shows "[Bug] dwPrjPointer and dwNAPointer is NULL." and gives 0).
-// With a project, settings are the values to check and adapter (may be null)
-// is the one skipped in the comparison. Returns 1 valid, 0 internal failure,
-// or the code of the first rule broken (-107 .. -110); with show, the error's
-// text is shown.
-int CheckAdapterAddressFree(const ProjectNode* project, const AdapterNode* adapter, int comm_kind,
-                       const CommSettings& settings, const ErrorTable& errors, Prompter* show);
+// logs and shows "[Bug] dwPrjPointer and dwNAPointer is NULL."). With a
+// project, settings are the values to check and adapter (may be null) is the
+// one skipped in the comparison. With show, a broken rule's text is shown.
+AddressCheck CheckAdapterAddressFree(const ProjectNode* project, const AdapterNode* adapter, int comm_kind,
+                                     const CommSettings& settings, const ErrorTable& errors, Prompter* show);
 
 // What the Check Validation commands report: on a valid target the message
 // they show (also logged), otherwise what the Validation Result window shows.

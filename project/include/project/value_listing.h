@@ -14,7 +14,7 @@ namespace kestrion {
 struct NodeValue {
   std::string memory;   // "MON_INIT", "PARA" or "OUTPUT"
   std::string name;     // the item's or channel's name
-  int result = 0;       // of ReadValue: 1 read, otherwise unreadable (logged)
+  ValueResult result = ValueResult::Rejected;   // of ReadValue; anything but Done is unreadable (logged)
   std::string text;     // normal form; empty when unreadable
   std::string hex;      // raw hex form
   std::string choice;   // the value list entry's name for the text, if any

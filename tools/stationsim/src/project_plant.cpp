@@ -143,7 +143,7 @@ std::optional<Plant> ReadPlant(const kestrion::Catalog& catalog, const std::file
   kestrion::ScriptedPrompter prompter;
   prompter.default_answer = kestrion::PromptAnswer::No;
   kestrion::OpenReport report;
-  if (kestrion::OpenProject(workspace, file, prompter, &report) != 1 || report.project == nullptr) {
+  if (kestrion::OpenProject(workspace, file, prompter, &report) != kestrion::OpenResult::Opened || report.project == nullptr) {
     std::string why;
     for (const std::string& text : prompter.Texts()) why += (why.empty() ? "" : " ") + text;
     return fail(StrFormat("cannot read the project %s%s%s", file.string().c_str(), why.empty() ? "" : ": ",

@@ -82,7 +82,7 @@ TEST_F(ProjectPlantTest, NetworkAdaptersListenWhereTheProjectSays) {
   AdapterNode& first = *project.Adapters()[0];
   for (const kestrion::ParaDef& item : first.Def()->blocks[0].items) {
     if (item.type == "InputMode") {
-      ASSERT_EQ(first.WriteValue("0", "MON_INIT", kestrion::AddressOf(item)), 1);
+      ASSERT_EQ(first.WriteValue("0", "MON_INIT", kestrion::AddressOf(item)), kestrion::ValueResult::Done);
     }
   }
   std::string error;
@@ -165,7 +165,7 @@ TEST_F(ProjectPlantTest, ReadFromTheProjectFile) {
       Project("IDB_ModbusTCP", {Net("127.0.0.21:1502", {"ZX-1204", "ZX-2204", "ZX-5211"})});
   const std::filesystem::path file = folder_.path() / "Plant.kpj";
   kestrion::ScriptedPrompter prompter;
-  ASSERT_EQ(kestrion::WriteProjectFile(project, file, kestrion::ProjectAppVersion(), prompter), 1);
+  ASSERT_TRUE(kestrion::WriteProjectFile(project, file, kestrion::ProjectAppVersion(), prompter));
 
   std::string error;
   std::vector<std::string> warnings;
