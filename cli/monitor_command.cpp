@@ -118,7 +118,7 @@ void ReadChannels(std::span<const uint8_t> area_bytes, Node& node, int slot, int
     v.direction = area == kAreaInput ? "in" : "out";
     v.name = channel.name;
     ReadValueFromBytes(v.value, bytes, "monitor", AnalogValueForm(analog_mode, channel.conversion.kind), AddressOf(channel), node.GetMemoryOrder(),
-                              &map, channel.name);
+                       &map, channel.name);
     v.unit = UnitText(channel.conversion, channel.unit, ReadSelectorValues(*def, channel, para_bytes, node.GetMemoryOrder()),
                       nullptr);
     out.push_back(std::move(v));

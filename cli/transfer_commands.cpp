@@ -122,7 +122,7 @@ void PrintNodeValues(const DriverBinder& binder, const AdapterNode& adapter, con
     if (offset > bytes.size()) return;
     std::string value;
     ReadValueFromBytes(value, bytes.subspan(offset), "upload", ValueForm::Normal, AddressOf(item),
-                              node.GetMemoryOrder(), nullptr, node.GetModelName() + ":" + item.text_id);
+                       node.GetMemoryOrder(), nullptr, node.GetModelName() + ":" + item.text_id);
     std::printf("%02d\t%s\t%s\n", slot, item.name.c_str(), ParameterDisplayText(node, value, kGivenValueTag, item).c_str());
   };
   if (outputs) {
@@ -132,7 +132,7 @@ void PrintNodeValues(const DriverBinder& binder, const AdapterNode& adapter, con
       std::string value;
       if (offset <= bytes.size()) {
         ReadValueFromBytes(value, bytes.subspan(offset), "upload", ValueForm::RawDec, AddressOf(channel),
-                                  node.GetMemoryOrder(), nullptr, channel.name);
+                           node.GetMemoryOrder(), nullptr, channel.name);
       }
       std::printf("%02d\t%s\t%s\n", slot, channel.name.c_str(), value.c_str());
     }

@@ -290,7 +290,7 @@ ScanOutcome ScanSession::Scan(const ProjectNode& project, const ScanPlan& plan, 
 }
 
 std::vector<AdapterNode*> ApplyScanResult(ProjectWorkspace& workspace, ProjectNode& project, const ConfigRecordList* list,
-                                     bool overwrite, DriverBinder* binder) {
+                                          bool overwrite, DriverBinder* binder) {
   std::vector<AdapterNode*> created;
   if (list == nullptr) {
     LogError(StrFormat(onlmsg::kScanResultNull, kApplyFunc));

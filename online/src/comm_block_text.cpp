@@ -116,7 +116,7 @@ std::string CommBlockDisplayText(std::string_view key, std::string_view value, s
 }
 
 std::string CommBlockDisplayValue(DriverBinder& binder, std::string_view key, std::string_view value,
-                                   AdapterNode& adapter) {
+                                  AdapterNode& adapter) {
   std::optional<int> slots;
   const NADef* def = adapter.Def();
   const ParaDef* item = nullptr;
@@ -130,7 +130,7 @@ std::string CommBlockDisplayValue(DriverBinder& binder, std::string_view key, st
     const std::span<const uint8_t> bytes = binder.Area(adapter, kAreaMonInit);
     std::string text;
     if (area && ReadValueFromBytes(text, bytes, "GetCommBlockDisplayVal", ValueForm::Normal, AddressOf(*item),
-                                          def->memory_order, nullptr, item->type) == ValueResult::Done) {
+                                   def->memory_order, nullptr, item->type) == ValueResult::Done) {
       if (const std::optional<int64_t> n = ParseInt(text)) slots = static_cast<int>(*n);
     }
   }

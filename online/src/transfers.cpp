@@ -270,7 +270,7 @@ int OnlineTransfers::ApplyCopy(AdapterNode& adapter, Node& selected, bool with_m
 }
 
 int OnlineTransfers::CopyOnlineToProject(int area, AdapterNode& adapter, Node& selected, bool monitoring, bool with_modules,
-                                     std::vector<CompareEntry>& list, std::string_view view_name) {
+                                         std::vector<CompareEntry>& list, std::string_view view_name) {
   if (!monitoring) {
     const int checked = CheckStation(adapter, list);
     if (checked != kTransferDone) return checked;

@@ -16,7 +16,7 @@ ProjectNode& OnlineTest::NewProject(const std::string& bus_type, const std::stri
 }
 
 AdapterNode& OnlineTest::PlaceAdapter(ProjectNode& project, const std::string& model, const std::vector<std::string>& modules,
-                                 const std::string& ip, const std::string& com_port, const std::string& node) {
+                                      const std::string& ip, const std::string& com_port, const std::string& node) {
   AdapterNode* adapter = workspace->CreateAdapter(project, "NA_" + model, model + "-" + std::to_string(project.Adapters().size() + 1));
   EXPECT_NE(adapter, nullptr) << model;
   for (const std::string& io : modules) EXPECT_NE(workspace->CreateModule(adapter, io, "IO_" + io), nullptr) << io;
@@ -25,7 +25,7 @@ AdapterNode& OnlineTest::PlaceAdapter(ProjectNode& project, const std::string& m
 }
 
 AdapterNode& OnlineTest::AddAdapter(ProjectNode& project, const std::string& model, const std::vector<std::string>& modules,
-                               const std::string& ip, const std::string& com_port, const std::string& node) {
+                                    const std::string& ip, const std::string& com_port, const std::string& node) {
   AdapterNode& adapter = PlaceAdapter(project, model, modules, ip, com_port, node);
   binder->SetCommProperties(adapter, adapter.IpAddress(), adapter.ComPort(), adapter.SerialParameters(), adapter.NodeAddress());
   return adapter;

@@ -29,10 +29,10 @@ class OnlineTest : public ::testing::Test {
   // An adapter with modules (catalog models) and its address, bound through
   // SetCommProperties as a newly added adapter is.
   AdapterNode& AddAdapter(ProjectNode& project, const std::string& model, const std::vector<std::string>& modules,
-                     const std::string& ip, const std::string& com_port = "", const std::string& node = "");
+                          const std::string& ip, const std::string& com_port = "", const std::string& node = "");
   // The same without binding (for projects bound as a whole).
   AdapterNode& PlaceAdapter(ProjectNode& project, const std::string& model, const std::vector<std::string>& modules,
-                       const std::string& ip, const std::string& com_port = "", const std::string& node = "");
+                            const std::string& ip, const std::string& com_port = "", const std::string& node = "");
   std::string Device(const AdapterNode& adapter) const;
 
   RecordingLog log;

@@ -7,7 +7,7 @@
 namespace kestrion {
 
 std::string ParameterDisplayText(const Node& node, std::string_view value_text, std::string_view caller_tag,
-                             const ParaDef& item) {
+                                 const ParaDef& item) {
   constexpr const char* kFunc = "GetParaValForUsr";
   const std::string key = node.GetModelName() + ":" + item.text_id;
   std::string text(value_text);

@@ -162,7 +162,7 @@ void AdapterNode::Bind(const NADef& def) {
 }
 
 void AdapterNode::SetCommunication(std::string_view ip, std::string_view com_port, std::string_view serial,
-                              std::string_view node_addr) {
+                                   std::string_view node_addr) {
   ip_address_ = std::string(Trim(ip));
   com_port_ = std::string(Trim(com_port));
   serial_parameters_ = std::string(Trim(serial));

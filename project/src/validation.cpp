@@ -232,7 +232,7 @@ void FinishReport(ValidationReport& report, const ProjectNode* project, int view
 }  // namespace
 
 ValidationReport ValidateProject(const ProjectNode& project, int view_mode, const ErrorTable& errors,
-                                        std::span<const SkippedPart> not_read) {
+                                 std::span<const SkippedPart> not_read) {
   ValidationReport report;
   report.target_kind = prjmsg::kTargetProject;
   report.target_label = project.TreeLabel(view_mode);
@@ -242,7 +242,7 @@ ValidationReport ValidateProject(const ProjectNode& project, int view_mode, cons
 }
 
 ValidationReport ValidateAdapter(const AdapterNode& adapter, int view_mode, const ErrorTable& errors,
-                                        std::span<const SkippedPart> not_read) {
+                                 std::span<const SkippedPart> not_read) {
   ValidationReport report;
   report.target_kind = prjmsg::kTargetAdapter;
   report.target_label = adapter.TreeLabel(view_mode);
@@ -383,8 +383,8 @@ std::string PowerRefusalText(const PowerCheckResult& result, const ErrorTable& e
 }
 
 bool CheckFieldPowerInDialog(const NADef& adapter, std::span<const IODef* const> modules, int selected,
-                                std::string_view operation, const IODef* add_def, const ErrorTable& errors,
-                                Prompter* show) {
+                             std::string_view operation, const IODef* add_def, const ErrorTable& errors,
+                             Prompter* show) {
   const int count = static_cast<int>(modules.size());
   if (selected >= count) selected = count - 1;
   std::vector<const IODef*> order;
@@ -416,7 +416,7 @@ bool CheckFieldPowerInDialog(const NADef& adapter, std::span<const IODef* const>
 }
 
 bool CheckFieldPowerOfModule(const ModuleNode& module, std::string_view operation, const ErrorTable& errors,
-                              Prompter* show) {
+                             Prompter* show) {
   const AdapterNode* adapter = module.Adapter();
   if (adapter == nullptr || adapter->Def() == nullptr) {
     LogError(StrFormat(prjmsg::kNoNaUsr, prjmsg::kMainCheckFunc));

@@ -55,7 +55,7 @@ ProjectNode* ProjectWorkspace::CreateProject(std::string_view name, const std::f
 }
 
 AdapterNode* ProjectWorkspace::CreateAdapter(ProjectNode& project, std::string_view na_id, std::string_view user_name,
-                                   Prompter* show) {
+                                             Prompter* show) {
   const NADef* def = catalog_.FindNADefById(na_id);
   const std::string id(na_id);
   if (def == nullptr) {
@@ -72,7 +72,7 @@ AdapterNode* ProjectWorkspace::CreateAdapter(ProjectNode& project, std::string_v
 }
 
 ModuleNode* ProjectWorkspace::CreateModule(AdapterNode* adapter, std::string_view user_name, std::string_view io_id,
-                                   size_t index) {
+                                           size_t index) {
   const std::string id(io_id);
   const IODef* def = catalog_.FindIODefById(io_id);
   if (def == nullptr) {

@@ -49,7 +49,7 @@ class DocsCommandsTest : public ::testing::TestWithParam<const char*>, protected
 
 TEST_P(DocsCommandsTest, TheImageTabShowsTheSelectedStationAndAPictureOpensItsProperties) {
   AdapterNode& na = Station("IDB_ModbusTCP", "NA_ZX-3140", "Line & 1",
-                       {"IO_ZX-1204", "IO_ZX-2204", "IO_ZX-3204", "IO_ZX-5201", "IO_ZX-4204"});
+                            {"IO_ZX-1204", "IO_ZX-2204", "IO_ZX-3204", "IO_ZX-5201", "IO_ZX-4204"});
   window_->MainView()->setCurrentIndex(1);
   Select(&na);
   ImageView* view = docs_->Images();

@@ -143,6 +143,6 @@ class ScanSession {
 // bus, with its communication settings and its modules. Returns the adapters
 // created. With a binder the settings go through its SetCommProperties.
 std::vector<AdapterNode*> ApplyScanResult(ProjectWorkspace& workspace, ProjectNode& project, const ConfigRecordList* list,
-                                     bool overwrite, DriverBinder* binder);
+                                          bool overwrite, DriverBinder* binder);
 
 }  // namespace kestrion

@@ -21,6 +21,6 @@ std::string CommBlockDisplayText(std::string_view key, std::string_view value, s
 // The same for an adapter: the slot count comes from its MON_INIT item
 // "T_ExpansionSlotNo" in the online area.
 std::string CommBlockDisplayValue(DriverBinder& binder, std::string_view key, std::string_view value,
-                                   AdapterNode& adapter);
+                                  AdapterNode& adapter);
 
 }  // namespace kestrion

@@ -77,7 +77,7 @@ class OnlineTransfers {
   // them into the project's memories; nothing is copied unless every read
   // succeeded. Marks the project modified.
   int CopyOnlineToProject(int area, AdapterNode& adapter, Node& selected, bool monitoring, bool with_modules,
-                      std::vector<CompareEntry>& list, std::string_view view_name);
+                          std::vector<CompareEntry>& list, std::string_view view_name);
   // After a scan: the whole stations' values into the project. An adapter
   // whose reads do not all succeed keeps its values. The number of adapters
   // copied.

@@ -20,7 +20,7 @@ inline constexpr const char* kGivenValueTag = "GetListDataIfCan";
 // value list, the text becomes the name of the matching choice (an unknown
 // value is logged and kept).
 std::string ParameterDisplayText(const Node& node, std::string_view value_text, std::string_view caller_tag,
-                             const ParaDef& item);
+                                 const ParaDef& item);
 
 // The analog display selector of the tool bar, in its order.
 inline constexpr int kAnalogNormal = 0;

@@ -50,7 +50,7 @@ class ProjectWorkspace {
   // A new adapter with the definition of id, appended to the project. On an
   // unknown id logs -1010 and, when show is given, shows the message; null.
   AdapterNode* CreateAdapter(ProjectNode& project, std::string_view na_id, std::string_view user_name,
-                   Prompter* show = nullptr);
+                             Prompter* show = nullptr);
   // A new module with the definition of io_id, bound with the adapter's memory
   // order and inserted at the 0-based index (appended when past the end).
   // Null (logged) for an unknown id or without an adapter.
