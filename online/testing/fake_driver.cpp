@@ -17,38 +17,40 @@ void Record(std::string function, std::vector<std::string> args) {
 
 std::string H(TidewireHandle handle) { return g_active->HandleText(handle); }
 
-// --- the table's functions ---
+// --- the table's functions, named as the entry points they stand for ---
 
-int SetFuncPtr(TidewireLogCallback) {
-  Record("drvSetFuncPtr", {});
-  return g_active->Result("drvSetFuncPtr");
+namespace entry {
+
+int drvSetFuncPtr(TidewireLogCallback) {
+  Record(__func__, {});
+  return g_active->Result(__func__);
 }
-int SetLogOption(int a, int b, int c, int d) {
-  Record("drvSetLogOption", {Num(a), Num(b), Num(c), Num(d)});
-  return g_active->Result("drvSetLogOption");
+int drvSetLogOption(int a, int b, int c, int d) {
+  Record(__func__, {Num(a), Num(b), Num(c), Num(d)});
+  return g_active->Result(__func__);
 }
-TidewireHandle Initialize() {
-  Record("drvInitialize", {});
-  if (g_active->Result("drvInitialize") == 0) return nullptr;
+TidewireHandle drvInitialize() {
+  Record(__func__, {});
+  if (g_active->Result(__func__) == 0) return nullptr;
   ++g_active->live_instances;
   return g_active->NewHandle();
 }
-int Uninitialize(TidewireHandle h) {
-  Record("drvUninitialize", {H(h)});
+int drvUninitialize(TidewireHandle h) {
+  Record(__func__, {H(h)});
   if (g_active->running(h)) return -7007;
   --g_active->live_instances;
   return 1;
 }
-int SetChannelProperty(TidewireHandle h, const char* name, const char* property) {
-  Record("drvSetChannelProperty", {H(h), Text(name), Text(property)});
-  return g_active->Result("drvSetChannelProperty");
+int drvSetChannelProperty(TidewireHandle h, const char* name, const char* property) {
+  Record(__func__, {H(h), Text(name), Text(property)});
+  return g_active->Result(__func__);
 }
-int SetDeviceProperty(TidewireHandle h, intptr_t device, const char* model, const char* property) {
-  Record("drvSetDeviceProperty", {H(h), Num(device), Text(model), Text(property)});
-  return g_active->Result("drvSetDeviceProperty");
+int drvSetDeviceProperty(TidewireHandle h, intptr_t device, const char* model, const char* property) {
+  Record(__func__, {H(h), Num(device), Text(model), Text(property)});
+  return g_active->Result(__func__);
 }
-ConfigRecord* GetIOConfig(TidewireHandle h, intptr_t device) {
-  Record("drvGetIOConfig", {H(h), Num(device)});
+ConfigRecord* drvGetIOConfig(TidewireHandle h, intptr_t device) {
+  Record(__func__, {H(h), Num(device)});
   if (!g_active->station) return nullptr;
   static char empty[] = "";
   auto* record = new ConfigRecord{};
@@ -59,88 +61,90 @@ ConfigRecord* GetIOConfig(TidewireHandle h, intptr_t device) {
   for (size_t i = 0; i < record->module_count; ++i) record->modules[i] = {g_active->station->modules[i], empty};
   return record;
 }
-int FreeGetIOConfig(TidewireHandle h, ConfigRecord* record) {
-  Record("drvFreeGetIOConfig", {H(h)});
+int drvFreeGetIOConfig(TidewireHandle h, ConfigRecord* record) {
+  Record(__func__, {H(h)});
   if (record) delete[] record->modules;
   delete record;
   return 1;
 }
-int SetModuleList(TidewireHandle h, intptr_t device, const ModuleEntry* entries, size_t count) {
-  Record("drvSetModuleList", {H(h), Num(device), Num(static_cast<int64_t>(count))});
+int drvSetModuleList(TidewireHandle h, intptr_t device, const ModuleEntry* entries, size_t count) {
+  Record(__func__, {H(h), Num(device), Num(static_cast<int64_t>(count))});
   g_active->module_lists.emplace_back(entries, entries + count);
   std::vector<std::string> names;
   for (size_t i = 0; i < count; ++i) names.push_back(Text(entries[i].name) + "|" + Text(entries[i].description));
   g_active->module_names.push_back(names);
-  return g_active->Result("drvSetModuleList");
+  return g_active->Result(__func__);
 }
-int SetProcessImgMode(TidewireHandle h, intptr_t device, int input_mode, int output_mode) {
-  Record("drvSetProcessImgMode", {H(h), Num(device), Num(input_mode), Num(output_mode)});
-  return g_active->Result("drvSetProcessImgMode");
+int drvSetProcessImgMode(TidewireHandle h, intptr_t device, int input_mode, int output_mode) {
+  Record(__func__, {H(h), Num(device), Num(input_mode), Num(output_mode)});
+  return g_active->Result(__func__);
 }
-AddrMapRecord* ReadAddressMap(TidewireHandle h, intptr_t device, int slot) {
-  Record("drvGetAddresMap", {H(h), Num(device), Num(slot)});
+AddrMapRecord* drvGetAddresMap(TidewireHandle h, intptr_t device, int slot) {
+  Record(__func__, {H(h), Num(device), Num(slot)});
   return g_active->on_address_map ? g_active->on_address_map(device, slot) : nullptr;
 }
-int FreeGetAddresMap(TidewireHandle h, AddrMapRecord* record) {
-  Record("drvFreeGetAddresMap", {H(h)});
+int drvFreeGetAddresMap(TidewireHandle h, AddrMapRecord* record) {
+  Record(__func__, {H(h)});
   if (g_active->on_free_address_map) g_active->on_free_address_map(record);
   return 1;
 }
-int ShowAddressMap(TidewireHandle h, intptr_t device, int slot, int16_t*, int16_t*, int) {
-  Record("drvShowAddresMap", {H(h), Num(device), Num(slot)});
+int drvShowAddresMap(TidewireHandle h, intptr_t device, int slot, int16_t*, int16_t*, int) {
+  Record(__func__, {H(h), Num(device), Num(slot)});
   return 1;
 }
-int ShowProtocolComm(TidewireHandle h, int) {
-  Record("drvShowProtocolComm", {H(h)});
+int drvShowProtocolComm(TidewireHandle h, int) {
+  Record(__func__, {H(h)});
   return 1;
 }
-int ShowSpecialPara(TidewireHandle h, intptr_t device, const char*, int) {
-  Record("drvShowSpecialPara", {H(h), Num(device)});
+int drvShowSpecialPara(TidewireHandle h, intptr_t device, const char*, int) {
+  Record(__func__, {H(h), Num(device)});
   return 1;
 }
-int StartComm(TidewireHandle h) {
-  Record("drvStartComm", {H(h)});
-  const int result = g_active->Result("drvStartComm");
+int drvStartComm(TidewireHandle h) {
+  Record(__func__, {H(h)});
+  const int result = g_active->Result(__func__);
   if (result == 1) g_active->running_.insert(h);
   return result;
 }
-int Read(TidewireHandle h, intptr_t device, int module, int source, uint8_t* destination, size_t length) {
-  Record("drvRead", {H(h), Num(device), Num(module), Num(source), Num(static_cast<int64_t>(length))});
+int drvRead(TidewireHandle h, intptr_t device, int module, int source, uint8_t* destination, size_t length) {
+  Record(__func__, {H(h), Num(device), Num(module), Num(source), Num(static_cast<int64_t>(length))});
   if (g_active->on_read) return g_active->on_read(device, module, source, destination, length);
   std::memset(destination, 0, length);
-  return g_active->Result("drvRead");
+  return g_active->Result(__func__);
 }
-int WriteByte(TidewireHandle h, intptr_t device, int module, int target, const uint8_t* data, int, int length) {
-  Record("drvWriteByte", {H(h), Num(device), Num(module), Num(target), Num(length)});
+int drvWriteByte(TidewireHandle h, intptr_t device, int module, int target, const uint8_t* data, int, int length) {
+  Record(__func__, {H(h), Num(device), Num(module), Num(target), Num(length)});
   g_active->writes.push_back({module, target, std::vector<uint8_t>(data, data + std::max(length, 0))});
   if (g_active->on_write) return g_active->on_write(module, target);
-  return g_active->Result("drvWriteByte");
+  return g_active->Result(__func__);
 }
-int ShowIOMonitor(TidewireHandle h, intptr_t device, int) {
-  Record("drvShowIOMonitor", {H(h), Num(device)});
+int drvShowIOMonitor(TidewireHandle h, intptr_t device, int) {
+  Record(__func__, {H(h), Num(device)});
   return 1;
 }
-int SendSpecialCmd(TidewireHandle h, intptr_t device, int command) {
-  Record("drvSendSpecialCmd", {H(h), Num(device), Num(command)});
-  return g_active->Result("drvSendSpecialCmd");
+int drvSendSpecialCmd(TidewireHandle h, intptr_t device, int command) {
+  Record(__func__, {H(h), Num(device), Num(command)});
+  return g_active->Result(__func__);
 }
-int StopComm(TidewireHandle h) {
-  Record("drvStopComm", {H(h)});
+int drvStopComm(TidewireHandle h) {
+  Record(__func__, {H(h)});
   if (g_active->running_.erase(h) == 0) return -7008;
-  return g_active->Result("drvStopComm");
+  return g_active->Result(__func__);
 }
-int RemoveDevice(TidewireHandle h, intptr_t device) {
-  Record("drvRemoveDevice", {H(h), Num(device)});
+int drvRemoveDevice(TidewireHandle h, intptr_t device) {
+  Record(__func__, {H(h), Num(device)});
   return g_active->running(h) ? -7007 : 1;
 }
-ConfigRecordList* StartAutoScan(TidewireHandle h, int, int kind, int time, const char* parameters, const char* host) {
-  Record("drvStartAutoScan", {H(h), Num(kind), Num(time), parameters ? parameters : "", host ? host : ""});
+ConfigRecordList* drvStartAutoScan(TidewireHandle h, int, int kind, int time, const char* parameters, const char* host) {
+  Record(__func__, {H(h), Num(kind), Num(time), parameters ? parameters : "", host ? host : ""});
   return g_active->scan_result;
 }
-int FreeAutoScan(TidewireHandle h, ConfigRecordList* list) {
-  Record("drvFreeAutoScan", {H(h), list == g_active->scan_result ? "result" : "other"});
+int drvFreeAutoScan(TidewireHandle h, ConfigRecordList* list) {
+  Record(__func__, {H(h), list == g_active->scan_result ? "result" : "other"});
   return 1;
 }
+
+}  // namespace entry
 
 struct FakeTable : DriverApi {
   FakeDriver* owner = nullptr;
@@ -175,30 +179,9 @@ std::shared_ptr<const DriverApi> FakeDriver::Load(const std::filesystem::path& p
   }
   auto table = std::make_shared<FakeTable>();
   table->owner = this;
-  table->drvSetFuncPtr = &SetFuncPtr;
-  table->drvSetLogOption = &SetLogOption;
-  table->drvInitialize = &Initialize;
-  table->drvStartAutoScan = &StartAutoScan;
-  table->drvFreeAutoScan = &FreeAutoScan;
-  table->drvGetIOConfig = &GetIOConfig;
-  table->drvFreeGetIOConfig = &FreeGetIOConfig;
-  table->drvSetChannelProperty = &SetChannelProperty;
-  table->drvSetDeviceProperty = &SetDeviceProperty;
-  table->drvSetModuleList = &SetModuleList;
-  table->drvSetProcessImgMode = &SetProcessImgMode;
-  table->drvGetAddresMap = &ReadAddressMap;
-  table->drvFreeGetAddresMap = &FreeGetAddresMap;
-  table->drvShowAddresMap = &ShowAddressMap;
-  table->drvShowProtocolComm = &ShowProtocolComm;
-  table->drvShowSpecialPara = &ShowSpecialPara;
-  table->drvStartComm = &StartComm;
-  table->drvRead = &Read;
-  table->drvWriteByte = &WriteByte;
-  table->drvShowIOMonitor = &ShowIOMonitor;
-  table->drvSendSpecialCmd = &SendSpecialCmd;
-  table->drvStopComm = &StopComm;
-  table->drvRemoveDevice = &RemoveDevice;
-  table->drvUninitialize = &Uninitialize;
+#define KESTRION_FAKE_ENTRY(name) table->name = &entry::name;
+  KESTRION_DRIVER_FUNCTIONS(KESTRION_FAKE_ENTRY)
+#undef KESTRION_FAKE_ENTRY
   // The missing entry points, as dlsym would leave them.
   VisitDriverApi(*table, [&](const char* name, auto& entry) {
     if (missing.count(name)) entry = nullptr;

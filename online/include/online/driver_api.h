@@ -8,36 +8,16 @@
 #include <string>
 #include <type_traits>
 
+#include "online/driver_functions.h"
 #include "tidewire.h"
 
 namespace kestrion {
 
 // The 24 entry points of tidewire.h; an entry the library lacks stays null.
 struct DriverApi {
-  decltype(&::drvSetFuncPtr) drvSetFuncPtr = nullptr;
-  decltype(&::drvSetLogOption) drvSetLogOption = nullptr;
-  decltype(&::drvInitialize) drvInitialize = nullptr;
-  decltype(&::drvStartAutoScan) drvStartAutoScan = nullptr;
-  decltype(&::drvFreeAutoScan) drvFreeAutoScan = nullptr;
-  decltype(&::drvGetIOConfig) drvGetIOConfig = nullptr;
-  decltype(&::drvFreeGetIOConfig) drvFreeGetIOConfig = nullptr;
-  decltype(&::drvSetChannelProperty) drvSetChannelProperty = nullptr;
-  decltype(&::drvSetDeviceProperty) drvSetDeviceProperty = nullptr;
-  decltype(&::drvSetModuleList) drvSetModuleList = nullptr;
-  decltype(&::drvSetProcessImgMode) drvSetProcessImgMode = nullptr;
-  decltype(&::drvGetAddresMap) drvGetAddresMap = nullptr;
-  decltype(&::drvFreeGetAddresMap) drvFreeGetAddresMap = nullptr;
-  decltype(&::drvShowAddresMap) drvShowAddresMap = nullptr;
-  decltype(&::drvShowProtocolComm) drvShowProtocolComm = nullptr;
-  decltype(&::drvShowSpecialPara) drvShowSpecialPara = nullptr;
-  decltype(&::drvStartComm) drvStartComm = nullptr;
-  decltype(&::drvRead) drvRead = nullptr;
-  decltype(&::drvWriteByte) drvWriteByte = nullptr;
-  decltype(&::drvShowIOMonitor) drvShowIOMonitor = nullptr;
-  decltype(&::drvSendSpecialCmd) drvSendSpecialCmd = nullptr;
-  decltype(&::drvStopComm) drvStopComm = nullptr;
-  decltype(&::drvRemoveDevice) drvRemoveDevice = nullptr;
-  decltype(&::drvUninitialize) drvUninitialize = nullptr;
+#define KESTRION_DRIVER_ENTRY(name) decltype(&::name) name = nullptr;
+  KESTRION_DRIVER_FUNCTIONS(KESTRION_DRIVER_ENTRY)
+#undef KESTRION_DRIVER_ENTRY
 
   // The library's version text for the log ("" when it has none).
   std::string version_text;
@@ -67,32 +47,11 @@ class DlopenDriverLoader : public DriverLoader {
 inline constexpr const char* kRequiredEntryPoints[] = {"drvSetFuncPtr", "drvSetLogOption", "drvInitialize"};
 
 // Calls visit(name, entry point) for each of the 24 entry points.
-template <typename Visit>
-void VisitDriverApi(DriverApi& api, Visit visit) {
-  visit("drvSetFuncPtr", api.drvSetFuncPtr);
-  visit("drvSetLogOption", api.drvSetLogOption);
-  visit("drvInitialize", api.drvInitialize);
-  visit("drvStartAutoScan", api.drvStartAutoScan);
-  visit("drvFreeAutoScan", api.drvFreeAutoScan);
-  visit("drvGetIOConfig", api.drvGetIOConfig);
-  visit("drvFreeGetIOConfig", api.drvFreeGetIOConfig);
-  visit("drvSetChannelProperty", api.drvSetChannelProperty);
-  visit("drvSetDeviceProperty", api.drvSetDeviceProperty);
-  visit("drvSetModuleList", api.drvSetModuleList);
-  visit("drvSetProcessImgMode", api.drvSetProcessImgMode);
-  visit("drvGetAddresMap", api.drvGetAddresMap);
-  visit("drvFreeGetAddresMap", api.drvFreeGetAddresMap);
-  visit("drvShowAddresMap", api.drvShowAddresMap);
-  visit("drvShowProtocolComm", api.drvShowProtocolComm);
-  visit("drvShowSpecialPara", api.drvShowSpecialPara);
-  visit("drvStartComm", api.drvStartComm);
-  visit("drvRead", api.drvRead);
-  visit("drvWriteByte", api.drvWriteByte);
-  visit("drvShowIOMonitor", api.drvShowIOMonitor);
-  visit("drvSendSpecialCmd", api.drvSendSpecialCmd);
-  visit("drvStopComm", api.drvStopComm);
-  visit("drvRemoveDevice", api.drvRemoveDevice);
-  visit("drvUninitialize", api.drvUninitialize);
+template <typename Api, typename Visit>
+void VisitDriverApi(Api& api, Visit visit) {
+#define KESTRION_VISIT_ENTRY(name) visit(#name, api.name);
+  KESTRION_DRIVER_FUNCTIONS(KESTRION_VISIT_ENTRY)
+#undef KESTRION_VISIT_ENTRY
 }
 
 // Binds the 24 names through resolve (name -> address or null).
