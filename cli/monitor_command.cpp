@@ -6,7 +6,10 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <charconv>
+#include <ctime>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -16,6 +19,7 @@
 #include "core/paths.h"
 #include "core/prompter.h"
 #include "core/csv.h"
+#include "core/hex.h"
 #include "core/text.h"
 #include "online/binding.h"
 #include "online_cli.h"
@@ -90,13 +94,60 @@ const char* StateText(const CommStatus& s) {
   return "OK";
 }
 
+// The state of an adapter as one fixed word, for scripts.
+const char* StateWord(const CommStatus& s) {
+  if (s.device == 2) return "failed";
+  if (s.device != 1) return "waiting";
+  if (s.bus == 2 && s.field_power == 2) return "bus_fault_field_power_off";
+  if (s.bus == 2) return "bus_fault";
+  if (s.field_power == 2) return "field_power_off";
+  return "ok";
+}
+
+// The adapter's bus address alone: the IP address, or COMn (with "/node" on a
+// multi-drop line), as `new --na MODEL@ADDRESS` takes it.
+std::string AddressAlone(const AdapterNode& adapter) {
+  if (!adapter.IpAddress().empty()) return adapter.IpAddress();
+  if (adapter.ComPort().empty()) return {};
+  std::string address = "COM" + adapter.ComPort();
+  if (!adapter.NodeAddress().empty()) address += "/" + adapter.NodeAddress();
+  return address;
+}
+
+// Now as ISO 8601 in UTC with milliseconds.
+std::string IsoTimestamp(std::chrono::system_clock::time_point now) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  return StrFormat("%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                   utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
+}
+
+// A value text as a JSON number: hex ("0x00FF", the raw hex mode) as its
+// integer, decimal text as it stands; text that is no number stays a string.
+std::string JsonValue(const std::string& text) {
+  static const std::regex json_number(R"(-?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?)");
+  if (std::regex_match(text, json_number)) return text;
+  if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) {
+    if (const std::optional<uint32_t> raw = ParseHexNumber(text)) return std::to_string(*raw);
+  }
+  if (const std::optional<double> number = ParseDouble(text)) {
+    char shortest[32];
+    const auto end = std::to_chars(shortest, shortest + sizeof shortest, *number).ptr;
+    return std::string(shortest, end);
+  }
+  return JsonText(text);
+}
+
 // One channel value as printed.
 struct ChannelValue {
   int slot = 0;
   const char* direction = "in";
   std::string name;
   std::string value;
-  std::string unit;
+  std::string unit;         // as the Process Image shows it: "(V)"
+  std::string value_unit;   // the unit the value is in: "V"
 };
 
 // The node's channels of one direction, from its part of the area as last read.
@@ -119,8 +170,9 @@ void ReadChannels(std::span<const uint8_t> area_bytes, Node& node, int slot, int
     v.name = channel.name;
     ReadValueFromBytes(v.value, bytes, "monitor", AnalogValueForm(analog_mode, channel.conversion.kind), AddressOf(channel), node.GetMemoryOrder(),
                        &map, channel.name);
-    v.unit = UnitText(channel.conversion, channel.unit, ReadSelectorValues(*def, channel, para_bytes, node.GetMemoryOrder()),
-                      nullptr);
+    const SelectorValues selectors = ReadSelectorValues(*def, channel, para_bytes, node.GetMemoryOrder());
+    v.unit = UnitText(channel.conversion, channel.unit, selectors, nullptr);
+    v.value_unit = ValueUnit(channel.conversion, channel.unit, selectors);
     out.push_back(std::move(v));
   }
 }
@@ -146,14 +198,19 @@ void Print(Format format, double t, int number, AdapterNode& adapter, const Comm
       }
       break;
     case Format::Jsonl: {
-      std::string line = StrFormat("{\"t\":%s,\"adapter\":%d,\"model\":%s,\"address\":%s,\"state\":%s,"
-                                   "\"device\":%d,\"bus\":%d,\"field_power\":%d,\"channels\":[",
-                                   FormatFixed(t, 2).c_str(), number, JsonText(model).c_str(), JsonText(address).c_str(),
-                                   JsonText(StateText(status)).c_str(), status.device, status.bus, status.field_power);
+      // Values read while the station does not answer are the last ones it gave.
+      const bool stale = status.device != 1;
+      std::string line = StrFormat(
+          "{\"ts\":%s,\"t\":%s,\"adapter\":%d,\"name\":%s,\"model\":%s,\"address\":%s,\"state\":\"%s\","
+          "\"device\":%d,\"bus\":%d,\"field_power\":%d,\"channels\":[",
+          JsonText(IsoTimestamp(std::chrono::system_clock::now())).c_str(), FormatFixed(t, 2).c_str(), number,
+          JsonText(adapter.GetName()).c_str(), JsonText(model).c_str(), JsonText(AddressAlone(adapter)).c_str(),
+          StateWord(status), status.device, status.bus, status.field_power);
       for (size_t i = 0; i < values.size(); ++i) {
         const ChannelValue& v = values[i];
-        line += StrFormat("%s{\"slot\":%d,\"dir\":\"%s\",\"name\":%s,\"value\":%s,\"unit\":%s}", i ? "," : "", v.slot,
-                          v.direction, JsonText(v.name).c_str(), JsonText(v.value).c_str(), JsonText(v.unit).c_str());
+        line += StrFormat("%s{\"slot\":%d,\"dir\":\"%s\",\"name\":%s,\"value\":%s,\"unit\":%s,\"stale\":%s}",
+                          i ? "," : "", v.slot, v.direction, JsonText(v.name).c_str(), JsonValue(v.value).c_str(),
+                          JsonText(v.value_unit).c_str(), stale ? "true" : "false");
       }
       std::printf("%s]}\n", line.c_str());
       break;

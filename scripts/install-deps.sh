@@ -14,7 +14,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev \
   xvfb xauth x11-apps imagemagick xdg-utils \
   fonts-dejavu-core fonts-nanum libxml2-utils locales \
-  poppler-utils python3-openpyxl >/dev/null
+  poppler-utils python3-openpyxl jq >/dev/null
 # A decimal-comma locale, so that the tests can prove numbers ignore the locale.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
   $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen

@@ -278,4 +278,12 @@ std::string UnitText(const ChannelConversion& conversion, std::string_view chann
   return "(" + p + ")";
 }
 
+std::string ValueUnit(const ChannelConversion& conversion, std::string_view channel_unit,
+                      const SelectorValues& project) {
+  if (!conversion.HasSelector() || (project.conversion.empty() && project.unit.empty())) {
+    return std::string(channel_unit);
+  }
+  return conversion.UnitFor(project.conversion, project.unit);
+}
+
 }  // namespace kestrion

@@ -91,4 +91,10 @@ struct SelectorValues {
 std::string UnitText(const ChannelConversion& conversion, std::string_view channel_unit,
                      const SelectorValues& project, const SelectorValues* online);
 
+// The unit a value converted with the project's selector values is in, bare
+// ("mA", not "(mA)"): the unit of the selected range, or the channel's own
+// unit when it has no selector or none is set.
+std::string ValueUnit(const ChannelConversion& conversion, std::string_view channel_unit,
+                      const SelectorValues& project);
+
 }  // namespace kestrion
