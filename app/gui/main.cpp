@@ -95,7 +95,10 @@ int main(int argc, char** argv) {
   }
   // Menus and dialogs are built once, so their language is the one configured
   // at start-up; the start-up chain reads the rest of the file later.
-  InstallUiTranslation(app, ConfiguredLanguage(WorkingFolders::Derive(ProgramFolder()).ConfigFile()));
+  const WorkingFolders folders = WorkingFolders::Locate(
+      FolderEnvironment::FromProcess(),
+      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
+  InstallUiTranslation(app, ConfiguredLanguage(folders.ConfigFile()));
 
   QtPrompter prompter;
   std::optional<SingleInstanceLock> instance;
@@ -108,7 +111,6 @@ int main(int argc, char** argv) {
   LogPanel panel;
   LogRouter router(panel, log_file);
   ShellSession session(prompter, hub, log_file);
-  session.SetDocumentsFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
   // Built once at start-up and kept until exit: projects point into it.
   Catalog catalog(&prompter);
 
@@ -121,7 +123,7 @@ int main(int argc, char** argv) {
     prompter.SetParent(&window);
     window.show();
     QTimer::singleShot(0, &window, [&] {
-      session.InitializeFramework(ProgramFolder(), window);
+      session.InitializeFramework(folders, window);
       OpenStartFiles(options, demo, window, prompter);
     });
     result = app.exec();
