@@ -39,7 +39,7 @@ dev=${devs[0]}
 step "lintian"
 # Errors fail the test; the warnings kept are overridden, with the reason,
 # in data/debian/lintian-overrides.
-lintian --fail-on error --display-level ">=warning" --no-tag-display-limit "$deb" "$dev" ||
+lintian --fail-on error --display-level ">=warning" --tag-display-limit 0 "$deb" "$dev" ||
   fail "lintian reported errors (above)"
 
 step "desktop entry and metainfo"
@@ -48,7 +48,7 @@ appstreamcli validate --no-net --pedantic build/packaging/example.ostrand.Kestri
   fail "appstreamcli validate"
 
 step "install"
-if dpkg -s kestrion >/dev/null 2>&1; then apt-get remove -y -qq kestrion libtidewire-dev >/dev/null; fi
+apt-get purge -y -qq kestrion libtidewire-dev >/dev/null 2>&1 || true   # a copy left by an earlier run
 apt-get install -y -qq "./$deb" "./$dev" >/dev/null || fail "apt-get install ./$deb ./$dev"
 installed_at=$(mktemp)
 sleep 1   # file times have whole seconds on some file systems
@@ -108,7 +108,7 @@ handler=$(as_user xdg-mime query default application/x-kestrion-project)
 [ "$handler" = "example.ostrand.Kestrion.desktop" ] || fail "a double-click opens '$handler', not Kestrion"
 for page in kestrion kestrion-cli stationsim pagewright; do
   [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page"
-  help=$(as_user env QT_QPA_PLATFORM=offscreen "$page" --help) || fail "$page --help"
+  help=$(as_user "$page" --help) || fail "$page --help"
   [ -n "$help" ] || fail "$page --help printed nothing"
 done
 # The completion offers the installed catalog's models after --io.
@@ -152,5 +152,7 @@ for left in /usr/bin/kestrion /usr/bin/kestrion-cli /usr/lib/x86_64-linux-gnu/li
             /usr/lib/x86_64-linux-gnu/kestrion /usr/include/tidewire.h; do
   [ ! -e "$left" ] || fail "$left is left after removal"
 done
+# The maintainer scripts keep the package known to dpkg until it is purged.
+apt-get purge -y -qq kestrion >/dev/null || fail "apt-get purge"
 rm -rf "$user_home" "$installed_at"
 echo "test-package.sh: all package checks passed"

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <clocale>
 #include <cstdio>
+#include <string_view>
 
 #include "catalog/catalog.h"
 #include "catalog_dock.h"
@@ -83,6 +84,11 @@ void OpenStartFiles(const kestrion::StartOptions& options, kestrion::DemoPlant& 
 
 int main(int argc, char** argv) {
   using namespace kestrion;
+  // The help needs no display: answered before Qt looks for one.
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::fputs(StartUsageText().c_str(), stdout);
+    return 0;
+  }
   QApplication app(argc, argv);
   // Qt adopts the user's locale; numbers in files and texts must not.
   std::setlocale(LC_NUMERIC, "C");

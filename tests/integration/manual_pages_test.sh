@@ -16,7 +16,7 @@ fail() {
 
 for program in kestrion kestrion-cli stationsim pagewright; do
   expected=$(python3 "$src/cmake/manual.py" text "$src/data/man/$program.txt")
-  actual=$(QT_QPA_PLATFORM=offscreen "$dist/$program" --help 2>/dev/null)
+  actual=$(env -u DISPLAY -u WAYLAND_DISPLAY "$dist/$program" --help 2>/dev/null)
   [ "$actual" = "$expected" ] || fail "$program --help is not the text of data/man/$program.txt:
 $(diff <(echo "$expected") <(echo "$actual"))"
 
