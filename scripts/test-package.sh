@@ -111,15 +111,36 @@ for page in kestrion kestrion-cli stationsim pagewright; do
   help=$(as_user "$page" --help) || fail "$page --help"
   [ -n "$help" ] || fail "$page --help printed nothing"
 done
-# The completion offers the installed catalog's models after --io.
-models=$(as_user bash -c '
-  source /usr/share/bash-completion/bash_completion
+# The completion: commands, options, --bus words, the installed catalog's
+# models (also as the last of an --io list) and .kpj files.
+: >"$work/site.kpj"
+: >"$work/notes.txt"
+chown nobody:nogroup "$work/site.kpj" "$work/notes.txt"
+completes() {  # WORDS... EXPECTED: the completions of the last word must include EXPECTED
+  local expected=${*: -1}
+  local words=("${@:1:$#-1}")
+  local offered
+  offered=$(cd "$work" && as_user bash -c '
+    source /usr/share/bash-completion/bash_completion
+    source /usr/share/bash-completion/completions/kestrion-cli
+    COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE="${COMP_WORDS[*]}"; COMP_POINT=${#COMP_LINE}
+    _kestrion_cli kestrion-cli "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}"
+    printf "%s\n" "${COMPREPLY[@]}"' completion "${words[@]}")
+  echo "$offered" | grep -qx -- "$expected" ||
+    fail "completing '${words[*]}' did not offer $expected (offered: $(echo $offered))"
+}
+completes kestrion-cli ch check
+completes kestrion-cli check site.kpj --j --json
+completes kestrion-cli new plant.kpj --bus rs4 rs485
+completes kestrion-cli new plant.kpj --na ZX-31 ZX-3140
+completes kestrion-cli new plant.kpj --na ZX-3140 --io ZX-1204,ZX-32 ZX-1204,ZX-3204
+completes kestrion-cli catalog show ZR- ZR-3165
+completes kestrion-cli show "" site.kpj
+offered_txt=$(cd "$work" && as_user bash -c 'source /usr/share/bash-completion/bash_completion
   source /usr/share/bash-completion/completions/kestrion-cli
-  COMP_WORDS=(kestrion-cli new plant.kpj --na ZX-3140 --io ZX-1204,ZX-32)
-  COMP_CWORD=6; COMP_LINE="${COMP_WORDS[*]}"; COMP_POINT=${#COMP_LINE}
-  _kestrion_cli kestrion-cli ZX-1204,ZX-32 --io
-  printf "%s\n" "${COMPREPLY[@]}"')
-echo "$models" | grep -qx "ZX-1204,ZX-3204" || fail "bash completion of --io did not offer ZX-3204: $models"
+  COMP_WORDS=(kestrion-cli show ""); COMP_CWORD=2; _kestrion_cli kestrion-cli "" show; printf "%s\n" "${COMPREPLY[@]}"')
+if echo "$offered_txt" | grep -qx notes.txt; then fail "completing a project file offered notes.txt"; fi
 
 step "a C program built with pkg-config reads a simulated station"
 as_user stationsim --adapter ZX-3140 --io ZX-1204,ZX-3204 --listen 127.0.0.1:0 >"$work/sim.out" 2>&1 &
