@@ -36,7 +36,7 @@ foreach(program kestrion kestrion-cli stationsim pagewright)
   add_custom_command(OUTPUT ${page}.gz
     COMMAND ${Python3_EXECUTABLE} ${kestrion_manual_script} man ${source} ${page}
             ${kestrion_version_text} ${KESTRION_RELEASE_DATE}
-    COMMAND ${GZIP_PROGRAM} -9nf ${page}
+    COMMAND ${GZIP_PROGRAM} -9nkf ${page}
     DEPENDS ${source} ${kestrion_manual_script} VERBATIM)
   list(APPEND kestrion_manual_outputs ${header} ${page}.gz)
   list(APPEND KESTRION_MANUAL_PAGES_GZ ${page}.gz)

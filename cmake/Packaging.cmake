@@ -204,7 +204,7 @@ set(kestrion_changelog_date
     "${kestrion_day_name}, ${kestrion_day} ${kestrion_month_name} ${kestrion_year} 12:00:00 +0000")
 configure_file(data/debian/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-  COMMAND ${GZIP_PROGRAM} -9nf ${CMAKE_BINARY_DIR}/packaging/changelog
+  COMMAND ${GZIP_PROGRAM} -9nkf ${CMAKE_BINARY_DIR}/packaging/changelog
   DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog VERBATIM)
 add_custom_target(kestrion_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 include(CPack)
