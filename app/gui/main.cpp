@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("Kestrion");
   QApplication::setOrganizationName("Ostrand");
+  // The desktop entry the installed package ships: the desktop takes the
+  // window's icon and name from it.
+  QGuiApplication::setDesktopFileName("example.ostrand.Kestrion");
   const StartOptions options = ParseStartOptions(QApplication::arguments());
   if (options.help || !options.error.empty()) {
     std::fputs(options.help ? StartUsageText().c_str() : options.error.c_str(), options.help ? stdout : stderr);
