@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "cli_folders.h"
 #include "core/paths.h"
 #include "core/prompter.h"
 #include "exports/address_map_export.h"
@@ -102,9 +103,9 @@ AdapterNode* AdapterNo(const ProjectNode& project, int n) {
 }
 
 WorkingFolders Folders(AppConfig& config) {
-  WorkingFolders folders = WorkingFolders::Derive(ProgramFolder());
+  WorkingFolders folders;
   StreamPrompter prompter;
-  if (ParseConfigFile(folders.ConfigFile(), config, prompter) == 1) folders.ApplyConfig(config);
+  ReadCliConfig(folders, config, prompter);
   return folders;
 }
 
@@ -161,7 +162,7 @@ int AddressMap(const Arguments& args, ProjectNode& project, ProjectWorkspace& wo
   }
   StreamPrompter prompter;
   DlopenDriverLoader loader;
-  DriverBinder binder(workspace, loader, prompter, OnlineSettings{folders.program, {}, config.language});
+  DriverBinder binder(workspace, loader, prompter, OnlineSettings{folders.drivers, {}, config.language});
   BinderAddressMapSource maps(binder);
   const std::optional<std::vector<AddressMapExportRow>> rows = CollectAddressMap(adapters, maps);
   if (!rows) return kExitFailure;
@@ -183,7 +184,7 @@ int RenderReport(const Arguments& args, const char* kind, const std::filesystem:
   if (pdf && xlsx) return kExitUsage;
   std::error_code ec;
   const std::string out = std::filesystem::absolute(pdf ? *pdf : *xlsx, ec).string();
-  const std::filesystem::path program = folders.program / docmsg::kReportGenerator;
+  const std::filesystem::path program = folders.binaries / docmsg::kReportGenerator;
   const RunResult run =
       RunAndWait(program, {pdf ? "--pdf" : "--xlsx", out, std::string(kind) + "*" + main_file.string()},
                  main_file.parent_path());
@@ -205,10 +206,10 @@ int Documentation(const Arguments& args, ProjectNode& project, const Catalog& ca
   const std::filesystem::path out = *args.Get("--out");
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
-  DocSettings settings{folders.program, std::filesystem::absolute(out, ec), folders.image, config.language};
+  DocSettings settings{folders.binaries, std::filesystem::absolute(out, ec), folders.image, config.language};
   StreamPrompter prompter;
   DlopenDriverLoader loader;
-  DriverBinder binder(workspace, loader, prompter, OnlineSettings{folders.program, {}, config.language});
+  DriverBinder binder(workspace, loader, prompter, OnlineSettings{folders.drivers, {}, config.language});
   BinderAddressMapSource maps(binder);
   SystemClock clock;
   DocumentationWriter writer(catalog.Texts(), maps, prompter, settings, clock);

@@ -15,6 +15,8 @@
 #include "core/text.h"
 #include "core/prompter.h"
 #include "check_command.h"
+#include "kestrion_cli_help.h"
+#include "cli_folders.h"
 #include "docs_commands.h"
 #include "monitor_command.h"
 #include "send_command.h"
@@ -35,96 +37,19 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kUsage =
-    "Usage: kestrion-cli [--version] [--help] [-v|-vv] <command> [arguments]\n"
-    "\n"
-    "Commands:\n"
-    "  config show      Read Kestrion.xml from the program folder as the program\n"
-    "                   does at start-up and print the resulting configuration.\n"
-    "  catalog          Load the product catalog as the program does at start-up and\n"
-    "                   list its adapters and modules.\n"
-    "  catalog show MODEL\n"
-    "                   Print one definition: parameters, value lists, channels,\n"
-    "                   conversions and the MON_INIT layout and default image.\n"
-    "  show FILE.kpj [--values] [--json]\n"
-    "                   Open a project file and print its adapters and modules;\n"
-    "                   with --values also every value memory as typed values;\n"
-    "                   with --json one JSON document with all of it.\n"
-    "  new FILE.kpj --bus BUS --na MODEL[:name][@ADDRESS] [--io MODEL,MODEL,...]\n"
-    "      [--overwrite]\n"
-    "                   Create a project file; repeat --na (each followed by its\n"
-    "                   --io list) for more adapters. BUS is tcp, rs232, rs485,\n"
-    "                   powerlink or the catalog's bus type; MODEL the model name\n"
-    "                   (ZX-3140) or catalog ID; ADDRESS an IP address, or COMn or\n"
-    "                   COMn/node for serial lines.\n"
-    "  check FILE.kpj [--adapter N] [--json]\n"
-    "                   Run the configuration check on the project, or on its N-th\n"
-    "                   network adapter; one line per finding: code, category,\n"
-    "                   target, description, action (tab-separated), or with\n"
-    "                   --json one JSON document.\n"
-    "  inquiry FILE.kpj [--adapter N] [--csv OUT]\n"
-    "                   The order list of the project (or its N-th adapter) as CSV,\n"
-    "                   to standard output or into OUT.\n"
-    "  addrmap FILE.kpj [--adapter N] [--csv OUT]\n"
-    "                   The Modbus address of every channel of the project (or of its\n"
-    "                   N-th adapter) as CSV, as the Address Map tab shows them; --csv\n"
-    "                   writes OUT as UTF-8 with a byte order mark.\n"
-    "  picture FILE.kpj --adapter N --out DIR [--width 580]\n"
-    "                   The station pictures of the N-th adapter as the documentation\n"
-    "                   writes them (nodeN_01.bmp, ...; a new file per width limit).\n"
-    "  doc FILE.kpj [--adapter N] --out DIR [--pdf OUT.pdf | --xlsx OUT.xlsx]\n"
-    "                   Write the documentation file set of the project (or of its\n"
-    "                   N-th adapter) into DIR and print the main file's path; with\n"
-    "                   --pdf or --xlsx the report generator writes that report.\n"
-    "  monitor FILE.kpj [--adapter N] [--seconds S] [--format table|csv|jsonl]\n"
-    "          [--analog normal|dec|hex]\n"
-    "                   Monitor the project's stations: status and input and output\n"
-    "                   values every View Update Time, until S seconds or Ctrl+C;\n"
-    "                   --analog shows converted channels as raw numbers.\n"
-    "  compare FILE.kpj [--adapter N] [--parameters]\n"
-    "                   Compare the stations with the project (with --parameters also\n"
-    "                   their values); one line per difference: kind, item, offline,\n"
-    "                   online, result (tab-separated). Exit 0 equal, 3 different.\n"
-    "  download FILE.kpj [--adapter N] [--module SLOT] --parameters|--outputs [--factory]\n"
-    "                   Write the project's parameters or outputs into the stations\n"
-    "                   (an adapter with its modules, or the module in SLOT); with\n"
-    "                   --factory the catalog's factory parameters. Exit 3 when a\n"
-    "                   station differs from the project (differences printed).\n"
-    "  upload FILE.kpj [--adapter N] [--module SLOT] --parameters|--outputs [--save]\n"
-    "                   Read the stations' values and print them; with --save copy\n"
-    "                   them into the project file instead (saved atomically).\n"
-    "  special FILE.kpj --adapter N restart|reset-counters\n"
-    "                   Send a special command to the N-th adapter's station: restart\n"
-    "                   its communication, or clear its event and error counters.\n"
-    "  send --tcp IP[:PORT] | --rtu COM [--serial \"9600, 8, NOPARITY, 1\"] --unit N\n"
-    "      --fc F --address HEX [--quantity Q] [--data HEX] [--format NAME] [--swap]\n"
-    "      [--trim N]\n"
-    "                   Send one Modbus request (functions 1-6, 8, 15, 16) and print\n"
-    "                   the response with value 0 on the right, as the driver's Modbus\n"
-    "                   communication window shows it. NAME: wordhex, wordunsigned,\n"
-    "                   wordsigned, ascii, bytehex, bytebit, bytedec, or int32, uint32,\n"
-    "                   float32 with -abcd, -cdab, -badc, -dcba.\n"
-    "  scan --bus BUS [--interface ADDR] [--listen MS] [--ports A-B --nodes A-B\n"
-    "       --serial \"9600, 8, NOPARITY, 1\"] [--save FILE.kpj [--overwrite]]\n"
-    "                   Scan the bus for stations (network: from the PC address\n"
-    "                   ADDR, listening MS ms, at most 5000; serial: the COM ports\n"
-    "                   and nodes) and print each adapter and its modules; --save\n"
-    "                   writes them as a new project.\n"
-    "  xdd FILE.kpj --out FILE.xdd\n"
-    "                   Write the POWERLINK device description of a project whose\n"
-    "                   only network adapter is a ZR-3165 named ZR-3165.\n"
-    "\n"
-    "The program folder is the folder of this executable; KESTRION_HOME overrides it.\n"
-    "Log lines go to standard error: errors and warnings, with -v also general\n"
-    "lines, with -vv everything.\n"
-    "Exit codes: 0 ok, 1 failure, 2 usage error, 3 check findings or parts of the file\n"
-    "not read, 4 no station answered.\n";
+constexpr const char* kUsage = kKestrionCliHelp;
 
 const char* Flag(bool on) { return on ? "1" : "0"; }
 
 void PrintConfig(const AppConfig& c, const WorkingFolders& f) {
   const LogSwitches& s = c.log;
+  std::printf("Layout=%s\n", f.layout == FolderLayout::Installed ? "installed" : "portable");
   std::printf("ProgramFolder=%s\n", f.program.c_str());
+  std::printf("ConfigFile=%s\n", f.ConfigFile().c_str());
+  std::printf("LogFolder=%s\n", f.log.c_str());
+  std::printf("TempFolder=%s\n", f.tmp.c_str());
+  std::printf("StartPageFolder=%s\n", f.startup_offline.c_str());
+  std::printf("DriverFolder=%s\n", f.drivers.c_str());
   std::printf("ProjectFolder=%s\n", f.projects.c_str());
   std::printf("Copyright=%s\n", c.copyright.c_str());
   std::printf("Language=%s\n", c.language.c_str());
@@ -144,21 +69,20 @@ void PrintConfig(const AppConfig& c, const WorkingFolders& f) {
 }
 
 int ConfigShow() {
-  WorkingFolders folders = WorkingFolders::Derive(ProgramFolder());
+  WorkingFolders folders;
   AppConfig config;
   StreamPrompter prompter;
-  if (ParseConfigFile(folders.ConfigFile(), config, prompter) != 1) return kExitFailure;
-  folders.ApplyConfig(config);
+  if (!ReadCliConfig(folders, config, prompter)) return kExitFailure;
   PrintConfig(config, folders);
   return kExitOk;
 }
 
 // Loads the catalog in the configured language; false after a failed reader.
 bool LoadCatalog(Catalog& catalog) {
-  WorkingFolders folders = WorkingFolders::Derive(ProgramFolder());
+  WorkingFolders folders;
   AppConfig config;
   StreamPrompter prompter;
-  if (ParseConfigFile(folders.ConfigFile(), config, prompter) != 1) return false;
+  if (!ReadCliConfig(folders, config, prompter)) return false;
   return catalog.LoadAll(folders.program, config.language) == 1;
 }
 

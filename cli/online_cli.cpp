@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "cli_folders.h"
 #include "core/paths.h"
 #include "project/workspace.h"
 
@@ -14,7 +15,7 @@ bool AdapterNumberFits(const ProjectNode& project, int adapter_no) {
 }
 
 CliDriverBinding::CliDriverBinding(ProjectWorkspace& workspace, Prompter& prompter)
-    : binder_(workspace, loader_, prompter, OnlineSettings{ProgramFolder(), {}, "Eng"}) {
+    : binder_(workspace, loader_, prompter, OnlineSettings{CliFolders().drivers, {}, "Eng"}) {
   workspace.SetBindingHooks(&binder_);
 }
 

@@ -11,6 +11,7 @@
 #include "catalog/catalog.h"
 #include "core/log.h"
 #include "core/numbers.h"
+#include "cli_folders.h"
 #include "core/paths.h"
 #include "core/prompter.h"
 #include "core/text.h"
@@ -179,7 +180,7 @@ int RunScanCommand(const std::vector<std::string_view>& args, const Catalog& cat
   if (!plan.refusal.empty()) return Usage(plan.refusal);
 
   DlopenDriverLoader loader;
-  DriverBinder binder(workspace, loader, prompter, OnlineSettings{ProgramFolder(), {}, "Eng"});
+  DriverBinder binder(workspace, loader, prompter, OnlineSettings{CliFolders().drivers, {}, "Eng"});
   ScanSession session(binder);
   const ScanOutcome outcome = session.Scan(*project, plan, o->local_address);
   PrintRows(session.Rows(), kind);

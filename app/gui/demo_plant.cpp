@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include "core/text.h"
+#include "kestrion_help.h"
 
 namespace kestrion {
 
@@ -34,13 +35,7 @@ StartOptions ParseStartOptions(const QStringList& arguments) {
   return options;
 }
 
-std::string StartUsageText() {
-  return "Usage: kestrion [--demo] [FILE.kpj ...]\n"
-         "  --demo      start the station simulator for Samples/Demo Plant.kpj of the program\n"
-         "              folder in the background and open that project (the simulator stops\n"
-         "              when Kestrion ends)\n"
-         "  FILE.kpj    open these projects after start-up\n";
-}
+std::string StartUsageText() { return kKestrionHelp; }
 
 std::filesystem::path DemoProjectFile(const std::filesystem::path& program_folder) {
   return program_folder / "Samples" / "Demo Plant.kpj";

@@ -118,7 +118,7 @@ namespace {
 
 DocSettings SettingsOf(const ShellSession& session) {
   const WorkingFolders& f = session.Folders();
-  return {f.program, f.tmp, f.image, session.Config().language};
+  return {f.binaries, f.tmp, f.image, session.Config().language};
 }
 
 }  // namespace

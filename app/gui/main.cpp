@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <clocale>
 #include <cstdio>
+#include <string_view>
 
 #include "catalog/catalog.h"
 #include "catalog_dock.h"
@@ -83,11 +84,19 @@ void OpenStartFiles(const kestrion::StartOptions& options, kestrion::DemoPlant& 
 
 int main(int argc, char** argv) {
   using namespace kestrion;
+  // The help needs no display: answered before Qt looks for one.
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::fputs(StartUsageText().c_str(), stdout);
+    return 0;
+  }
   QApplication app(argc, argv);
   // Qt adopts the user's locale; numbers in files and texts must not.
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("Kestrion");
   QApplication::setOrganizationName("Ostrand");
+  // The desktop entry the installed package ships: the desktop takes the
+  // window's icon and name from it.
+  QGuiApplication::setDesktopFileName("example.ostrand.Kestrion");
   const StartOptions options = ParseStartOptions(QApplication::arguments());
   if (options.help || !options.error.empty()) {
     std::fputs(options.help ? StartUsageText().c_str() : options.error.c_str(), options.help ? stdout : stderr);
@@ -95,7 +104,10 @@ int main(int argc, char** argv) {
   }
   // Menus and dialogs are built once, so their language is the one configured
   // at start-up; the start-up chain reads the rest of the file later.
-  InstallUiTranslation(app, ConfiguredLanguage(WorkingFolders::Derive(ProgramFolder()).ConfigFile()));
+  const WorkingFolders folders = WorkingFolders::Locate(
+      FolderEnvironment::FromProcess(),
+      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
+  InstallUiTranslation(app, ConfiguredLanguage(folders.ConfigFile()));
 
   QtPrompter prompter;
   std::optional<SingleInstanceLock> instance;
@@ -108,7 +120,6 @@ int main(int argc, char** argv) {
   LogPanel panel;
   LogRouter router(panel, log_file);
   ShellSession session(prompter, hub, log_file);
-  session.SetDocumentsFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
   // Built once at start-up and kept until exit: projects point into it.
   Catalog catalog(&prompter);
 
@@ -121,7 +132,7 @@ int main(int argc, char** argv) {
     prompter.SetParent(&window);
     window.show();
     QTimer::singleShot(0, &window, [&] {
-      session.InitializeFramework(ProgramFolder(), window);
+      session.InitializeFramework(folders, window);
       OpenStartFiles(options, demo, window, prompter);
     });
     result = app.exec();

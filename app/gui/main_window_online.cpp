@@ -47,7 +47,7 @@ void MainWindow::AttachOnline() {
   online_ = new OnlineCommands(projects_->Workspace(), prompter_, this);
   online_->SetSettingsSource([this] {
     const AppConfig& config = session_.Config();
-    return OnlineSettings{session_.Folders().program, LogOptionsOf(config.log), config.language};
+    return OnlineSettings{session_.Folders().drivers, LogOptionsOf(config.log), config.language};
   });
   online_->SetSelection([this] { return project_window_->SelectedNode(); });
   online_->SetStateView(

@@ -5,6 +5,14 @@
 
 #include "core/text.h"
 
+// Set by the build from the install folders; these are the defaults of a /usr installation.
+#ifndef KESTRION_BIN_TO_DATA
+#define KESTRION_BIN_TO_DATA "../share/kestrion"
+#endif
+#ifndef KESTRION_BIN_TO_DRIVERS
+#define KESTRION_BIN_TO_DRIVERS "../lib/kestrion"
+#endif
+
 namespace kestrion {
 
 std::filesystem::path ExecutableFolder() {
@@ -14,10 +22,22 @@ std::filesystem::path ExecutableFolder() {
   return exe.parent_path();
 }
 
+ProgramLocation LocateProgram(std::string_view kestrion_home, const std::filesystem::path& executable_folder) {
+  if (!kestrion_home.empty()) return {std::filesystem::path(kestrion_home), false};
+  if (executable_folder.empty()) return {};
+  const std::filesystem::path data = (executable_folder / KESTRION_BIN_TO_DATA).lexically_normal();
+  std::error_code error;
+  if (std::filesystem::is_directory(data / "Products", error)) return {data, true};
+  return {executable_folder, false};
+}
+
 std::filesystem::path ProgramFolder() {
   const char* home = std::getenv(kProgramFolderEnv);
-  if (home != nullptr && *home != '\0') return home;
-  return ExecutableFolder();
+  return LocateProgram(home == nullptr ? "" : home, ExecutableFolder()).folder;
+}
+
+std::filesystem::path InstalledDriverFolder(const std::filesystem::path& executable_folder) {
+  return (executable_folder / KESTRION_BIN_TO_DRIVERS).lexically_normal();
 }
 
 std::optional<std::filesystem::path> FindFileNoCase(const std::filesystem::path& folder,

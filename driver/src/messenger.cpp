@@ -14,6 +14,11 @@
 #include "messages.h"
 #include "settings.h"
 
+// Set by the build from the install folders; the default of a /usr installation.
+#ifndef TIDEWIRE_LIB_TO_DATA
+#define TIDEWIRE_LIB_TO_DATA "../../share/kestrion"
+#endif
+
 namespace tidewire {
 
 using kestrion::ParseInt;
@@ -330,7 +335,14 @@ std::filesystem::path BuiltInMessageFolder() {
   }
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::canonical(info.dli_fname, ec);
-  return (ec ? std::filesystem::path(info.dli_fname) : self).parent_path() / msgr::kBuiltInFolder;
+  const std::filesystem::path beside = (ec ? std::filesystem::path(info.dli_fname) : self).parent_path();
+  // Installed, the library lies in the system's library folder and the shipped
+  // data in the installation's share folder.
+  const std::filesystem::path installed = (beside / TIDEWIRE_LIB_TO_DATA / msgr::kBuiltInFolder).lexically_normal();
+  if (!std::filesystem::is_directory(beside / msgr::kBuiltInFolder, ec) && std::filesystem::is_directory(installed, ec)) {
+    return installed;
+  }
+  return beside / msgr::kBuiltInFolder;
 }
 
 MessengerSender::MessengerSender(ChannelFactory channels, MonoClock& clock, std::function<void(int ms)> wait)

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pagewright_help.h"
+
 namespace kestrion::report {
 
 struct HeadlessOptions {
@@ -26,9 +28,6 @@ std::optional<HeadlessOptions> ParseHeadless(const std::vector<std::string>& arg
 // Writes the files; messages go to standard error.
 int RunHeadless(const HeadlessOptions& options);
 
-inline constexpr const char* kUsage =
-    "usage: pagewright [--pdf OUT.pdf] [--xlsx OUT.xlsx] KIND*<main file>\n"
-    "  KIND is PROJECT or NA; the main file is the documentation main file.\n"
-    "  Without --pdf or --xlsx the options window opens.\n";
+inline constexpr const char* kUsage = kPagewrightHelp;
 
 }  // namespace kestrion::report

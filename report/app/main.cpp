@@ -31,6 +31,10 @@ int main(int argc, char** argv) {
   using namespace kestrion::report;
   KeepFreedMemoryForReuse();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (IsHeadless(arguments)) {
     std::string usage_error;
     const std::optional<HeadlessOptions> options = ParseHeadless(arguments, &usage_error);

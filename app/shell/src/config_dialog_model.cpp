@@ -148,7 +148,7 @@ bool AcceptConfigDialog(const ConfigDialogModel& model, AppConfig& config,
   if (!result.changed) return true;
   config = std::move(result.config);
   if (result.path_changed) GotoOnline(folders.startup_offline, config.startup_path, prompter);
-  const int saved = SaveConfig(folders.program, config, prompter);
+  const int saved = SaveConfig(folders.config, config, prompter);
   if (saved == 1 && result.language_changed) prompter.ShowMessage(msg::kLanguageAfterRestart, PromptIcon::Information);
   return true;
 }

@@ -40,9 +40,11 @@ LogFile::LogFile(const Clock& clock, FreeSpaceQuery free_space)
 
 LogFile::~LogFile() { Close(); }
 
-void LogFile::SetProgramFolder(const std::filesystem::path& program_folder) {
+void LogFile::SetProgramFolder(const std::filesystem::path& program_folder) { SetLogFolder(program_folder / "Log"); }
+
+void LogFile::SetLogFolder(const std::filesystem::path& log_folder) {
   Close();
-  program_folder_ = program_folder;
+  log_folder_ = log_folder;
   file_base_ = FormBase();
   current_file_ = file_base_ + ".log";
   std::error_code ec;
@@ -51,7 +53,6 @@ void LogFile::SetProgramFolder(const std::filesystem::path& program_folder) {
 
 void LogFile::SetSizeLimitMb(int megabytes) { size_limit_mb_ = megabytes; }
 
-std::filesystem::path LogFile::LogFolder() const { return program_folder_ / "Log"; }
 
 std::string LogFile::FormBase() const {
   const LocalTime t = ToLocalTime(clock_.Now());
@@ -119,7 +120,7 @@ void LogFile::WriteLine(int category, std::string_view date, std::string_view ti
 
 void LogFile::RotateAfter(std::string_view date, std::string_view time, std::string_view source) {
   const std::optional<uint64_t> free_bytes =
-      free_space_ ? free_space_(program_folder_) : std::nullopt;
+      free_space_ ? free_space_(log_folder_) : std::nullopt;
   if (free_bytes && *free_bytes / kBytesPerFreeMegabyte < kReserveMegabytes) {
     Append(StrFormat("%d, %.*s, %.*s, %.*s. Reserve space of the disc lacks.\n", 1,
                      static_cast<int>(date.size()), date.data(), static_cast<int>(time.size()),

@@ -20,8 +20,17 @@ ShellSession::ShellSession(Prompter& prompter, LogHub& hub, LogFile& log_file)
 void ShellSession::AddStartupReader(StartupReader reader) { readers_.push_back(std::move(reader)); }
 
 void ShellSession::InitializeFramework(const std::filesystem::path& program_folder, FrameHost& host) {
-  folders_ = WorkingFolders::Derive(program_folder, documents_folder_);
-  log_file_.SetProgramFolder(program_folder);
+  InitializeFramework(WorkingFolders::Derive(program_folder, documents_folder_), host);
+}
+
+void ShellSession::InitializeFramework(WorkingFolders folders, FrameHost& host) {
+  folders_ = std::move(folders);
+  const std::string user_folders_failed = PrepareUserFolders(folders_);
+  log_file_.SetLogFolder(folders_.log);
+  if (!user_folders_failed.empty()) {
+    LogKestrion(LogCategory::Error, user_folders_failed);
+    prompter_.ShowMessage(user_folders_failed, PromptIcon::Error);
+  }
 
   version_ = VersionInfo::FromBuild();
   LogKestrion(LogCategory::General, version_.StartedLine());

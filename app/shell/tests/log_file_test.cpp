@@ -143,7 +143,8 @@ TEST_P(LogFileRotationTest, LineCrossingTheLimitStaysInTheFirstFile) {
   EXPECT_EQ(ReadFile(LogPath("2026_12_13_140509_001.log")), "1, D, T, S, " + Line100(10002) + "\n");
   EXPECT_EQ(file_.CurrentFile(), LogPath("2026_12_13_140509_001.log"));
   EXPECT_EQ(file_.RotationCount(), 1);
-  EXPECT_EQ(queried_, std::vector<fs::path>{folder_.path()});
+  // The volume asked about is the one the log is written to.
+  EXPECT_EQ(queried_, std::vector<fs::path>{folder_.path() / "Log"});
 }
 
 // A limit of 0 makes every line rotate; after _1000 each rotation starts a new base.

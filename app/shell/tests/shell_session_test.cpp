@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "shell/config_file.h"
 #include "shell/error_reporter.h"
 #include "shell/messages.h"
 #include "testing/test_support.h"
@@ -157,6 +158,36 @@ TEST_F(ShellSessionTest, StartUpFailuresAreReportedAndSurvived) {
   EXPECT_EQ(log.Matching(LogCategory::Error, "[Error Code: -1012] Cannot get active view. Func: InitializeFrmaework")
                 .size(),
             1u);
+}
+
+// Installed: the shipped folder is only read; the configuration, log, scratch
+// files and start page live in the user's folders, and the configuration
+// dialog saves there.
+TEST_F(ShellSessionTest, InstalledStartWritesOnlyIntoTheUsersFolders) {
+  folder.Write("usr/share/kestrion/Products/listNA.xml", "<x/>");
+  folder.Write("usr/share/kestrion/Kestrion.xml", StrFormatConfig(""));
+  folder.Write("usr/share/kestrion/StartUpOffline/htm/main.htm", "page");
+  folder.Write("usr/share/kestrion/StartUpOffline/online.js", "link");
+  FolderEnvironment env;
+  env.executable_folder = folder.path() / "usr/bin";
+  env.home = (folder.path() / "home").string();
+  const WorkingFolders folders = WorkingFolders::Locate(env, folder.path() / "home/Documents");
+  ASSERT_EQ(folders.layout, FolderLayout::Installed);
+
+  session.InitializeFramework(folders, frame);
+  EXPECT_TRUE(prompter.shown.empty());
+  EXPECT_EQ(frame.caption, "Plant Start");  // read from the copied configuration
+  EXPECT_EQ(frame.page, folder.path() / "home/.local/share/kestrion/StartUpOffline/htm/main.htm");
+  EXPECT_TRUE(std::filesystem::is_regular_file(frame.page));
+  EXPECT_EQ(log_file.CurrentFile().parent_path(), folder.path() / "home/.local/state/kestrion/Log");
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "home/.cache/kestrion/tmp"));
+
+  session.Config().startup_title = "Changed";
+  ASSERT_EQ(SaveConfig(session.Folders().config, session.Config(), prompter), 1);
+  EXPECT_NE(folder.Read("home/.config/kestrion/Kestrion.xml").find("Title=\"Changed\""), std::string::npos);
+  EXPECT_EQ(folder.Read("usr/share/kestrion/Kestrion.xml"), StrFormatConfig(""));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "usr/share/kestrion/Log"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "usr/share/kestrion/~tmp"));
 }
 
 TEST_F(ShellSessionTest, CloseIsRefusedWhileMonitoringWithoutAsking) {

@@ -7,6 +7,7 @@
 #include "core/hex.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "stationsim_help.h"
 
 namespace stationsim {
 
@@ -141,102 +142,7 @@ std::optional<std::string> ApplyStationOption(StationPlan& plan, const std::stri
 
 }  // namespace
 
-std::string UsageText() {
-  return R"(Usage: stationsim [--products DIR] [--log FILE|-] [--control]
-                  --adapter MODEL [--io MODEL,...] [--listen HOST:PORT] [station options]
-                  [--station --adapter MODEL ... ]...
-       stationsim [--products DIR] [--log FILE|-] [--control] --project FILE.kpj
-                  [station options]
-
-Simulates stations (a network adapter and its I/O modules, built from catalog
-definitions) that answer Modbus TCP with the adapter's register map.
-
-General:
-  --products DIR        catalog folder with listNA.xml and listIO.xml
-                        (default: the Products folder of the program folder)
-  --log FILE|-          write the request log, one line per request, to FILE or
-                        to standard output (-)
-  --control             read control commands from standard input (see below)
-  --idle-timeout S      close TCP connections idle for S seconds (default 60;
-                        0 keeps them)
-  --discovery PORT      answer the search datagrams of network scans on UDP
-                        PORT (every address; 0 = a free port), printed as
-                        "discovery on port N"; each TCP station answers with
-                        its address, mask 255.255.255.0, gateway .254, a MAC
-                        made from its address and port, and its product code
-  --rtu                 Modbus RTU instead of TCP: every station goes on one
-                        pseudo-terminal line at its --unit (copies of --count
-                        on the next node addresses); the slave path is printed
-                        as "rtu line PATH"; --listen does not apply
-  --project FILE.kpj    serve every network adapter of a project with its
-                        modules: TCP adapters at their "IP Address" (a missing
-                        port is the catalog's, 502, which needs root), serial
-                        adapters at their node on a pseudo-terminal per COM
-                        port (printed as "COMn is PATH" and as a
-                        TIDEWIRE_COM_PORTS value). Station options below
-                        apply to every station; --adapter, --io, --listen,
-                        --count, --by-address, --unit, --station and --rtu
-                        do not go with it. Once every station is ready
-                        the last line printed reads: serving project NAME:
-                        N station(s).
-  --help                show this text
-
-Station (these apply to the station being described; --station starts the next):
-  --station             start the description of another station
-  --adapter MODEL       adapter model (ID or model text of the catalog)
-  --io MODEL,...        modules in slot order (repeatable; appends)
-  --listen HOST:PORT    listen address (default 127.0.0.1:1502; port 0 = any free port)
-  --count N             N copies of the station on consecutive ports
-  --by-address          ... on consecutive addresses (127.0.0.1, 127.0.0.2, ...) instead
-  --unit N              the station's unit identifier (default 1)
-  --strict-unit         answer only the own unit identifier (default: any)
-  --input-mode N        input image mode 0..3 (0/1 with status word; 1/3 compressed; default 2)
-  --output-mode N       output image mode 0..1 (1 compressed; default 0)
-  --inputs live|fixed   live inputs (counters, analog ramps) or fixed values (default live)
-  --input SLOT=HEX      fixed input bytes of a slot (0 = the adapter's own inputs)
-  --step-ms MS          live inputs move every MS milliseconds (default 100)
-  --status-word HEX     status word of input modes 0 and 1
-  --bus-status HEX      value of the bus status register
-  --block NAME=HEX      contents of a named register block (e.g. Firmware=0102)
-
-Fault switches (per station):
-  --delay MS            answer MS milliseconds late
-  --silence             never answer
-  --drop-after N        close a connection on its request N+1, unanswered
-  --refuse              refuse connections
-  --exception FC:FIRST[-LAST]:CODE
-                        answer function FC (* = any) at addresses FIRST..LAST with
-                        exception CODE (repeatable; addresses decimal or 0x hex)
-  --truncate N          cut N bytes from the end of every reply (length field follows)
-  --split N[,N...]      send every reply in pieces cut at these byte offsets
-  --split-gap MS        pause between the pieces (default 20)
-  --stale-tid           send a frame with the previous transaction id before each reply
-  --wrong-unit          reply with another unit identifier
-  --bad-crc             (--rtu) replies carry a corrupted CRC
-  --wrong-function      reply with another function code
-  --slot-count N        report N in the slot-count register
-  --short-answer N      (--discovery) answer searches with only N payload bytes
-  --wrong-prefix        (--discovery) answers start with a wrong header
-  --duplicate-answers N (--discovery) answer every search N more times
-
-Control commands (with --control; one per line; @N selects station N, else all):
-  [@N] silence on|off, delay MS, exception FC:FIRST-LAST:CODE, exception clear, ...
-                        any fault switch above without its dashes, "clear" for all off
-  [@N] input SLOT HEX|live     [@N] inputs live|fixed     [@N] modes IN OUT
-  [@N] status-word HEX         [@N] bus-status HEX        [@N] block NAME HEX
-  [@N] drop             close the station's open connections
-  quit                  stop and exit
-Each command is answered with "ok" or "error: ..." on standard output.
-
-Each station prints "station N MODEL listening on HOST:PORT" when it is ready.
-
-Examples:
-  stationsim --adapter ZX-3140 --io ZX-1204,ZX-3204,ZX-2216 --listen 127.0.0.1:1502
-  stationsim --adapter ZX-3140 --io ZX-1204 --listen 127.0.0.1:1502 --count 10
-  stationsim --adapter ZX-3140 --io ZX-3204 --listen 127.0.0.1:0 --log - --control
-  stationsim --project "Samples/Demo Plant.kpj"
-)";
-}
+std::string UsageText() { return kStationsimHelp; }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string* error) {
   CommandLine cl;

@@ -24,9 +24,10 @@ std::string ConfiguredLanguage(const std::filesystem::path& path);
 // The complete text of the file (UTF-8; the caller encodes it for disk).
 std::string ConfigFileText(const AppConfig& config);
 
-// Writes <program folder>/Kestrion.xml through a temporary file, so that a
+// Writes <folder>/Kestrion.xml (the program folder, or the user's configuration
+// folder when installed) through a temporary file, so that a
 // failed save leaves the previous file intact. Returns 1 or 0.
-int SaveConfig(const std::filesystem::path& program_folder, const AppConfig& config,
+int SaveConfig(const std::filesystem::path& folder, const AppConfig& config,
                Prompter& prompter);
 
 }  // namespace kestrion

@@ -32,6 +32,9 @@ class LogFile {
   // Forms the file base "<folder>/Log/YYYY_MM_DD_hhmmss" from the clock, makes
   // "<base>.log" the current file and creates the Log folder (one level).
   void SetProgramFolder(const std::filesystem::path& program_folder);
+  // The same with the Log folder named directly (installed, it lies in the
+  // user's state folder, whose parent the caller creates).
+  void SetLogFolder(const std::filesystem::path& log_folder);
   void SetSizeLimitMb(int megabytes);
 
   // Writes "category, date, time, source, message" as one line, then rotates
@@ -47,7 +50,7 @@ class LogFile {
   void EndBatch();
 
   const std::filesystem::path& CurrentFile() const { return current_file_; }
-  std::filesystem::path LogFolder() const;
+  const std::filesystem::path& LogFolder() const { return log_folder_; }
   bool FileLoggingOn() const { return file_logging_on_; }
   int RotationCount() const { return rotation_count_; }
 
@@ -60,7 +63,7 @@ class LogFile {
 
   const Clock& clock_;
   FreeSpaceQuery free_space_;
-  std::filesystem::path program_folder_;
+  std::filesystem::path log_folder_;
   std::string file_base_;
   std::filesystem::path current_file_;
   std::FILE* file_ = nullptr;

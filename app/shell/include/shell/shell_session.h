@@ -58,8 +58,10 @@ class ShellSession {
   // Takes a changed project folder of the configuration into the working folders.
   void ApplyConfigToFolders() { folders_.ApplyConfig(config_); }
 
-  // The start-up sequence after the window is shown.
+  // The start-up sequence after the window is shown, in the portable folders
+  // of program_folder or in the folders given (WorkingFolders::Locate).
   void InitializeFramework(const std::filesystem::path& program_folder, FrameHost& host);
+  void InitializeFramework(WorkingFolders folders, FrameHost& host);
 
   // Reads Kestrion.xml and then the registered readers; the first result that
   // is not 1 stops the chain and is returned.
