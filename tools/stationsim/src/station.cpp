@@ -119,8 +119,8 @@ struct Station::Context {
 namespace {
 // A register of the map as one request sees it.
 struct Cell {
-  enum Kind { None, Input, Output, Param, Block, Reserved } kind = None;
-  int index = 0;   // area, slot or block
+  enum Kind { None, Input, Output, Param } kind = None;
+  int index = 0;   // area or slot
   size_t reg = 0;  // register inside it
 };
 }  // namespace
@@ -714,10 +714,11 @@ void Covers(uint32_t start, uint32_t count, uint16_t address, uint32_t& best_sta
 
 }  // namespace
 
-// Finds what holds one register.
-static Cell Locate(const detail::ImageLayout& layout, const std::vector<RegisterBlock>& blocks,
-                   const std::vector<std::vector<uint8_t>>& params, const std::vector<int>& ordinal_slot,
-                   const AdapterTraits& traits, uint16_t address) {
+// Finds what holds one register of the images and parameter areas, which are
+// addressed register by register. The named blocks are not found here: they are
+// addressed by block (BlockAt).
+static Cell Locate(const detail::ImageLayout& layout, const std::vector<std::vector<uint8_t>>& params,
+                   const std::vector<int>& ordinal_slot, uint16_t address) {
   Cell cell;
   for (size_t i = 0; i < layout.inputs.size(); ++i) {
     if (layout.inputs[i].HoldsRegister(address)) {
@@ -738,22 +739,18 @@ static Cell Locate(const detail::ImageLayout& layout, const std::vector<Register
   for (size_t k = 1; k < ordinal_slot.size(); ++k) {
     param_area(ordinal_slot[k], detail::kModuleParametersBase + detail::kModuleParametersStride * k);
   }
-  if (cell.kind != Cell::None) return cell;
-  // The status area holds one value per address: a register of its own, or 0.
-  if (address >= detail::kStatusAreaFirst && address <= detail::kStatusAreaLast) {
-    if (detail::MissingInStatusArea(traits, address)) return cell;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-      if (blocks[i].address == address && blocks[i].Readable()) return {Cell::Block, static_cast<int>(i), 0};
-    }
-    return {Cell::Reserved, 0, 0};
-  }
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    if (!blocks[i].Readable()) continue;
-    Covers(blocks[i].address, blocks[i].Registers(), address, best, [&] {
-      cell = {Cell::Block, static_cast<int>(i), static_cast<size_t>(address - blocks[i].address)};
-    });
-  }
   return cell;
+}
+
+// The named block that starts at address, or null. A station answers a request
+// for its information, status and settings registers from the block that
+// starts at the request's address; a request that starts inside a block, or
+// runs past the end of the block it starts at, gets exception 02.
+static const RegisterBlock* BlockAt(const std::vector<RegisterBlock>& blocks, uint16_t address) {
+  for (const RegisterBlock& b : blocks) {
+    if (b.address == address) return &b;
+  }
+  return nullptr;
 }
 
 static std::vector<uint8_t> ComposeArea(const ImageArea& area,
@@ -785,18 +782,16 @@ std::optional<uint8_t> Station::ReadRegisters(Context& ctx, uint16_t address, ui
     return ctx.outputs[i];
   };
 
-  // A read from the start of a block gets that block.
-  for (const RegisterBlock& b : blocks_) {
-    if (b.address == address && b.Readable() && count <= b.Registers()) {
-      std::vector<uint8_t> bytes = BlockBytes(b);
-      for (uint16_t r = 0; r < count; ++r) PushBe16(out, RegisterOf(bytes, r));
-      return std::nullopt;
-    }
+  if (const RegisterBlock* b = BlockAt(blocks_, address)) {
+    if (!b->Readable() || count > b->Registers()) return exc::kIllegalDataAddress;
+    std::vector<uint8_t> bytes = BlockBytes(*b);
+    for (uint16_t r = 0; r < count; ++r) PushBe16(out, RegisterOf(bytes, r));
+    return std::nullopt;
   }
   std::vector<uint16_t> values;
   values.reserve(count);
   for (uint32_t a = address; a < static_cast<uint32_t>(address) + count; ++a) {
-    Cell c = Locate(*layout_, blocks_, params_, ordinal_slot_, traits_, static_cast<uint16_t>(a));
+    Cell c = Locate(*layout_, params_, ordinal_slot_, static_cast<uint16_t>(a));
     switch (c.kind) {
       case Cell::None:
         return exc::kIllegalDataAddress;
@@ -809,12 +804,6 @@ std::optional<uint8_t> Station::ReadRegisters(Context& ctx, uint16_t address, ui
       case Cell::Param:
         values.push_back(RegisterOf(params_[c.index], c.reg));
         break;
-      case Cell::Block:
-        values.push_back(RegisterOf(BlockBytes(blocks_[c.index]), c.reg));
-        break;
-      case Cell::Reserved:
-        values.push_back(0);
-        break;
     }
   }
   for (uint16_t v : values) PushBe16(out, v);
@@ -826,8 +815,9 @@ std::optional<uint8_t> Station::WriteRegisters(Context& ctx, uint16_t address, s
   if (address + count > 0x10000) return exc::kIllegalDataAddress;
   auto value = [&](size_t i) { return Be16(&data[2 * i]); };
 
-  for (RegisterBlock& b : blocks_) {
-    if (b.address != address || count > b.Registers()) continue;
+  if (const RegisterBlock* found = BlockAt(blocks_, static_cast<uint16_t>(address))) {
+    RegisterBlock& b = blocks_[static_cast<size_t>(found - blocks_.data())];
+    if (count > b.Registers()) return exc::kIllegalDataAddress;
     if (b.content == BlockContent::Command) {
       commands_.push_back(value(0));
       return std::nullopt;
@@ -840,10 +830,8 @@ std::optional<uint8_t> Station::WriteRegisters(Context& ctx, uint16_t address, s
   // Every register must be writable before anything is written.
   std::vector<Cell> cells;
   for (size_t i = 0; i < count; ++i) {
-    Cell c = Locate(*layout_, blocks_, params_, ordinal_slot_, traits_, static_cast<uint16_t>(address + i));
-    bool writable =
-        c.kind == Cell::Output || c.kind == Cell::Param ||
-        (c.kind == Cell::Block && blocks_[c.index].writable && blocks_[c.index].content == BlockContent::Stored);
+    Cell c = Locate(*layout_, params_, ordinal_slot_, static_cast<uint16_t>(address + i));
+    bool writable = c.kind == Cell::Output || c.kind == Cell::Param;
     if (!writable) return exc::kIllegalDataAddress;
     cells.push_back(c);
   }
@@ -857,10 +845,8 @@ std::optional<uint8_t> Station::WriteRegisters(Context& ctx, uint16_t address, s
       }
       SetRegisterOf(ctx.outputs[c.index], c.reg, value(i));
       ctx.outputs_changed[c.index] = true;
-    } else if (c.kind == Cell::Param) {
-      SetRegisterOf(params_[c.index], c.reg, value(i));
     } else {
-      SetRegisterOf(blocks_[c.index].data, c.reg, value(i));
+      SetRegisterOf(params_[c.index], c.reg, value(i));
     }
   }
   for (size_t i = 0; i < layout_->outputs.size(); ++i) {
