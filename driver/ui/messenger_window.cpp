@@ -202,6 +202,9 @@ class MessengerDialog : public QDialog {
     auto* row = new QHBoxLayout;
     swap_ = new QCheckBox(Q(msgr::kSwapWord));
     swap_->setObjectName("swapWord");
+    // Registers show as the station holds them, as built-in messages show them;
+    // unticking shows the bytes of every register in the driver's buffer order.
+    swap_->setChecked(true);
     trim_ = new QSpinBox;
     trim_->setObjectName("trimLength");
     trim_->setRange(0, static_cast<int>(kMessengerReceiveArea));
@@ -270,6 +273,13 @@ class MessengerDialog : public QDialog {
     form.address = address_->text().toStdString();
     form.quantity = quantity_->text().toStdString();
     form.send_data = data_->text().toStdString();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::optional<MessengerResult> count_failed = ResolveCountedQuantity(form, sender_);
+    QApplication::restoreOverrideCursor();
+    if (count_failed) {
+      ShowResult(*count_failed);
+      return;
+    }
     const MessengerCheck check = BuildMessengerRequest(form);
     if (!check.request) {
       QMessageBox::warning(this, windowTitle(), Q(check.refusal->text));
@@ -279,6 +289,10 @@ class MessengerDialog : public QDialog {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const MessengerResult result = sender_.Send(*check.request);
     QApplication::restoreOverrideCursor();
+    ShowResult(result);
+  }
+
+  void ShowResult(const MessengerResult& result) {
     log_->setText(Q(result.log_line));
     response_bytes_ = result.response;
     if (result.code == 1) ShowResponse();
