@@ -95,7 +95,7 @@ TEST(StationRegisterMap, ModelsDecideTheirRegisters) {
         {"no group A registers", 4, 0x1051, 2, {}, 2},
         {"input mode", 4, 0x1114, 1, {2}},
         {"output mode", 4, 0x1115, 1, {0}},
-        {"both modes in one read", 4, 0x1114, 2, {}, 2}}}},
+        {"both modes in one read", 4, 0x1114, 2, {}, 2}}},
       {"ZX-3171",  // lacks the mode, watchdog-time and update-time registers
        {{"slot count", 4, 0x1110, 1, {1}},
         {"product codes", 4, 0x1113, 2, {0x3171, 0x1108}},
@@ -576,8 +576,8 @@ TEST(StationFaults, FaultsShapeTheReply) {
   apply("slot-count", "130");
   EXPECT_EQ(Read(*station, 4, 0x1110, 1), (std::vector<uint16_t>{130}));
   EXPECT_EQ(Read(*station, 4, 0x1113, 9).size(), 9u);
-  // The product codes stay real: a longer read sees the status area's own values.
-  EXPECT_EQ(Read(*station, 4, 0x1113, 10), (std::vector<uint16_t>{0x3301, 2, 0, 0, 0x00FF, 0, 0, 0, 0, 0}));
+  // The product codes stay real: a read for the reported count runs past their block.
+  EXPECT_EQ(ExceptionOf(station->Handle(1, ReadPdu(4, 0x1113, 10))), 2);
 }
 
 TEST(StationConfigCheck, RefusesConfigurationsItCannotServe) {
