@@ -8,6 +8,7 @@
 #include "exports/messages.h"
 #include "online/address_map_view.h"
 #include "online/binding.h"
+#include "online/process_image_model.h"
 
 namespace kestrion {
 namespace {
@@ -40,7 +41,7 @@ void AddChannels(std::vector<AddressMapExportRow>& rows, const AddressMapExportR
     row.bit_address = BitCellText(c.bit_address);
     const ChannelDef* channel = CatalogChannelAt(node.Definition(), input, bit);
     row.data_type = channel ? channel->data_type_name : c.type;
-    row.unit = channel ? channel->unit : std::string();
+    row.unit = channel ? ChannelUnit(node, *channel) : std::string();
     rows.push_back(std::move(row));
     bit += c.width_bits;
   }
