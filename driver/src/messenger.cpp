@@ -317,9 +317,13 @@ std::vector<BuiltInMessage> ParseBuiltInMessages(std::string_view text) {
   return messages;
 }
 
-std::optional<std::vector<BuiltInMessage>> LoadBuiltInMessages(const std::filesystem::path& file) {
+std::optional<std::vector<BuiltInMessage>> LoadBuiltInMessages(const std::filesystem::path& file, std::string* reason) {
   std::string bytes;
-  if (!kestrion::ReadFileBytes(file, bytes).ok) return std::nullopt;
+  const kestrion::FileReadResult read = kestrion::ReadFileBytes(file, bytes);
+  if (!read.ok) {
+    if (reason != nullptr) *reason = kestrion::SystemErrorText(read.error_number);
+    return std::nullopt;
+  }
   return ParseBuiltInMessages(bytes);
 }
 

@@ -141,8 +141,10 @@ struct BuiltInMessage {
 };
 // The messages of a file's text; lines the window would not list are skipped.
 std::vector<BuiltInMessage> ParseBuiltInMessages(std::string_view text);
-// Reads a file; nullopt when it cannot be read.
-std::optional<std::vector<BuiltInMessage>> LoadBuiltInMessages(const std::filesystem::path& file);
+// Reads a file; nullopt when it cannot be read, with the system's reason in
+// reason when given.
+std::optional<std::vector<BuiltInMessage>> LoadBuiltInMessages(const std::filesystem::path& file,
+                                                               std::string* reason = nullptr);
 // The folder of the shipped message files: Tools/BuiltInMsg beside this library.
 std::filesystem::path BuiltInMessageFolder();
 

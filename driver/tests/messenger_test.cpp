@@ -357,7 +357,9 @@ TEST(MessengerBuiltIn, LinesTheWindowWouldNotListAreSkipped) {
   EXPECT_EQ(messages[2].format, DisplayFormat::Int32Abcd);
   EXPECT_EQ(messages[2].trim_length, 0);
   EXPECT_EQ(messages[3].format, DisplayFormat::WordHex);
-  EXPECT_FALSE(LoadBuiltInMessages("/nonexistent/messages.csv").has_value());
+  std::string reason;
+  EXPECT_FALSE(LoadBuiltInMessages("/nonexistent/messages.csv", &reason).has_value());
+  EXPECT_EQ(reason, "No such file or directory");
 }
 
 TEST(MessengerStation, ReadsTheSlotCountOfASimulatedStation) {

@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "core/file_reports.h"
 #include "messenger.h"
 
 namespace tidewire::ui {
@@ -240,9 +241,10 @@ class MessengerDialog : public QDialog {
   void LoadMessages(const QString& file) {
     list_->clear();
     messages_.clear();
-    const std::optional<std::vector<BuiltInMessage>> loaded = LoadBuiltInMessages(file.toStdString());
+    std::string reason;
+    const std::optional<std::vector<BuiltInMessage>> loaded = LoadBuiltInMessages(file.toStdString(), &reason);
     if (!loaded) {
-      QMessageBox::warning(this, windowTitle(), Q(msgr::kCannotOpenFile));
+      QMessageBox::warning(this, windowTitle(), Q(kestrion::WithReason(msgr::kCannotOpenFile, reason)));
       return;
     }
     messages_ = *loaded;

@@ -303,9 +303,11 @@ int OpenProject(ProjectWorkspace& workspace, const std::filesystem::path& path, 
     prompter.ShowMessage(StrFormat(prjmsg::kOpenExistsBox, title.c_str()), PromptIcon::Warning);
     return 0;
   }
-  std::optional<XmlDocument> doc = XmlDocument::Load(path);
+  std::string error;
+  bool read_failed = false;
+  std::optional<XmlDocument> doc = XmlDocument::Load(path, &error, &read_failed);
   if (!doc) {
-    ReportFileOpenFailure(path, &prompter);
+    ReportFileOpenFailure(path, &prompter, read_failed ? error : std::string());
     return 0;
   }
   if (XmlNodePtr def = doc->Find("/ProjectDef")) {
