@@ -192,7 +192,7 @@ Station (these apply to the station being described; --station starts the next):
   --strict-unit         answer only the own unit identifier (default: any)
   --input-mode N        input image mode 0..3 (0/1 with status word; 1/3 compressed; default 2)
   --output-mode N       output image mode 0..1 (1 compressed; default 0)
-  --inputs live|fixed   live inputs (counters, analog ramps) or fixed values (default live)
+  --inputs live|fixed   live inputs (plausible process values) or fixed values (default live)
   --input SLOT=HEX      fixed input bytes of a slot (0 = the adapter's own inputs)
   --step-ms MS          live inputs move every MS milliseconds (default 100)
   --status-word HEX     status word of input modes 0 and 1

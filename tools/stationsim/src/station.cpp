@@ -1,6 +1,7 @@
 #include "stationsim/station.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/byte_order.h"
@@ -16,7 +17,10 @@ using detail::RegisterBlock;
 
 namespace {
 
-constexpr uint32_t kRampSteps = 50;  // live steps per sweep of a ramp
+constexpr uint32_t kRampSteps = 50;      // live steps per sweep of a ramp
+constexpr uint32_t kProcessSteps = 600;  // live steps per wave of a process value (a minute)
+constexpr uint32_t kPatternSteps = 10;   // live steps per change of a digital pattern (a second)
+constexpr double kPi = 3.14159265358979323846;
 
 uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
@@ -66,18 +70,51 @@ void PutChannel(std::vector<uint8_t>& data, const InputChannel& ch, uint64_t val
   }
 }
 
-uint64_t LiveValue(const InputChannel& ch, size_t index, uint64_t step) {
-  if (ch.kind == ChannelKind::Counter) {
-    uint64_t v = step + index;
-    return ch.bits >= 64 ? v : v & ((uint64_t{1} << ch.bits) - 1);
+uint64_t WidthMask(uint16_t bits) { return bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1; }
+
+// The range a process channel moves in under the station's parameters.
+RawRange ProcessRange(const InputChannel& ch, std::span<const uint8_t> params) {
+  if (ch.range_selector_byte < 0 || static_cast<size_t>(ch.range_selector_byte) >= params.size()) return ch.raw_range;
+  const auto it = ch.raw_ranges.find(params[static_cast<size_t>(ch.range_selector_byte)]);
+  return it != ch.raw_ranges.end() ? it->second : ch.raw_range;
+}
+
+// A wave between the range's ends. Channel 0 starts a little above the low
+// end, already rising visibly; the others are spread over the wave so that
+// neighbours differ.
+double ProcessValue(const RawRange& range, size_t index, uint64_t step) {
+  const uint64_t phase = (step + kProcessSteps / 12 + index * (kProcessSteps / 7)) % kProcessSteps;
+  const double wave = (1.0 - std::cos(2.0 * kPi * static_cast<double>(phase) / kProcessSteps)) / 2.0;
+  return range.low + (range.high - range.low) * wave;
+}
+
+uint64_t FloatBits(float f) {
+  uint32_t raw;
+  std::memcpy(&raw, &f, sizeof raw);
+  return raw;
+}
+
+uint64_t LiveValue(const InputChannel& ch, size_t index, uint64_t step, std::span<const uint8_t> params) {
+  switch (ch.kind) {
+    case ChannelKind::Counter:
+      return (step + index) & WidthMask(ch.bits);
+    case ChannelKind::On:
+      return WidthMask(ch.bits);
+    case ChannelKind::Pattern: {
+      // Gray code: one bit changes per pattern step, bit i every 2^(i+1) steps.
+      const uint64_t n = step / kPatternSteps + index * 3;
+      return (n ^ (n >> 1)) & WidthMask(ch.bits);
+    }
+    case ChannelKind::Process: {
+      const double value = ProcessValue(ProcessRange(ch, params), index, step);
+      if (ch.is_float32) return FloatBits(static_cast<float>(value));
+      return static_cast<uint64_t>(static_cast<int64_t>(std::lround(value))) & WidthMask(ch.bits);
+    }
+    case ChannelKind::Ramp:
+      break;
   }
   uint32_t phase = static_cast<uint32_t>((step + index * 7) % kRampSteps);
-  if (ch.is_float32) {
-    float f = static_cast<float>(phase) * 100.0f / static_cast<float>(kRampSteps - 1);
-    uint32_t raw;
-    std::memcpy(&raw, &f, sizeof raw);
-    return raw;
-  }
+  if (ch.is_float32) return FloatBits(static_cast<float>(phase) * 100.0f / static_cast<float>(kRampSteps - 1));
   uint64_t max = ch.bits >= 16 ? 32000 : (uint64_t{1} << ch.bits) - 1;
   return phase * max / (kRampSteps - 1);
 }
@@ -371,7 +408,7 @@ std::vector<uint8_t> Station::LiveOrFixedInputs(int slot, uint64_t step) const {
         DefaultChannels(own ? std::string_view() : config_.modules[slot - 1].category, static_cast<uint16_t>(size));
   const std::vector<InputChannel>& channels = listed.empty() ? defaults : listed;
   for (size_t i = 0; i < channels.size(); ++i) {
-    PutChannel(data, channels[i], LiveValue(channels[i], i, step), config_.memory_order);
+    PutChannel(data, channels[i], LiveValue(channels[i], i, step, params_[slot]), config_.memory_order);
   }
   return data;
 }

@@ -97,7 +97,7 @@ class Station {
   void SetFaults(FaultSwitches faults);
   std::optional<std::string> ApplyFault(std::string_view name, std::string_view value);
 
-  // Inputs: live (counters and ramps) or fixed. Fixed bytes set for a slot
+  // Inputs: live (moving as their channel kind does) or fixed. Fixed bytes set for a slot
   // (0 = the adapter's built-in inputs) keep that slot fixed while others move.
   void SetLiveInputs(bool live);
   std::optional<std::string> SetFixedInputs(int slot, std::vector<uint8_t> bytes);
