@@ -44,7 +44,9 @@ grep -q "^Saved .*scanned.kpj: 3 adapter(s), 13 module(s)$" "$work/scan.txt" || 
 code=$?
 [ "$code" -eq 0 ] || fail "compare of the scanned project: exit $code: $(cat "$work/compare.txt")"
 
-"$cli" monitor "$work/Demo Plant.kpj" --seconds 3 --format csv > "$work/monitor.csv" 2> "$work/monitor.err"
+# Polled and shown every 100 ms, one second shows every station's state.
+sed -i 's|CommInterval="500" MonUpdateTime="500"|CommInterval="100" MonUpdateTime="100"|' "$work/Demo Plant.kpj"
+"$cli" monitor "$work/Demo Plant.kpj" --seconds 1 --format csv > "$work/monitor.csv" 2> "$work/monitor.err"
 code=$?
 [ "$code" -eq 0 ] || fail "monitor: exit $code: $(tail -5 "$work/monitor.err")"
 for n in 1 2 3; do
