@@ -94,14 +94,23 @@ TEST(CatalogStation, UnknownOrMisplacedModels) {
   EXPECT_NE(error.find("cannot read the catalog lists"), std::string::npos);
 }
 
+// Stations built from the catalog this repository ships.
+class ShippedCatalogStation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::filesystem::path products = STATIONSIM_SHIPPED_PRODUCTS;
+    if (!std::filesystem::exists(products / "listNA.xml")) GTEST_SKIP() << "no shipped catalog at " << products;
+    catalog_ = LoadCatalog(products, &error);
+    ASSERT_TRUE(catalog_) << error;
+  }
+  std::unique_ptr<kestrion::Catalog> catalog_;
+  std::string error;
+};
+
 // Every adapter of the shipped catalog, with every module behind it, makes a
 // station that reports the catalog's product codes.
-TEST(CatalogStation, ShippedCatalogBuildsStations) {
-  const std::filesystem::path products = STATIONSIM_SHIPPED_PRODUCTS;
-  if (!std::filesystem::exists(products / "listNA.xml")) GTEST_SKIP() << "no shipped catalog at " << products;
-  std::string error;
-  std::unique_ptr<kestrion::Catalog> catalog = LoadCatalog(products, &error);
-  ASSERT_TRUE(catalog) << error;
+TEST_F(ShippedCatalogStation, EveryAdapterWithEveryModuleReportsItsProductCodes) {
+  kestrion::Catalog* catalog = catalog_.get();
   std::vector<std::string> modules;
   std::vector<uint16_t> codes;
   for (const auto& [id, io] : catalog->ModulesById()) {
@@ -156,12 +165,8 @@ class ShownValues {
 // either sensor resolution, analog inputs move smoothly inside the range the
 // station is set to, digital inputs change at most once a second, the power
 // module reports its supplies on, and the same moment gives the same bytes.
-TEST(CatalogStation, LiveInputsArePlausibleProcessValues) {
-  const std::filesystem::path products = STATIONSIM_SHIPPED_PRODUCTS;
-  if (!std::filesystem::exists(products / "listNA.xml")) GTEST_SKIP() << "no shipped catalog at " << products;
-  std::string error;
-  std::unique_ptr<kestrion::Catalog> catalog = LoadCatalog(products, &error);
-  ASSERT_TRUE(catalog) << error;
+TEST_F(ShippedCatalogStation, LiveInputsArePlausibleProcessValues) {
+  kestrion::Catalog* catalog = catalog_.get();
   std::optional<StationConfig> config =
       StationFromCatalog(*catalog, "ZX-3140", {"ZX-3214", "ZX-3204", "ZX-1208", "ZX-5201"}, &error);
   ASSERT_TRUE(config) << error;
