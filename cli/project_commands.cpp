@@ -6,6 +6,7 @@
 
 #include "catalog/catalog.h"
 #include "check_command.h"
+#include "core/numbers.h"
 #include "core/prompter.h"
 #include "core/text.h"
 #include "project/editing.h"
@@ -250,9 +251,11 @@ std::optional<CommSettings> AddressSettings(const std::string& address, int kind
 
 int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& catalog) {
   constexpr const char* kUsageText =
-      "usage: new FILE.kpj --bus BUS --na MODEL[:name][@ADDRESS] [--io MODEL,MODEL,...] [--na ...] [--overwrite]";
+      "usage: new FILE.kpj --bus BUS --na MODEL[:name][@ADDRESS] [--io MODEL,MODEL,...] [--na ...] [--scan-port PORT]\n"
+      "           [--overwrite]";
   std::string file, bus;
   bool overwrite = false;
+  int scan_port = 502;
   std::vector<AdapterSpec> adapters;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
@@ -268,6 +271,10 @@ int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& cata
       }
     } else if (a == "--overwrite") {
       overwrite = true;
+    } else if (a == "--scan-port" && has_value) {
+      const std::optional<int64_t> port = ParseInt(args[++i]);
+      if (!port || *port < 1 || *port > 65535) return Usage("--scan-port: a TCP port from 1 to 65535");
+      scan_port = static_cast<int>(*port);
     } else if (!a.empty() && a[0] != '-' && file.empty()) {
       file = a;
     } else {
@@ -292,6 +299,7 @@ int RunNewCommand(const std::vector<std::string_view>& args, const Catalog& cata
   const NewProjectInput input{name, bus_type, path.parent_path().string(), path.filename().string()};
   if (!commands.CheckNewProject(input)) return kExitFailure;
   ProjectNode* project = commands.CreateNewProject(input);
+  project->scan_modbus_port = scan_port;
 
   std::vector<const NADef*> adapter_defs;
   for (const auto& na : catalog.Adapters()) adapter_defs.push_back(na.get());

@@ -31,13 +31,14 @@ constexpr int kExitUsage = 2;
 constexpr int kExitNothingFound = 4;
 
 constexpr const char* kUsageLine =
-    "usage: scan --bus BUS [--interface ADDR] [--listen MS] [--ports A-B --nodes A-B --serial \"9600, 8, NOPARITY, "
-    "1\"] [--save FILE.kpj [--overwrite]]";
+    "usage: scan --bus BUS [--interface ADDR] [--listen MS] [--port MODBUS_PORT] [--ports A-B --nodes A-B --serial "
+    "\"9600, 8, NOPARITY, 1\"] [--save FILE.kpj [--overwrite]]";
 
 struct Options {
   std::string bus;
   std::string local_address;
   int listen_ms = kNetworkListenMs;
+  std::optional<int> modbus_port;
   std::optional<std::pair<int64_t, int64_t>> ports;
   std::optional<std::pair<int64_t, int64_t>> nodes;
   std::optional<std::string> serial;
@@ -94,6 +95,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string_view>& args, s
         return std::nullopt;
       }
       o.listen_ms = static_cast<int>(*ms);
+    } else if (a == "--port") {
+      const std::optional<int64_t> port = ParseInt(value);
+      if (!port || *port < 1 || *port > 65535) {
+        why = "--port: '" + value + "' is not a TCP port from 1 to 65535";
+        return std::nullopt;
+      }
+      o.modbus_port = static_cast<int>(*port);
     } else if (a == "--ports" || a == "--nodes") {
       auto range = ParseRange(value);
       if (!range) {
@@ -176,6 +184,7 @@ int RunScanCommand(const std::vector<std::string_view>& args, const Catalog& cat
   if (o->ports) std::tie(settings.first_port, settings.last_port) = *o->ports;
   if (o->nodes) std::tie(settings.first_node, settings.last_node) = *o->nodes;
   if (o->serial) settings.serial_setting = *o->serial;
+  if (o->modbus_port) settings.modbus_port = *o->modbus_port;
   const ScanPlan plan = PlanScan(settings, o->listen_ms);
   if (!plan.refusal.empty()) return Usage(plan.refusal);
 
@@ -190,7 +199,7 @@ int RunScanCommand(const std::vector<std::string_view>& args, const Catalog& cat
   if (found == 0) return kExitNothingFound;
 
   if (!o->save.empty()) {
-    if (IsSerialScanKind(kind)) StoreScanSettings(*project, settings);
+    StoreScanSettings(*project, settings);
     const std::vector<AdapterNode*> adapters = ApplyScanResult(workspace, *project, session.Results(), true, nullptr);
     session.Release();
     size_t modules = 0;

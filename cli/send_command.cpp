@@ -20,13 +20,15 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kUsageLine =
     "usage: send --tcp IP[:PORT] | --rtu COM [--serial \"9600, 8, NOPARITY, 1\"] --unit N --fc F --address HEX\n"
-    "            [--quantity Q] [--data HEX] [--format wordhex|...|float32-dcba] [--swap] [--trim N]";
+    "            [--quantity Q|[HHHH]+K] [--data HEX | --values V,V,...] [--format wordhex|...|float32-dcba]\n"
+    "            [--raw-order] [--trim N]";
 
 struct Options {
   MessengerForm form;
   tidewire::DisplayFormat format = tidewire::DisplayFormat::WordHex;
-  bool swap = false;
+  bool swap = true;  // registers as the station holds them; --raw-order turns it off
   int trim = 0;
+  std::string values;  // --values, in wire order
 };
 
 // The function list entry of a function code, or -1.
@@ -44,8 +46,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string_view>& args) {
   bool address_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
-    if (a == "--swap") {
-      o.swap = true;
+    if (a == "--swap" || a == "--raw-order") {
+      o.swap = a == "--swap";  // --swap is the default, kept for scripts
       continue;
     }
     if (i + 1 >= args.size()) return std::nullopt;
@@ -71,6 +73,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string_view>& args) {
       o.form.quantity = value;
     } else if (a == "--data") {
       o.form.send_data = value;
+    } else if (a == "--values") {
+      o.values = value;
     } else if (a == "--format") {
       const std::optional<tidewire::DisplayFormat> format = tidewire::DisplayFormatByName(value);
       if (!format) return std::nullopt;
@@ -84,6 +88,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string_view>& args) {
     }
   }
   if (!address_given || o.form.function_index < 0) return std::nullopt;
+  if (!o.values.empty() && !o.form.send_data.empty()) return std::nullopt;
   return o;
 }
 
@@ -95,12 +100,28 @@ int RunSendCommand(const std::vector<std::string_view>& args) {
     std::cerr << kUsageLine << '\n';
     return kExitUsage;
   }
-  const tidewire::MessengerCheck check = tidewire::BuildMessengerRequest(options->form);
+  MessengerForm form = options->form;
+  if (!options->values.empty()) {
+    const std::optional<std::string> data = tidewire::SendDataFromValues(form.function_index, options->values);
+    if (!data) {
+      std::cerr << "The values do not fit function " << static_cast<int>(tidewire::kMessengerFunctions[form.function_index].code)
+                << ": give registers as 0 to 65535 (decimal or 0x hex), coils as 0 or 1, separated by commas.\n";
+      return kExitUsage;
+    }
+    form.send_data = *data;
+    // Functions 15 and 16 write as many registers or coils as values were given.
+    if (form.quantity.empty()) form.quantity = std::to_string(kestrion::SplitFields(options->values, ',').size());
+  }
+  tidewire::MessengerSender sender = tidewire::SystemMessengerSender();
+  if (const std::optional<tidewire::MessengerResult> failed = tidewire::ResolveCountedQuantity(form, sender)) {
+    std::cerr << "Log:" << failed->log_line << '\n';
+    return kExitFailure;
+  }
+  const tidewire::MessengerCheck check = tidewire::BuildMessengerRequest(form);
   if (!check.request) {
     std::cerr << check.refusal->text << '\n';
     return kExitUsage;
   }
-  tidewire::MessengerSender sender = tidewire::SystemMessengerSender();
   const tidewire::MessengerResult result = sender.Send(*check.request);
   std::cerr << "Log:" << result.log_line << '\n';
   if (result.code != 1) return kExitFailure;

@@ -35,7 +35,7 @@ stop_simulator() {
 trap stop_simulator EXIT
 trap 'exit 130' INT TERM HUP
 
-"$dist/stationsim" --project "$project" > "$sim_out" 2>&1 &
+"$dist/stationsim" --project "$project" --discovery 8000 > "$sim_out" 2>&1 &
 sim_pid=$!
 ready=0
 for _ in $(seq 100); do

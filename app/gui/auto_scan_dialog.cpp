@@ -1,5 +1,7 @@
 #include "auto_scan_dialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -130,6 +132,11 @@ AutoScanDialog::AutoScanDialog(ScanSession& session, const ProjectNode& project,
   option_grid->addWidget(last_node_, 2, 3);
   option_grid->addWidget(setting_, 3, 0, 1, 4);
   option_grid->addWidget(setting_button_, 3, 4);
+  modbus_port_ = NumberField(start.modbus_port, option);
+  modbus_port_->setObjectName("modbusPort");
+  modbus_port_->setEnabled(IsNetworkScanKind(kind_));
+  option_grid->addWidget(new QLabel(UiText("Modbus port:"), option), 4, 0);
+  option_grid->addWidget(modbus_port_, 4, 1);
 
   auto* step2 = new QGroupBox(UiText("Step2. Scan"), this);
   scan_button_ = new QPushButton(UiText(form.scan_caption), step2);
@@ -195,6 +202,8 @@ ScanSettings AutoScanDialog::Settings() const {
   s.first_node = FieldValue(first_node_);
   s.last_node = FieldValue(last_node_);
   s.serial_setting = setting_->text().toStdString();
+  // Out of range stays out of range for PlanScan to refuse, never wraps.
+  s.modbus_port = static_cast<int>(std::clamp<int64_t>(FieldValue(modbus_port_), 0, 65536));
   return s;
 }
 

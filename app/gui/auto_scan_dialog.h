@@ -94,6 +94,7 @@ class AutoScanDialog : public QDialog {
   QLineEdit* first_node_;
   QLineEdit* last_node_;
   QLineEdit* setting_;
+  QLineEdit* modbus_port_;  // network scans: the stations' Modbus TCP port
   QPushButton* setting_button_;
   QPushButton* scan_button_;
   QRadioButton* overwrite_;

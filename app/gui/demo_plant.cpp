@@ -59,8 +59,9 @@ std::optional<std::string> DemoPlant::Start(const std::filesystem::path& simulat
   // --control: the simulator reads our pipe and quits when it closes, so it
   // never outlives the program, however the program ends.
   process_.setProcessChannelMode(QProcess::MergedChannels);
+  // --discovery: the stations answer Online > Automatic Scan as real ones do.
   process_.start(QString::fromStdString(simulator.string()),
-                 {"--project", QString::fromStdString(project.string()), "--control"});
+                 {"--project", QString::fromStdString(project.string()), "--discovery", "8000", "--control"});
   if (!process_.waitForStarted(static_cast<int>(timeout.count()))) {
     return StrFormat(guitext::kDemoNotStarted, process_.errorString().toStdString().c_str());
   }

@@ -449,7 +449,7 @@ int ParseDefinition(const std::filesystem::path& path, const char* func, const c
   bool read_failed = false;
   std::optional<XmlDocument> doc = XmlDocument::Load(resolved, &error, &read_failed);
   if (read_failed) {
-    ReportFileOpenFailure(path, nullptr);
+    ReportFileOpenFailure(path, nullptr, error);
     result = kFileOpenErrorCode;
   } else if (!doc) {
     reading::LogGap(Gap(error, first_path), func, file);

@@ -80,8 +80,10 @@ inline std::filesystem::path ResolveNoCase(const std::filesystem::path& path) {
 // Loads a table or list file (any letter case of its name); on failure the
 // open failure is logged, and shown when a prompter is given.
 inline std::optional<XmlDocument> LoadReported(const std::filesystem::path& path, Prompter* prompter) {
-  std::optional<XmlDocument> doc = XmlDocument::Load(ResolveNoCase(path));
-  if (!doc) ReportFileOpenFailure(path, prompter);
+  std::string error;
+  bool read_failed = false;
+  std::optional<XmlDocument> doc = XmlDocument::Load(ResolveNoCase(path), &error, &read_failed);
+  if (!doc) ReportFileOpenFailure(path, prompter, read_failed ? error : std::string());
   return doc;
 }
 

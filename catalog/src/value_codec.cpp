@@ -337,14 +337,11 @@ ValueResult ReadTypedValue(std::span<const uint8_t> memory, const ValueAddress& 
         out = hex_text;
         return ValueResult::Done;
       }
+      // Every item, the IP setting method included, reads as the station holds
+      // it: downloads write the value-list content unchanged and the comparison
+      // compares the stored bytes, so a swapped reading would show a station
+      // other than it is.
       out = FormatInt(static_cast<uint16_t>(FromLittleEndian(value)));
-      if (o.source == ValueSource::Online) {
-        const size_t colon = o.item_key.find(':');
-        if (colon != std::string_view::npos && o.item_key.substr(colon + 1) == "T_IPSettingMethod") {
-          if (out == "0") out = "1";
-          else if (out == "1") out = "0";
-        }
-      }
       return ValueResult::Done;
     }
     case DataTypeCode::Integer32:

@@ -386,12 +386,14 @@ TEST_F(LoaderTest, ModuleFaults) {
 
 TEST_F(LoaderTest, UnreadableDefinitionFileIsLoggedAndSkipped) {
   std::filesystem::create_directories(folder_.products() / "NA" / "Folder.xml");
-  for (const char* name : {"Nope.xml", "Folder.xml"}) {
+  const std::pair<const char*, const char*> cases[] = {{"Nope.xml", "No such file or directory"},
+                                                      {"Folder.xml", "Is a directory"}};
+  for (const auto& [name, reason] : cases) {
     SCOPED_TRACE(name);
     const std::filesystem::path file = folder_.products() / "NA" / name;
     EXPECT_EQ(catalog_.ParseNA(file, 0), -1027);
     EXPECT_EQ(Containing(log_, "[Error Code: -1027] Cannot open the file. Check if the file exists or using. "
-                               "XML File: " + file.string() + ".").size(), 1u);
+                               "XML File: " + file.string() + ". Reason: " + reason + ".").size(), 1u);
     EXPECT_EQ(Containing(log_, std::string(name) + ". Result: -1027").size(), 1u);
   }
 }
@@ -468,7 +470,8 @@ TEST_F(LoaderTest, ListThatCannotBeOpenedStopsTheChain) {
   EXPECT_EQ(catalog.LoadAll(folder_.program(), "Eng"), 0);
   ASSERT_EQ(prompter.Texts().size(), 1u);
   EXPECT_EQ(prompter.Texts()[0], "Cannot open the file. Check if the file exists or using.\nXML File: " +
-                                     (folder_.products() / "listNA.xml").string() + ".");
+                                     (folder_.products() / "listNA.xml").string() +
+                                     ". Reason: No such file or directory.");
   EXPECT_TRUE(catalog.ModulesById().empty());   // listIO never read
 }
 

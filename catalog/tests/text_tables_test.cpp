@@ -66,8 +66,12 @@ TEST(TextTable, UnreadableFileReturnsZeroAndShowsTheBox) {
   const auto path = folder.path() / "listTextIdEng.xml";
   EXPECT_EQ(table.ParseTextIdFile(path, &prompter), 0);
   ASSERT_EQ(prompter.Texts().size(), 1u);
-  EXPECT_EQ(prompter.Texts()[0], "Cannot open the file. Check if the file exists or using.\nXML File: " + path.string() + ".");
-  EXPECT_EQ(log.Matching(LogCategory::Error, "[Error Code: -1027] Cannot open the file.").size(), 1u);
+  EXPECT_EQ(prompter.Texts()[0], "Cannot open the file. Check if the file exists or using.\nXML File: " + path.string() +
+                                     ". Reason: No such file or directory.");
+  EXPECT_EQ(log.Matching(LogCategory::Error, "[Error Code: -1027] Cannot open the file. Check if the file exists or "
+                                             "using. XML File: " + path.string() + ". Reason: No such file or directory.")
+                .size(),
+            1u);
 }
 
 TEST(TextTable, KoreanTableInEucKr) {

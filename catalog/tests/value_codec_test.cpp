@@ -284,11 +284,11 @@ TEST(ValueCodec, OnlineReadsAndReadLogLines) {
   online.source = ValueSource::Online;
   online.item_key = "ZN-9001:T_IPSettingMethod";
   std::string out;
+  // The IP setting method reads as the station holds it, like every item.
   ASSERT_EQ(ReadTypedValue(zero, At(T::Unsigned16, 1, 0), out, online), ValueResult::Done);
-  EXPECT_EQ(out, "1");
-  online.item_key = "ZN-9001:T_Other";
-  ReadTypedValue(zero, At(T::Unsigned16, 1, 0), out, online);
   EXPECT_EQ(out, "0");
+  ASSERT_EQ(ReadTypedValue(Bytes{0x01, 0x00}, At(T::Unsigned16, 1, 0), out, online), ValueResult::Done);
+  EXPECT_EQ(out, "1");
   online.form = ValueForm::RawHex;
   ReadTypedValue(Bytes{10, 0, 0, 1}, At(T::IPAddr, 4, 0), out, online);
   EXPECT_EQ(out, "0x0100000A");

@@ -7,18 +7,28 @@
 
 namespace kestrion {
 
-void ReportFileOpenFailure(const std::filesystem::path& file, Prompter* prompter) {
+std::string WithReason(std::string text, std::string_view reason) {
+  if (reason.empty()) return text;
+  return text + StrFormat(filemsg::kReason, std::string(reason).c_str());
+}
+
+void ReportFileOpenFailure(const std::filesystem::path& file, Prompter* prompter, std::string_view reason) {
   const std::string name = file.string();
-  LogKestrion(LogCategory::Error, StrFormat(filemsg::kOpenFailedLog, kFileOpenErrorCode, name.c_str()));
-  if (prompter) prompter->ShowMessage(StrFormat(filemsg::kOpenFailedBox, name.c_str()), PromptIcon::Error);
+  LogKestrion(LogCategory::Error,
+              WithReason(StrFormat(filemsg::kOpenFailedLog, kFileOpenErrorCode, name.c_str()), reason));
+  if (prompter) {
+    prompter->ShowMessage(WithReason(StrFormat(filemsg::kOpenFailedBox, name.c_str()), reason), PromptIcon::Error);
+  }
 }
 
 void ReportSaveFailure(const std::filesystem::path& file, const FileWriteResult& result, Prompter& prompter) {
   const std::string name = file.string();
   if (!result.opened) {
-    LogKestrion(LogCategory::Error, StrFormat(filemsg::kSaveOpenFailedLog, kFileSaveOpenErrorCode, name.c_str()));
-    prompter.ShowMessage(StrFormat(filemsg::kSaveOpenFailedBox, kFileSaveOpenErrorCode, name.c_str()),
-                         PromptIcon::Error);
+    LogKestrion(LogCategory::Error, WithReason(StrFormat(filemsg::kSaveOpenFailedLog, kFileSaveOpenErrorCode,
+                                                         name.c_str()), result.error_text));
+    prompter.ShowMessage(
+        WithReason(StrFormat(filemsg::kSaveOpenFailedBox, kFileSaveOpenErrorCode, name.c_str()), result.error_text),
+        PromptIcon::Error);
     return;
   }
   const char* cause = result.error_text.c_str();

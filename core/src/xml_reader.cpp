@@ -158,7 +158,7 @@ std::optional<XmlDocument> XmlDocument::Load(const std::filesystem::path& path, 
   std::string bytes;
   const FileReadResult read = ReadFileBytes(path, bytes);
   if (!read.ok) {
-    if (error != nullptr) *error = read.error_text;
+    if (error != nullptr) *error = SystemErrorText(read.error_number);
     if (read_failed != nullptr) *read_failed = true;
     return std::nullopt;
   }

@@ -1,6 +1,9 @@
 #include "auto_scan.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <atomic>
@@ -111,7 +114,8 @@ std::optional<std::vector<ScanRecord>> Scan::Network(int listen_time_ms, const s
   }
   std::vector<ScanRecord> records;
   const ScanNetwork& net = env_.network;
-  const int opened = link->Open(host, net.local_port, net.broadcast, net.discovery_port);
+  const std::string broadcast = net.broadcast.empty() ? BroadcastAddressOf(host) : net.broadcast;
+  const int opened = link->Open(host, net.local_port, broadcast, net.discovery_port);
   if (opened != code::kOk) {
     Log(kLogError, StrFormat(msg::kScanOpenFailed, link->ErrorText(opened).c_str(), kOperation));
     link->Close();
@@ -395,6 +399,43 @@ ScanNetwork ScanNetworkFromEnvironment() {
   return text ? ParseScanNetwork(text) : ScanNetwork{};
 }
 
+std::string BroadcastAddress(uint32_t address, uint32_t mask) {
+  const uint32_t b = address | ~mask;
+  return StrFormat("%u.%u.%u.%u", b >> 24, (b >> 16) & 0xFF, (b >> 8) & 0xFF, b & 0xFF);
+}
+
+std::string BroadcastAddressOf(const std::string& host) {
+  static constexpr char kEveryNetwork[] = "255.255.255.255";
+  in_addr wanted{};
+  if (host.empty() || inet_pton(AF_INET, host.c_str(), &wanted) != 1 || wanted.s_addr == htonl(INADDR_ANY)) {
+    return kEveryNetwork;
+  }
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return kEveryNetwork;
+  std::string broadcast = kEveryNetwork;
+  for (const ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_netmask == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+    const in_addr address = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr;
+    if (address.s_addr != wanted.s_addr) continue;
+    const in_addr mask = reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr;
+    broadcast = BroadcastAddress(ntohl(address.s_addr), ntohl(mask.s_addr));
+    break;
+  }
+  freeifaddrs(list);
+  return broadcast;
+}
+
+std::optional<int> ScanModbusPort(std::string_view parameters) {
+  for (const std::string& field : kestrion::SplitFields(parameters, ';')) {
+    const size_t eq = field.find('=');
+    if (eq == std::string::npos || kestrion::Trim(std::string_view(field).substr(0, eq)) != "modbus") continue;
+    const std::string_view value = kestrion::Trim(std::string_view(field).substr(eq + 1));
+    const std::optional<int64_t> port = kestrion::IsDecimalInteger(value) ? kestrion::ParseInt(value) : std::nullopt;
+    if (port && *port >= 1 && *port <= 65535) return static_cast<int>(*port);
+  }
+  return std::nullopt;
+}
+
 DiscoveryFactory SystemDiscovery() {
   return []() -> std::unique_ptr<DiscoveryLink> { return std::make_unique<SocketDiscovery>(); };
 }
@@ -450,8 +491,13 @@ std::optional<SerialScanPlan> ParseSerialScanPlan(std::string_view parameters) {
 std::optional<std::vector<ScanRecord>> RunAutoScan(BusType bus, int listen_time_ms, const std::string& parameters,
                                                    const std::string& host_address, const ScanEnvironment& env,
                                                    const LogFn& log) {
+  if (IsNetworkBus(bus)) {
+    ScanEnvironment network_env = env;
+    if (const std::optional<int> port = ScanModbusPort(parameters)) network_env.network.modbus_port = *port;
+    Scan scan(bus, network_env, log);
+    return scan.Network(listen_time_ms, host_address);
+  }
   Scan scan(bus, env, log);
-  if (IsNetworkBus(bus)) return scan.Network(listen_time_ms, host_address);
   return scan.Serial(parameters);
 }
 

@@ -47,12 +47,29 @@ struct ScanNetwork {
   int modbus_port = 502;
   int discovery_port = 8000;
   int local_port = 6012;
-  std::string broadcast = "255.255.255.255";
+  // Empty: the broadcast address of the interface that holds the host address
+  // (BroadcastAddressOf).
+  std::string broadcast;
 };
 // Parses the setting's text; fields that are missing or malformed keep their
 // fixed value.
 ScanNetwork ParseScanNetwork(std::string_view text);
 ScanNetwork ScanNetworkFromEnvironment();
+
+// The broadcast address of a network: the address with every host bit of the
+// mask set ("192.168.10.255" for 192.168.10.7/24, "127.255.255.255" on loopback).
+std::string BroadcastAddress(uint32_t address, uint32_t mask);  // host byte order
+// The broadcast address of the interface that holds host, from its address
+// and mask. A datagram to 255.255.255.255 leaves through the routed interface
+// even from a socket bound to another one's address, so a scan from a second
+// network card, or from loopback, must name its own network. Empty host, or no
+// interface holds it: "255.255.255.255".
+std::string BroadcastAddressOf(const std::string& host);
+
+// Extension of the scan's parameter text for network scans (the text is for
+// serial scans otherwise): "modbus=PORT" reads the slots of the stations found
+// on that Modbus TCP port in place of 502. nullopt when the text names none.
+std::optional<int> ScanModbusPort(std::string_view parameters);
 
 // The datagram side of a network scan.
 class DiscoveryLink {

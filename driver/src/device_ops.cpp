@@ -142,10 +142,12 @@ int DeviceOps::ReadCommInit(int module, std::vector<uint8_t>& out, bool monitore
   for (const CommBlockDef& block : image_.selected) {
     if (!monitored_only || block.monitored) blocks.push_back(&block);
   }
-  // Every monitoring cycle reads the monitored blocks; requests for registers
-  // that touch or overlap are merged there, so the status register that three
-  // blocks view is read once. The other reads keep one request per block.
-  const std::vector<BlockSpan> spans = monitored_only ? MergedSpans(blocks) : SingleSpans(blocks);
+  // Every monitoring cycle reads the monitored blocks; blocks with the same
+  // address and size share one request there, so the status register that three
+  // blocks view is read once. Blocks that start at different addresses are never
+  // read together: a station answers a read from the block that starts at the
+  // read's address. The other reads keep one request per block.
+  const std::vector<BlockSpan> spans = monitored_only ? SharedSpans(blocks) : SingleSpans(blocks);
   std::vector<uint8_t> data;
   for (const BlockSpan& span : spans) {
     const int result = ReadRegisters(fc::kReadInputRegisters, span.first, span.registers * 2, data);
@@ -168,31 +170,17 @@ std::vector<DeviceOps::BlockSpan> DeviceOps::SingleSpans(const std::vector<const
   return spans;
 }
 
-std::vector<DeviceOps::BlockSpan> DeviceOps::MergedSpans(std::vector<const CommBlockDef*> blocks) const {
-  std::stable_sort(blocks.begin(), blocks.end(),
-                   [](const CommBlockDef* a, const CommBlockDef* b) { return a->address < b->address; });
-  // A register the driver answers itself for this model is never sent, so it
-  // stays a request of its own.
-  const bool fakes = FakesMissingRegisters(image_.property_model);
-  const auto answered_here = [&](const CommBlockDef* b) {
-    return fakes && Registers(b->size) == 1 && FakedValue(b->address) >= 0;
-  };
+std::vector<DeviceOps::BlockSpan> DeviceOps::SharedSpans(const std::vector<const CommBlockDef*>& blocks) {
   std::vector<BlockSpan> spans;
-  bool last_answered_here = false;
   for (const CommBlockDef* block : blocks) {
-    const size_t end = block->address + Registers(block->size);
-    const bool here = answered_here(block);
-    if (!spans.empty() && !here && !last_answered_here) {
-      BlockSpan& span = spans.back();
-      const size_t span_end = span.first + span.registers;
-      if (block->address <= span_end && end - span.first <= kMaxReadRegs) {
-        span.registers = std::max(span_end, end) - span.first;
-        span.blocks.push_back(block);
-        continue;
-      }
+    const auto same = std::find_if(spans.begin(), spans.end(), [&](const BlockSpan& span) {
+      return span.first == block->address && span.registers == Registers(block->size);
+    });
+    if (same != spans.end()) {
+      same->blocks.push_back(block);
+    } else {
+      spans.push_back({block->address, Registers(block->size), {block}});
     }
-    spans.push_back({block->address, Registers(block->size), {block}});
-    last_answered_here = here;
   }
   return spans;
 }

@@ -56,14 +56,14 @@ class DeviceOps {
 
  private:
   // Register blocks read with one request: first register, count, and the
-  // blocks it holds.
+  // blocks it holds (several only when they are the same registers).
   struct BlockSpan {
     uint16_t first = 0;
     size_t registers = 0;
     std::vector<const CommBlockDef*> blocks;
   };
   static std::vector<BlockSpan> SingleSpans(const std::vector<const CommBlockDef*>& blocks);
-  std::vector<BlockSpan> MergedSpans(std::vector<const CommBlockDef*> blocks) const;
+  static std::vector<BlockSpan> SharedSpans(const std::vector<const CommBlockDef*>& blocks);
 
   const ModuleRecord* Module(int ordinal) const;
   void Log(int category, const std::string& line) const {

@@ -322,9 +322,13 @@ std::vector<BuiltInMessage> ParseBuiltInMessages(std::string_view text) {
   return messages;
 }
 
-std::optional<std::vector<BuiltInMessage>> LoadBuiltInMessages(const std::filesystem::path& file) {
+std::optional<std::vector<BuiltInMessage>> LoadBuiltInMessages(const std::filesystem::path& file, std::string* reason) {
   std::string bytes;
-  if (!kestrion::ReadFileBytes(file, bytes).ok) return std::nullopt;
+  const kestrion::FileReadResult read = kestrion::ReadFileBytes(file, bytes);
+  if (!read.ok) {
+    if (reason != nullptr) *reason = kestrion::SystemErrorText(read.error_number);
+    return std::nullopt;
+  }
   return ParseBuiltInMessages(bytes);
 }
 
@@ -377,6 +381,77 @@ MessengerResult MessengerSender::Send(const MessengerRequest& request) {
     result.log_line = StrFormat(msgr::kFailed, channel->ErrorText(result.code).c_str());
   }
   return result;
+}
+
+std::optional<CountedQuantity> ParseCountedQuantity(std::string_view text) {
+  text = Trim(text);
+  const size_t close = text.find(']');
+  if (text.size() < 3 || text.front() != '[' || close == std::string_view::npos) return std::nullopt;
+  const std::string_view hex = Trim(text.substr(1, close - 1));
+  std::string_view rest = Trim(text.substr(close + 1));
+  if (!AllHex(hex) || hex.size() > 4) return std::nullopt;
+  CountedQuantity counted;
+  counted.count_register = static_cast<uint16_t>(std::stoul(std::string(hex), nullptr, 16));
+  if (!rest.empty()) {
+    if (rest.front() != '+') return std::nullopt;
+    rest = Trim(rest.substr(1));
+    const std::optional<int64_t> add = kestrion::IsDecimalInteger(rest) ? ParseInt(rest) : std::nullopt;
+    if (!add || *add < 0 || *add > 0xFFFF) return std::nullopt;
+    counted.add = static_cast<int>(*add);
+  }
+  return counted;
+}
+
+std::optional<std::string> SendDataFromValues(int function_index, std::string_view text) {
+  if (function_index < 0 || function_index >= kMessengerFunctionCount) return std::nullopt;
+  const MessengerFunction& fn = kMessengerFunctions[function_index];
+  if (fn.mode == GenericMode::Header) return std::nullopt;
+  std::vector<uint32_t> values;
+  for (const std::string& field : kestrion::SplitFields(text, ',')) {
+    const std::string_view v = Trim(field);
+    std::optional<int64_t> n;
+    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
+      if (AllHex(v.substr(2)) && v.size() <= 6) n = static_cast<int64_t>(std::stoul(std::string(v.substr(2)), nullptr, 16));
+    } else if (kestrion::IsDecimalInteger(v)) {
+      n = ParseInt(v);
+    }
+    const int64_t limit = fn.bit_unit ? 1 : 0xFFFF;
+    if (!n || *n < 0 || *n > limit) return std::nullopt;
+    values.push_back(static_cast<uint32_t>(*n));
+  }
+  if (values.empty()) return std::nullopt;
+  if (fn.code == 5) return values.size() == 1 ? std::optional<std::string>(values[0] ? "FF00" : "0000") : std::nullopt;
+  if (fn.code == 15) {
+    // A bit string: coil 0 is the lowest bit of the rightmost byte.
+    std::vector<uint8_t> bytes((values.size() + 7) / 8, 0);
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (values[i]) bytes[i / 8] = static_cast<uint8_t>(bytes[i / 8] | (1u << (i % 8)));
+    }
+    std::string hex;
+    for (size_t i = bytes.size(); i-- > 0;) hex += StrFormat("%02X", bytes[i]);
+    return hex;
+  }
+  // Registers: the first value is register 0, the rightmost four digits.
+  std::string hex;
+  for (size_t i = values.size(); i-- > 0;) hex += StrFormat("%04X", values[i]);
+  return hex;
+}
+
+std::optional<MessengerResult> ResolveCountedQuantity(MessengerForm& form, MessengerSender& sender) {
+  const std::optional<CountedQuantity> counted = ParseCountedQuantity(form.quantity);
+  if (!counted) return std::nullopt;
+  MessengerForm count_form = form;
+  count_form.function_index = 3;  // "04, Read Input Registers (input word)"
+  count_form.address = StrFormat("%04X", counted->count_register);
+  count_form.quantity = "1";
+  count_form.send_data.clear();
+  const MessengerCheck check = BuildMessengerRequest(count_form);
+  if (!check.request) return std::nullopt;
+  MessengerResult result = sender.Send(*check.request);
+  if (result.code != code::kOk || result.response.size() < 2) return result;
+  const int count = (result.response[0] << 8 | result.response[1]) + counted->add;
+  form.quantity = std::to_string(count);
+  return std::nullopt;
 }
 
 MessengerSender SystemMessengerSender() {

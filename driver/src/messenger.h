@@ -105,10 +105,28 @@ struct MessengerCheck {
 MessengerCheck BuildMessengerRequest(const MessengerForm& form);
 
 // The response text: the bytes (cut to trim_length when that is above 0) as
-// values with value 0 on the right, each preceded by a blank; with swap_word
-// the two bytes of every register are exchanged first (the 32-bit formats
-// name their own byte order and ignore it).
+// values with value 0 on the right, each preceded by a blank. With swap_word
+// ("Swap word", the default of the window and kestrion-cli send) registers show
+// as the station holds them (the wire's high byte first); without it the bytes
+// of every register show in the order the driver keeps them in its buffers,
+// low byte first. The 32-bit formats name their own byte order and ignore it.
 std::string FormatResponse(const std::vector<uint8_t>& bytes, DisplayFormat format, bool swap_word, int trim_length);
+
+// A quantity the station counts, written "[HHHH]+k" in the quantity field and
+// in the quantity column of a built-in message file: the value of input
+// register HHHH (hex, function 4) plus k. "[1110]+1" is the slot count plus one,
+// the length of the product-code list (the adapter, then slot 1 to n).
+struct CountedQuantity {
+  uint16_t count_register = 0;
+  int add = 0;
+};
+std::optional<CountedQuantity> ParseCountedQuantity(std::string_view text);
+
+// Register or coil values as the hex send data of the form (value 0 on the
+// right): values in wire order, registers for functions 6, 8 and 16 (0 to
+// 0xFFFF, decimal or 0x hex), one 0 or 1 per coil for function 15, 0 or 1 for
+// function 5. nullopt for a value that does not fit or a function without data.
+std::optional<std::string> SendDataFromValues(int function_index, std::string_view values);
 
 // One line of a built-in message file.
 struct BuiltInMessage {
@@ -123,8 +141,10 @@ struct BuiltInMessage {
 };
 // The messages of a file's text; lines the window would not list are skipped.
 std::vector<BuiltInMessage> ParseBuiltInMessages(std::string_view text);
-// Reads a file; nullopt when it cannot be read.
-std::optional<std::vector<BuiltInMessage>> LoadBuiltInMessages(const std::filesystem::path& file);
+// Reads a file; nullopt when it cannot be read, with the system's reason in
+// reason when given.
+std::optional<std::vector<BuiltInMessage>> LoadBuiltInMessages(const std::filesystem::path& file,
+                                                               std::string* reason = nullptr);
 // The folder of the shipped message files: Tools/BuiltInMsg beside this library.
 std::filesystem::path BuiltInMessageFolder();
 
@@ -148,6 +168,12 @@ class MessengerSender {
   MonoClock& clock_;
   std::function<void(int ms)> wait_;
 };
+
+// Fills in a counted quantity of the form (ParseCountedQuantity) by reading its
+// register with the form's own settings first. Nothing to do or done: nullopt;
+// a failed read: its result (log line " Failed. ..." or the open failure).
+// A form the checks refuse is left as it is for BuildMessengerRequest to refuse.
+std::optional<MessengerResult> ResolveCountedQuantity(MessengerForm& form, MessengerSender& sender);
 
 // The system's channels and clock, with a real 500 ms pause.
 MessengerSender SystemMessengerSender();

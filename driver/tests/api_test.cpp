@@ -21,6 +21,8 @@
 #include "fake_modbus_server.h"
 #include "messages.h"
 #include "online/driver_api.h"
+#include "stationsim/station.h"
+#include "stationsim/tcp_server.h"
 #include "tidewire.h"
 
 namespace {
@@ -103,9 +105,9 @@ class ApiTest : public ::testing::Test {
     if (h_ != nullptr && tw_.table != nullptr) tw_->drvUninitialize(h_);
   }
 
-  // A TCP channel to the fake server and device 1 with node 5.
-  void UseServer(const FakeModbusServer& server) {
-    const std::string property = "TCP\t127.0.0.1," + std::to_string(server.port()) + ",250,,,,";
+  // A TCP channel to the server on port and device 1 with node 5.
+  void UseServer(uint16_t port) {
+    const std::string property = "TCP\t127.0.0.1," + std::to_string(port) + ",250,,,,";
     ASSERT_EQ(tw_->drvSetChannelProperty(h_, "Station 1", property.c_str()), 1);
     ASSERT_EQ(tw_->drvSetDeviceProperty(h_, kDevice, "ZX-3172", "500\t3540,5"), 1);
     ClearLines();
@@ -459,7 +461,7 @@ TEST_F(ApiTest, FreeFunctionsAcceptNullAndStaleHandles) {
 
 TEST_F(ApiTest, SpecialCommandsAgainstAStation) {
   FakeModbusServer server;
-  UseServer(server);
+  UseServer(server.port());
   EXPECT_EQ(tw_->drvSendSpecialCmd(h_, kDevice, 0), 1);
   EXPECT_EQ(tw_->drvSendSpecialCmd(h_, kDevice, 1), 1);
   EXPECT_EQ(tw_->drvSendSpecialCmd(h_, kDevice, 2), 0);
@@ -478,7 +480,7 @@ TEST_F(ApiTest, SpecialCommandsAgainstAStation) {
 
 TEST_F(ApiTest, SpecialCommandFaults) {
   FakeModbusServer server;
-  UseServer(server);
+  UseServer(server.port());
   struct Case {
     Fault fault;
     uint8_t exception;
@@ -525,11 +527,28 @@ TEST_F(ApiTest, SpecialCommandFaults) {
                          "-10061. Desc: Connection is refused. Func: DASF_SendSpecialCmd"});
 }
 
+// A simulated station with three modules, served in this process.
 TEST_F(ApiTest, ReadsTheStationConfiguration) {
-  FakeModbusServer server;
-  server.SetInputRegisters(0x1110, {3});
-  server.SetInputRegisters(0x1113, {0x3540, 0x1111, 0x2222, 0x3333});
-  UseServer(server);
+  stationsim::StationConfig config;
+  config.adapter_model = "ZX-3172";
+  config.product_code = 0x3540;
+  config.live_inputs = false;
+  for (const uint16_t code : {0x1111, 0x2222, 0x3333}) {
+    stationsim::ModuleConfig module;
+    module.model = "ZX-" + std::to_string(code);
+    module.product_code = code;
+    module.category = "SDI";
+    module.priority = "A";
+    module.input_bytes = 1;
+    config.modules.push_back(module);
+  }
+  std::string error;
+  const std::shared_ptr<stationsim::Station> station = stationsim::Station::Create(config, &error);
+  ASSERT_TRUE(station) << error;
+  stationsim::TcpServer server;
+  ASSERT_FALSE(server.AddStation(station, "127.0.0.1", 0).has_value());
+  ASSERT_FALSE(server.Start().has_value());
+  UseServer(server.Port(0));
   ConfigRecord* record = tw_->drvGetIOConfig(h_, kDevice);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->product_code, 0x3540);
@@ -542,12 +561,18 @@ TEST_F(ApiTest, ReadsTheStationConfiguration) {
     EXPECT_STREQ(text, "");
   }
   EXPECT_EQ(tw_->drvFreeGetIOConfig(h_, record), 1);
-  const auto requests = server.Requests();
+  const std::vector<stationsim::RequestRecord> requests = station->RequestLog();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].data, (std::vector<uint8_t>{0x11, 0x10, 0x00, 0x01}));
-  EXPECT_EQ(requests[1].data, (std::vector<uint8_t>{0x11, 0x13, 0x00, 0x04}));
+  for (const auto& r : requests) {
+    EXPECT_EQ(r.unit, 5);
+    EXPECT_EQ(r.function, 4);
+  }
+  EXPECT_EQ(requests[0].address, 0x1110);
+  EXPECT_EQ(requests[0].quantity, 1);
+  EXPECT_EQ(requests[1].address, 0x1113);
+  EXPECT_EQ(requests[1].quantity, 4) << "the product codes: the adapter's and one per module";
 
-  server.SetFault(Fault::Exception, 2);
+  ASSERT_EQ(station->ApplyFault("exception", "4:0x1110:2"), std::nullopt);
   EXPECT_EQ(tw_->drvGetIOConfig(h_, kDevice), nullptr);
   EXPECT_EQ(Lines(), std::vector<std::string>{
                          std::string("0:[Station 1] Cannot read. GetIOConfig. ErrCode: -8002. Desc: ") +

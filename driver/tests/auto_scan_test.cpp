@@ -443,7 +443,7 @@ TEST(ScanNetworkTest, EnvironmentTextMovesPortsAndBroadcast) {
   EXPECT_EQ(fixed.modbus_port, 502);
   EXPECT_EQ(fixed.discovery_port, 8000);
   EXPECT_EQ(fixed.local_port, 6012);
-  EXPECT_EQ(fixed.broadcast, "255.255.255.255");
+  EXPECT_EQ(fixed.broadcast, "");  // the host interface's own
   const ScanNetwork moved = ParseScanNetwork("modbus=15020; discovery=18000;local=0;broadcast=127.255.255.255");
   EXPECT_EQ(moved.modbus_port, 15020);
   EXPECT_EQ(moved.discovery_port, 18000);
@@ -453,7 +453,55 @@ TEST(ScanNetworkTest, EnvironmentTextMovesPortsAndBroadcast) {
   EXPECT_EQ(bad.modbus_port, 502);
   EXPECT_EQ(bad.discovery_port, 8000);
   EXPECT_EQ(bad.local_port, 6012);
-  EXPECT_EQ(bad.broadcast, "255.255.255.255");
+  EXPECT_EQ(bad.broadcast, "");
+}
+
+TEST(ScanNetworkTest, TheBroadcastGoesToTheHostInterfacesNetwork) {
+  struct Case {
+    uint32_t address, mask;
+    const char* broadcast;
+  };
+  const Case cases[] = {
+      {0xC0A80A07, 0xFFFFFF00, "192.168.10.255"},
+      {0x0A000063, 0xFF000000, "10.255.255.255"},
+      {0xAC100105, 0xFFFFF000, "172.16.15.255"},
+      {0x7F000001, 0xFF000000, "127.255.255.255"},
+      {0xC0A80A07, 0xFFFFFFFF, "192.168.10.7"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BroadcastAddress(c.address, c.mask), c.broadcast);
+  // Every machine has loopback; the others fall back to every network.
+  EXPECT_EQ(BroadcastAddressOf("127.0.0.1"), "127.255.255.255");
+  EXPECT_EQ(BroadcastAddressOf(""), "255.255.255.255");
+  EXPECT_EQ(BroadcastAddressOf("0.0.0.0"), "255.255.255.255");
+  EXPECT_EQ(BroadcastAddressOf("192.0.2.77"), "255.255.255.255");  // held by no interface here
+  EXPECT_EQ(BroadcastAddressOf("not an address"), "255.255.255.255");
+}
+
+TEST(ScanNetworkTest, TheParameterTextNamesTheModbusPort) {
+  EXPECT_EQ(ScanModbusPort("modbus=1502"), 1502);
+  EXPECT_EQ(ScanModbusPort(" modbus = 15020 "), 15020);
+  EXPECT_EQ(ScanModbusPort(""), std::nullopt);
+  EXPECT_EQ(ScanModbusPort("modbus=0"), std::nullopt);
+  EXPECT_EQ(ScanModbusPort("modbus=70000"), std::nullopt);
+  EXPECT_EQ(ScanModbusPort("modbus=15x"), std::nullopt);
+  EXPECT_EQ(ScanModbusPort("1,1:1,32:9600, 8, NOPARITY, 1"), std::nullopt);
+}
+
+TEST_F(ScanFixture, ALoopbackScanBroadcastsOnLoopbackAndReadsSlotsOnTheNamedPort) {
+  Host("127.0.0.11", StationWithCodes(0x3140, {0x1204}));
+  auto discovery = std::make_shared<ScriptedDiscovery>(
+      clock_, std::vector<ScriptedDiscovery::Arrival>{
+                  {10ms, "127.0.0.11", Answer({127, 0, 0, 11}, {2, 0, 0, 0, 0, 11}, 0x3140)},
+              });
+  ScanEnvironment env = Environment(discovery);
+  env.network.modbus_port = 502;  // as users get it; the parameter text moves it
+  const auto records = RunAutoScan(BusType::Tcp, 1000, "modbus=1502", "127.0.0.1", env, [](int, const std::string&) {});
+  EXPECT_EQ(discovery->opened, "127.0.0.1:6012 -> 127.255.255.255:8000");
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 1u);
+  EXPECT_EQ((*records)[0].address, "127.0.0.11:1502");
+  EXPECT_EQ((*records)[0].modules, (std::vector<uint16_t>{0x1204}));
+  EXPECT_EQ(requests_, (std::vector<std::string>{"127.0.0.11:1502"}));
 }
 
 TEST(ScanInstanceTest, AnotherChannelTypeIsRefused) {

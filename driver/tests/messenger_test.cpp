@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/hex.h"
+#include "in_process_transport.h"
 #include "station_fixture.h"
 #include "stationsim/station.h"
 #include "stationsim/tcp_server.h"
@@ -153,6 +154,16 @@ class RecordingTransport : public Transport {
   bool open_ = false;
 };
 
+// A sender whose channels keep every request in requests.
+MessengerSender RecordingSender(std::vector<std::vector<uint8_t>>& requests,
+                                std::function<void(int ms)> wait = nullptr) {
+  return MessengerSender(
+      [&requests](const ChannelRequest&, LogFn log, MonoClock& clock) {
+        return std::make_unique<ModbusChannel>(std::make_unique<RecordingTransport>(requests), log, clock);
+      },
+      SteadyClock(), std::move(wait));
+}
+
 TEST(MessengerSend, RequestsOnTheWireAndTheResponseBytes) {
   struct Case {
     const char* name;
@@ -172,11 +183,7 @@ TEST(MessengerSend, RequestsOnTheWireAndTheResponseBytes) {
     SCOPED_TRACE(c.name);
     std::vector<std::vector<uint8_t>> requests;
     int waited = 0;
-    MessengerSender sender(
-        [&](const ChannelRequest&, LogFn log, MonoClock& clock) {
-          return std::make_unique<ModbusChannel>(std::make_unique<RecordingTransport>(requests), log, clock);
-        },
-        SteadyClock(), [&](int ms) { waited += ms; });
+    MessengerSender sender = RecordingSender(requests, [&](int ms) { waited += ms; });
     const MessengerCheck check = BuildMessengerRequest(c.form);
     ASSERT_TRUE(check.request.has_value()) << check.refusal->text;
     const MessengerResult result = sender.Send(*check.request);
@@ -186,6 +193,106 @@ TEST(MessengerSend, RequestsOnTheWireAndTheResponseBytes) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(kestrion::BytesToHex(requests[0], " "), c.wire);
     EXPECT_EQ(kestrion::BytesToHex(result.response, " "), c.response);
+  }
+}
+
+TEST(MessengerSend, ValuesInWireOrderBecomeTheSendData) {
+  struct Case {
+    int function_index;
+    const char* quantity;
+    const char* values;
+    const char* wire;  // unit + PDU; empty when the values are refused
+  };
+  const Case cases[] = {
+      {kFc16, "2", "1,0x1234", "01 10 00 00 00 02 04 00 01 12 34"},
+      {kFc16, "3", " 65535 , 0 ,0xabcd", "01 10 00 00 00 03 06 FF FF 00 00 AB CD"},
+      {kFc6, "", "256", "01 06 00 00 01 00"},
+      {kFc5, "", "1", "01 05 00 00 FF 00"},
+      {kFc5, "", "0", "01 05 00 00 00 00"},
+      {kFc15, "10", "1,0,1,1,0,0,0,0,0,1", "01 0F 00 00 00 0A 02 0D 02"},
+      {kFc16, "1", "65536", ""},
+      {kFc16, "1", "-1", ""},
+      {kFc16, "1", "1.5", ""},
+      {kFc16, "2", "1,,2", ""},
+      {kFc15, "1", "2", ""},
+      {kFc5, "", "1,1", ""},
+      {kFc4, "1", "1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(kMessengerFunctions[c.function_index].text) + " " + c.values);
+    const std::optional<std::string> data = SendDataFromValues(c.function_index, c.values);
+    if (std::string(c.wire).empty()) {
+      EXPECT_FALSE(data.has_value()) << *data;
+      continue;
+    }
+    ASSERT_TRUE(data.has_value());
+    const MessengerCheck check = BuildMessengerRequest(Tcp(c.function_index, "0", c.quantity, *data));
+    ASSERT_TRUE(check.request.has_value()) << check.refusal->text;
+    std::vector<std::vector<uint8_t>> requests;
+    MessengerSender sender = RecordingSender(requests);
+    ASSERT_EQ(sender.Send(*check.request).code, 1);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(kestrion::BytesToHex(requests[0], " "), c.wire);
+  }
+}
+
+TEST(MessengerBuiltIn, CountedQuantities) {
+  struct Case {
+    const char* text;
+    std::optional<CountedQuantity> counted;
+  };
+  const Case cases[] = {
+      {"[1110]+1", CountedQuantity{0x1110, 1}},
+      {" [ 1110 ] + 2 ", CountedQuantity{0x1110, 2}},
+      {"[a]", CountedQuantity{0x000A, 0}},
+      {"33", std::nullopt},
+      {"[1110]-1", std::nullopt},
+      {"[11100]+1", std::nullopt},
+      {"[]+1", std::nullopt},
+      {"[1110]+x", std::nullopt},
+      {"1110]+1", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<CountedQuantity> parsed = ParseCountedQuantity(c.text);
+    ASSERT_EQ(parsed.has_value(), c.counted.has_value());
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->count_register, c.counted->count_register);
+    EXPECT_EQ(parsed->add, c.counted->add);
+  }
+}
+
+// Every shipped message is answered by a station that addresses its registers
+// by block, whatever its number of slots.
+TEST(MessengerBuiltIn, ShippedMessagesAreAnsweredByAStation) {
+  const std::optional<std::vector<BuiltInMessage>> shipped = LoadBuiltInMessages(KESTRION_SHIPPED_MESSAGES);
+  ASSERT_TRUE(shipped.has_value());
+  ASSERT_FALSE(shipped->empty());
+  for (size_t modules : {0u, 3u, 40u}) {
+    SCOPED_TRACE(modules);
+    stationsim::StationConfig config;
+    config.adapter_model = "ZX-3140";
+    config.product_code = 0x3140;
+    for (size_t i = 0; i < modules; ++i) config.modules.push_back(test::SimModule("ZX-1216", "SDI", "A", 2, 16, 0, 0));
+    auto station = stationsim::Station::Create(config);
+    ASSERT_TRUE(station);
+    auto link = std::make_shared<test::InProcessLink>();
+    link->AddStation(station);
+    MessengerSender sender(test::InProcessChannels(link), SteadyClock(), nullptr);
+    for (const BuiltInMessage& m : *shipped) {
+      SCOPED_TRACE(m.name);
+      MessengerForm form = Tcp(m.function_index, m.address, m.quantity, m.send_data);
+      const std::optional<MessengerResult> count_failed = ResolveCountedQuantity(form, sender);
+      ASSERT_FALSE(count_failed.has_value()) << count_failed->log_line;
+      const MessengerCheck check = BuildMessengerRequest(form);
+      ASSERT_TRUE(check.request.has_value()) << check.refusal->text;
+      const MessengerResult result = sender.Send(*check.request);
+      EXPECT_EQ(result.log_line, msgr::kSuccess);
+      if (m.address == "1113") {
+        EXPECT_EQ(check.request->quantity, modules + 1);
+        EXPECT_EQ(result.response.size(), 2 * (modules + 1));
+      }
+    }
   }
 }
 
@@ -250,7 +357,9 @@ TEST(MessengerBuiltIn, LinesTheWindowWouldNotListAreSkipped) {
   EXPECT_EQ(messages[2].format, DisplayFormat::Int32Abcd);
   EXPECT_EQ(messages[2].trim_length, 0);
   EXPECT_EQ(messages[3].format, DisplayFormat::WordHex);
-  EXPECT_FALSE(LoadBuiltInMessages("/nonexistent/messages.csv").has_value());
+  std::string reason;
+  EXPECT_FALSE(LoadBuiltInMessages("/nonexistent/messages.csv", &reason).has_value());
+  EXPECT_EQ(reason, "No such file or directory");
 }
 
 TEST(MessengerStation, ReadsTheSlotCountOfASimulatedStation) {

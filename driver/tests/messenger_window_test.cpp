@@ -44,8 +44,9 @@ TEST(MessengerWindowTest, SendsARequestToAStationAndShowsTheResponse) {
   ASSERT_FALSE(server.AddStation(station, "127.0.0.1", 0).has_value());
   ASSERT_FALSE(server.Start().has_value());
 
-  QString title, response, log, unit;
+  QString title, response, log, unit, slot_list;
   bool quantity_enabled_fc6 = true;
+  bool swap_by_default = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -60,13 +61,21 @@ TEST(MessengerWindowTest, SendsARequestToAStationAndShowsTheResponse) {
     dialog->findChild<QLineEdit*>("ipAddress")->setText(QString("127.0.0.1:%1").arg(server.Port(0)));
     dialog->findChild<QLineEdit*>("address")->setText("1110");
     dialog->findChild<QLineEdit*>("quantity")->setText("1");
-    dialog->findChild<QCheckBox*>("swapWord")->setChecked(true);
+    swap_by_default = dialog->findChild<QCheckBox*>("swapWord")->isChecked();
     for (QRadioButton* radio : dialog->findChildren<QRadioButton*>()) {
       if (radio->text() == "WordUnsigned") radio->click();
     }
     dialog->findChild<QPushButton*>("send")->click();
     response = dialog->findChild<QLineEdit*>("response")->text();
     log = dialog->findChild<QLineEdit*>("log")->text();
+    // The shipped "Slot list" form: the quantity is the slot count plus one.
+    for (QRadioButton* radio : dialog->findChildren<QRadioButton*>()) {
+      if (radio->text() == "WordHex") radio->click();
+    }
+    dialog->findChild<QLineEdit*>("address")->setText("1113");
+    dialog->findChild<QLineEdit*>("quantity")->setText("[1110]+1");
+    dialog->findChild<QPushButton*>("send")->click();
+    slot_list = dialog->findChild<QLineEdit*>("response")->text();
     dialog->grab().save(QString::fromUtf8(KESTRION_TEST_DIST "/../tests/messenger_window.png"));
     dialog->reject();
   });
@@ -80,10 +89,15 @@ TEST(MessengerWindowTest, SendsARequestToAStationAndShowsTheResponse) {
   EXPECT_FALSE(quantity_enabled_fc6);
   EXPECT_EQ(unit, "Word");
   EXPECT_EQ(log, " Success.");
-  EXPECT_EQ(response, " 2");   // the station's two expansion slots
-  ASSERT_FALSE(station->RequestLog().empty());
-  EXPECT_EQ(station->RequestLog().back().function, 4);
-  EXPECT_EQ(station->RequestLog().back().address, 0x1110);
+  EXPECT_TRUE(swap_by_default);
+  EXPECT_EQ(response, " 2");   // the station's two expansion slots, as it holds them
+  EXPECT_EQ(slot_list, " 1000 1000 3140");
+  const auto requests = station->RequestLog();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].address, 0x1110);
+  EXPECT_EQ(requests[1].address, 0x1110);
+  EXPECT_EQ(requests[2].address, 0x1113);
+  EXPECT_EQ(requests[2].quantity, 3);
 }
 
 }  // namespace

@@ -118,32 +118,44 @@ TEST_F(MonitoringTest, ACycleReadsTheInitialDataOnceThenTheMonitoredBlocksAndIma
   EXPECT_EQ(Image().buffers[kBufferPara], (Bytes{0x01, 0x02, 0xA1, 0xA2}));
 }
 
-TEST_F(MonitoringTest, MonitoredBlocksOnTouchingRegistersAreReadWithOneRequestPerCycle) {
-  // Three views of the status register, two neighbouring counters and one
-  // block on its own; InputMode is read with the initial data only.
+TEST_F(MonitoringTest, EveryMonitoredBlockIsReadFromItsOwnStartOncePerCycle) {
+  // The station answers by block: LiveSlots (0x1117, 2 registers) and BusStatus
+  // (0x1119) are neighbours, yet a read of 0x1117 with 3 registers is refused.
+  // The three views of the status register share one read; InputMode is read
+  // with the initial data only.
   ServeInProcess(SmallStation(),
-                 "ActiveSlotNo,Unsigned16,1\tBusStatus,ByteArea,2\tInactiveSlotNo,Unsigned16,1\t"
-                 "FieldPwrStatus,ByteArea,2\tInputMode,Unsigned16,1\tWatchdogErr,ByteArea,2\t"
-                 "IOUpdateTime,Unsigned16,1",
+                 "ActiveSlotNo,Unsigned16,1\tInactiveSlotNo,Unsigned16,1\tInactiveSlots,ByteArea,4\t"
+                 "LiveSlots,ByteArea,4\tAlarmSlots,ByteArea,4\tBusStatus,ByteArea,2\tFieldPwrStatus,ByteArea,2\t"
+                 "InputMode,Unsigned16,1\tWatchdogErr,ByteArea,2\tIOUpdateTime,Unsigned16,1",
                  1, 20);
-  station_->SetBusStatus(0x0081);
+  station_->SetBusStatus(0x0001);
   Start();
   Run(40ms);  // polls at 10 and 30 ms
+  // Communicating, then BusStatus as the station holds it (field power selected).
+  EXPECT_EQ(Read(0, kSourceStatus, 4), (Bytes{1, 0, 0x01, 0x00}));
   ASSERT_EQ(instance_->StopComm(), 1);
+  EXPECT_EQ(CountLines("Cannot read"), 0);
 
   std::vector<Frame> frames = Frames();
   const auto second = std::find_if(frames.begin() + 1, frames.end(), [](const Frame& f) { return f.function == 8; });
   ASSERT_NE(second, frames.end());
   const std::vector<Frame> cycle(second + 1, std::find_if(second + 1, frames.end(),
                                                           [](const Frame& f) { return f.address == 0x0000; }));
-  EXPECT_EQ(cycle, (std::vector<Frame>{{4, 0x1028, 1}, {4, 0x1111, 2}, {4, 0x1119, 1}}));
-  // Every block holds what the per-block reads of the initial data gave.
+  EXPECT_EQ(cycle, (std::vector<Frame>{{4, 0x1111, 1},
+                                       {4, 0x1112, 1},
+                                       {4, 0x1116, 2},
+                                       {4, 0x1117, 2},
+                                       {4, 0x1118, 2},
+                                       {4, 0x1119, 1},
+                                       {4, 0x1028, 1}}));
   const Bytes& blocks = Image().buffers[kBufferCommInit];
-  ASSERT_EQ(blocks.size(), 14u);
-  EXPECT_EQ(Bytes(blocks.begin() + 2, blocks.begin() + 4), (Bytes{0x81, 0x00}));    // BusStatus
-  EXPECT_EQ(Bytes(blocks.begin() + 6, blocks.begin() + 8), (Bytes{0x81, 0x00}));    // FieldPwrStatus
-  EXPECT_EQ(Bytes(blocks.begin() + 10, blocks.begin() + 12), (Bytes{0x81, 0x00}));  // WatchdogErr
-  EXPECT_EQ(Bytes(blocks.begin() + 8, blocks.begin() + 10), (Bytes{0x02, 0x00}));   // InputMode, not monitored
+  ASSERT_EQ(blocks.size(), 26u);
+  EXPECT_EQ(Bytes(blocks.begin() + 0, blocks.begin() + 2), (Bytes{0x03, 0x00}));                // ActiveSlotNo
+  EXPECT_EQ(Bytes(blocks.begin() + 8, blocks.begin() + 12), (Bytes{0x07, 0x00, 0x00, 0x00}));  // LiveSlots
+  EXPECT_EQ(Bytes(blocks.begin() + 16, blocks.begin() + 18), (Bytes{0x01, 0x00}));              // BusStatus
+  EXPECT_EQ(Bytes(blocks.begin() + 18, blocks.begin() + 20), (Bytes{0x01, 0x00}));              // FieldPwrStatus
+  EXPECT_EQ(Bytes(blocks.begin() + 20, blocks.begin() + 22), (Bytes{0x02, 0x00}));              // InputMode
+  EXPECT_EQ(Bytes(blocks.begin() + 22, blocks.begin() + 24), (Bytes{0x01, 0x00}));              // WatchdogErr
 }
 
 TEST_F(MonitoringTest, SilentStationIsReportedOncePolledSlowerAndReadAgainWhenBack) {

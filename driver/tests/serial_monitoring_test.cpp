@@ -115,9 +115,9 @@ TEST_F(SerialMonitoringTest, ThreeStationsOnOneLineAndASilentOneRecovered) {
   // The others keep being served on the shared line meanwhile.
   const size_t first = stations_[0]->RequestLog().size();
   const size_t third = stations_[2]->RequestLog().size();
-  std::this_thread::sleep_for(1s);
-  EXPECT_GT(stations_[0]->RequestLog().size(), first + 3);
-  EXPECT_GT(stations_[2]->RequestLog().size(), third + 3);
+  EXPECT_TRUE(WaitFor([&] {
+    return stations_[0]->RequestLog().size() > first + 3 && stations_[2]->RequestLog().size() > third + 3;
+  }));
   EXPECT_EQ(StatusOf(1), kStatusCommunicating);
   EXPECT_EQ(StatusOf(3), kStatusCommunicating);
   EXPECT_EQ(CountLines("[Port:11, Node:2]"), CountLines("[Port:11, Node:"));

@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "core/file_reports.h"
 #include "messenger.h"
 
 namespace tidewire::ui {
@@ -202,6 +203,9 @@ class MessengerDialog : public QDialog {
     auto* row = new QHBoxLayout;
     swap_ = new QCheckBox(Q(msgr::kSwapWord));
     swap_->setObjectName("swapWord");
+    // Registers show as the station holds them, as built-in messages show them;
+    // unticking shows the bytes of every register in the driver's buffer order.
+    swap_->setChecked(true);
     trim_ = new QSpinBox;
     trim_->setObjectName("trimLength");
     trim_->setRange(0, static_cast<int>(kMessengerReceiveArea));
@@ -237,9 +241,10 @@ class MessengerDialog : public QDialog {
   void LoadMessages(const QString& file) {
     list_->clear();
     messages_.clear();
-    const std::optional<std::vector<BuiltInMessage>> loaded = LoadBuiltInMessages(file.toStdString());
+    std::string reason;
+    const std::optional<std::vector<BuiltInMessage>> loaded = LoadBuiltInMessages(file.toStdString(), &reason);
     if (!loaded) {
-      QMessageBox::warning(this, windowTitle(), Q(msgr::kCannotOpenFile));
+      QMessageBox::warning(this, windowTitle(), Q(kestrion::WithReason(msgr::kCannotOpenFile, reason)));
       return;
     }
     messages_ = *loaded;
@@ -270,6 +275,13 @@ class MessengerDialog : public QDialog {
     form.address = address_->text().toStdString();
     form.quantity = quantity_->text().toStdString();
     form.send_data = data_->text().toStdString();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::optional<MessengerResult> count_failed = ResolveCountedQuantity(form, sender_);
+    QApplication::restoreOverrideCursor();
+    if (count_failed) {
+      ShowResult(*count_failed);
+      return;
+    }
     const MessengerCheck check = BuildMessengerRequest(form);
     if (!check.request) {
       QMessageBox::warning(this, windowTitle(), Q(check.refusal->text));
@@ -279,6 +291,10 @@ class MessengerDialog : public QDialog {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const MessengerResult result = sender_.Send(*check.request);
     QApplication::restoreOverrideCursor();
+    ShowResult(result);
+  }
+
+  void ShowResult(const MessengerResult& result) {
     log_->setText(Q(result.log_line));
     response_bytes_ = result.response;
     if (result.code == 1) ShowResponse();

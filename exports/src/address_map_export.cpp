@@ -1,6 +1,7 @@
 #include "exports/address_map_export.h"
 
 #include "core/atomic_file.h"
+#include "core/file_reports.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "core/csv.h"
@@ -8,6 +9,7 @@
 #include "exports/messages.h"
 #include "online/address_map_view.h"
 #include "online/binding.h"
+#include "online/process_image_model.h"
 
 namespace kestrion {
 namespace {
@@ -40,7 +42,7 @@ void AddChannels(std::vector<AddressMapExportRow>& rows, const AddressMapExportR
     row.bit_address = BitCellText(c.bit_address);
     const ChannelDef* channel = CatalogChannelAt(node.Definition(), input, bit);
     row.data_type = channel ? channel->data_type_name : c.type;
-    row.unit = channel ? channel->unit : std::string();
+    row.unit = channel ? ChannelUnit(node, *channel) : std::string();
     rows.push_back(std::move(row));
     bit += c.width_bits;
   }
@@ -98,11 +100,14 @@ std::string AddressMapCsv(const std::vector<AddressMapExportRow>& rows) {
 
 bool SaveAddressMapCsv(const std::filesystem::path& file, const std::vector<AddressMapExportRow>& rows,
                        Prompter& prompter) {
-  if (WriteFileAtomically(file, AddressMapCsv(rows)).ok) return true;
+  const FileWriteResult written = WriteFileAtomically(file, AddressMapCsv(rows));
+  if (written.ok) return true;
   const std::string path = file.string();
-  LogKestrion(LogCategory::Error, StrFormat(docmsg::kCannotSaveLog, doccode::kCannotSaveAddressMap, path.c_str()));
-  prompter.ShowMessage(StrFormat(docmsg::kCannotSaveBox, doccode::kCannotSaveAddressMap, path.c_str()),
-                       PromptIcon::Error);
+  LogKestrion(LogCategory::Error,
+              WithReason(StrFormat(docmsg::kCannotSaveLog, doccode::kCannotSaveAddressMap, path.c_str()), written.error_text));
+  prompter.ShowMessage(
+      WithReason(StrFormat(docmsg::kCannotSaveBox, doccode::kCannotSaveAddressMap, path.c_str()), written.error_text),
+      PromptIcon::Error);
   return false;
 }
 

@@ -171,8 +171,10 @@ bool DocumentationWriter::Write(const std::filesystem::path& file, const std::st
   XmlLineWriter writer;
   writer.Append(utf8_text);
   const std::optional<std::string> bytes = writer.EncodedEucKr();
-  if (bytes && WriteFileAtomically(file, *bytes).ok) return true;
-  const std::string message = StrFormat(format, func, file.string().c_str());
+  FileWriteResult written;
+  if (bytes) written = WriteFileAtomically(file, *bytes);
+  if (written.ok) return true;
+  const std::string message = WithReason(StrFormat(format, func, file.string().c_str()), written.error_text);
   LogKestrion(LogCategory::Error, message);
   prompter_.ShowMessage(message, PromptIcon::Error);
   return false;
@@ -189,7 +191,8 @@ std::string DocumentationWriter::StationDocumentationText(const std::string& hea
   const PictureFiles pictures = SaveStationPictures(settings_.folder, ReplaceAll(node, ".xml", "_00.bmp"),
                                                kDocPictureWidthLimit, adapter, settings_.image_folder);
   if (!pictures.ok) {
-    const std::string message = StrFormat(docmsg::kCannotOpenFile, kFunc, pictures.failed_path.string().c_str());
+    const std::string message = WithReason(
+        StrFormat(docmsg::kCannotOpenFile, kFunc, pictures.failed_path.string().c_str()), pictures.failure.error_text);
     LogKestrion(LogCategory::Error, message);
     prompter_.ShowMessage(message, PromptIcon::Error);
     return {};
@@ -256,10 +259,14 @@ int DocumentationWriter::WriteAdapterDocumentation(AdapterNode& adapter, std::st
   writer.Append(text);
   const std::optional<std::string> bytes = writer.EncodedEucKr();
   const std::filesystem::path file = settings_.folder / name;
-  if (!bytes || !WriteFileAtomically(file, *bytes).ok) {
-    LogKestrion(LogCategory::Error,
-                StrFormat(filemsg::kSaveOpenFailedLog, doccode::kCannotOpenMainFile, file.string().c_str()));
-    prompter_.ShowMessage(StrFormat(filemsg::kSaveOpenFailedBox, doccode::kCannotOpenMainFile, file.string().c_str()),
+  FileWriteResult written;
+  if (bytes) written = WriteFileAtomically(file, *bytes);
+  if (!written.ok) {
+    const std::string name = file.string();
+    LogKestrion(LogCategory::Error, WithReason(StrFormat(filemsg::kSaveOpenFailedLog, doccode::kCannotOpenMainFile,
+                                                         name.c_str()), written.error_text));
+    prompter_.ShowMessage(WithReason(StrFormat(filemsg::kSaveOpenFailedBox, doccode::kCannotOpenMainFile,
+                                               name.c_str()), written.error_text),
                           PromptIcon::Error);
     return 0;
   }

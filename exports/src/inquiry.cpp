@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/atomic_file.h"
+#include "core/file_reports.h"
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/csv.h"
@@ -81,11 +82,14 @@ std::string InquiryCsv(const std::vector<InquiryRow>& rows) {
 }
 
 bool SaveInquiryCsv(const std::filesystem::path& file, const std::vector<InquiryRow>& rows, Prompter& prompter) {
-  if (WriteFileAtomically(file, InquiryCsv(rows)).ok) return true;
+  const FileWriteResult written = WriteFileAtomically(file, InquiryCsv(rows));
+  if (written.ok) return true;
   const std::string path = file.string();
-  LogKestrion(LogCategory::Error, StrFormat(docmsg::kCannotSaveLog, doccode::kCannotSaveInquiry, path.c_str()));
-  prompter.ShowMessage(StrFormat(docmsg::kCannotSaveBox, doccode::kCannotSaveInquiry, path.c_str()),
-                       PromptIcon::Error);
+  LogKestrion(LogCategory::Error,
+              WithReason(StrFormat(docmsg::kCannotSaveLog, doccode::kCannotSaveInquiry, path.c_str()), written.error_text));
+  prompter.ShowMessage(
+      WithReason(StrFormat(docmsg::kCannotSaveBox, doccode::kCannotSaveInquiry, path.c_str()), written.error_text),
+      PromptIcon::Error);
   return false;
 }
 

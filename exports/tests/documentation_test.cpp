@@ -242,6 +242,7 @@ TEST_F(DocumentationSet, AStationFileThatCannotBeWrittenFailsTheCommandAndNothin
   EXPECT_EQ(commands.DocumentProjectCommand(doc_.project), 0);
   EXPECT_TRUE(launcher.calls.empty());
   EXPECT_EQ(log.Matching(LogCategory::Error, "SaveNodeToXmlForDocuEx. Cannot open the file. Check if using ").size(), 1u);
+  EXPECT_EQ(log.Matching(LogCategory::Error, "map2.xml Reason: Is a directory.").size(), 1u);
   EXPECT_EQ(log.Matching(LogCategory::Error,
                          "[Error Code: -1040] Project documentation failed. See below log in detail. Func: OnFileDocuPrj.")
                 .size(),

@@ -1,6 +1,7 @@
 // The order list: counting, order, the editable quantities and the CSV file.
 #include <gtest/gtest.h>
 
+#include "exports/address_map_export.h"
 #include "exports/inquiry.h"
 #include "docs_fixture.h"
 #include "testing/test_support.h"
@@ -111,12 +112,29 @@ TEST(InquiryCsv, SavingReportsAFileThatCannotBeWritten) {
   const std::filesystem::path bad = folder.path() / "missing" / "b.csv";
   EXPECT_FALSE(SaveInquiryCsv(bad, rows, prompter));
   EXPECT_EQ(log.Matching(LogCategory::Error, "[Error Code: -1035] Cannot save the file. Check if the file exists or using. File: " +
-                                                  bad.string() + ".")
+                                                  bad.string() + ". Reason: No such file or directory.")
                 .size(),
             1u);
   EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{
                                   "Cannot save the file. Check if the file exists or using.\nError Code: -1035. File: " +
-                                  bad.string() + "."}));
+                                  bad.string() + ". Reason: No such file or directory."}));
+}
+
+// The address map export reports the same way, with the system's reason: a
+// folder standing where the file belongs makes the final rename fail.
+TEST(AddressMapCsv, SavingReportsTheReasonAFileCannotBeWritten) {
+  test::TempFolder folder;
+  test::RecordingLog log;
+  ScriptedPrompter prompter;
+  const std::filesystem::path bad = folder.path() / "map.csv";
+  std::filesystem::create_directories(bad / "inside");
+  EXPECT_FALSE(SaveAddressMapCsv(bad, {}, prompter));
+  EXPECT_EQ(log.Matching(LogCategory::Error, "Cannot save the file. Check if the file exists or using. File: " +
+                                                  bad.string() + ". Reason: Is a directory.")
+                .size(),
+            1u);
+  ASSERT_EQ(prompter.Texts().size(), 1u);
+  EXPECT_NE(prompter.Texts()[0].find("File: " + bad.string() + ". Reason: Is a directory."), std::string::npos);
 }
 
 TEST(InquiryDialog, ProposedNamesAndTheHelpPageOfAnItem) {

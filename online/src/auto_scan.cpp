@@ -73,6 +73,7 @@ ScanSettings ScanSettingsOf(const ProjectNode& project) {
     s.last_node = last;
   }
   if (SplitFields(project.scan_serial_parameters, ',').size() == 4) s.serial_setting = project.scan_serial_parameters;
+  s.modbus_port = project.scan_modbus_port;
   return s;
 }
 
@@ -82,9 +83,10 @@ void StoreScanSettings(ProjectNode& project, const ScanSettings& settings) {
   const std::string nodes = StrFormat("%lld,%lld", static_cast<long long>(settings.first_node),
                                       static_cast<long long>(settings.last_node));
   if (ports == project.com_port_range && nodes == project.node_addr_range &&
-      settings.serial_setting == project.scan_serial_parameters) {
+      settings.serial_setting == project.scan_serial_parameters && settings.modbus_port == project.scan_modbus_port) {
     return;
   }
+  project.scan_modbus_port = settings.modbus_port;
   project.com_port_range = ports;
   project.node_addr_range = nodes;
   project.scan_serial_parameters = settings.serial_setting;
@@ -95,6 +97,11 @@ ScanPlan PlanScan(const ScanSettings& settings, int listen_ms) {
   ScanPlan plan;
   if (IsNetworkScanKind(settings.kind)) {
     plan.scan_time_ms = listen_ms;
+    if (settings.modbus_port < 1 || settings.modbus_port > 65535) {
+      plan.refusal = StrFormat(onlmsg::kScanModbusPort, settings.modbus_port);
+    } else if (settings.modbus_port != 502) {
+      plan.parameters = StrFormat("modbus=%d", settings.modbus_port);  // the driver's network-scan extension
+    }
     return plan;
   }
   const bool point_to_point = settings.kind == kCommRs232;

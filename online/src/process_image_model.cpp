@@ -35,16 +35,6 @@ LinearMap MapOf(const Node& node, const ChannelDef& channel) {
   return ChannelMapFor(*node.Definition(), channel, ParaBytes(node), node.GetMemoryOrder());
 }
 
-// GetUnit: the channel's unit under the node's selectors, and the station's
-// when its parameter bytes are at hand.
-std::string ChannelUnit(const Node& node, const ChannelDef& channel, std::optional<std::span<const uint8_t>> online) {
-  const DeviceDef& def = *node.Definition();
-  const SelectorValues project = ReadSelectorValues(def, channel, ParaBytes(node), node.GetMemoryOrder());
-  if (!online) return UnitText(channel.conversion, channel.unit, project, nullptr);
-  const SelectorValues station = ReadSelectorValues(def, channel, *online, node.GetMemoryOrder());
-  return UnitText(channel.conversion, channel.unit, project, &station);
-}
-
 // Where a row's value lies: one bit for an element, the bytes of a "BO"
 // channel, or the channel's own address.
 ValueAddress RowAddress(const ChannelDef& channel, std::string_view tag, bool element) {
@@ -67,6 +57,14 @@ void LogError(const char* format, int code, const char* func) {
 }
 
 }  // namespace
+
+std::string ChannelUnit(const Node& node, const ChannelDef& channel, std::optional<std::span<const uint8_t>> online) {
+  const DeviceDef& def = *node.Definition();
+  const SelectorValues project = ReadSelectorValues(def, channel, ParaBytes(node), node.GetMemoryOrder());
+  if (!online) return UnitText(channel.conversion, channel.unit, project, nullptr);
+  const SelectorValues station = ReadSelectorValues(def, channel, *online, node.GetMemoryOrder());
+  return UnitText(channel.conversion, channel.unit, project, &station);
+}
 
 std::optional<double> ReadChannelValue(OnlineAreaSource& source, Node& node, const ChannelDef& channel, bool input,
                                        std::string_view tag) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "online/messages.h"
+#include "online/online_values.h"
+#include "online/parameters_model.h"
 #include "transfer_fixture.h"
 
 namespace kestrion::test {
@@ -145,6 +147,40 @@ TEST_F(Compare, ParameterLevelSharesTheAdapterHeadRow) {
   EXPECT_TRUE(list.empty());
   failing.insert(kAreaPara);
   EXPECT_EQ(Run(adapter, list, true), kCompareFailed);
+}
+
+TEST_F(Compare, IpSettingMethodReadsTheSameInTheParametersViewAndInTheComparison) {
+  // The station holds 1 ("BOOTP / DHCP" in the value list), the project 0
+  // ("Static IP"): the view and the comparison must both show the station's 1.
+  ProjectNode& project = NewProject(kTcpBus);
+  AdapterNode& adapter = AddAdapter(project, "ZX-3140", {"ZX-1204"}, "10.0.0.5");
+  StationAsProject(adapter);
+  ServeImages(adapter);
+  const ParaDef* method = nullptr;
+  for (const ParaDef& item : adapter.Def()->blocks[0].items) {
+    if (item.text_id == "T_IPSettingMethod") method = &item;
+  }
+  ASSERT_NE(method, nullptr);
+  ASSERT_EQ(adapter.WriteValue("0", kMemoryMonInit, AddressOf(*method)), 1);
+  std::vector<uint8_t> mon_init = *adapter.Memory(kMemoryMonInit);
+  mon_init[method->byte_offset] = 1;
+  images[kAreaMonInit] = mon_init;
+  images[kAreaPara] = ProjectParameterImage(adapter);
+
+  Entries list;
+  ASSERT_EQ(Run(adapter, list, true), kCompareDifferent);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1], (CompareEntry{kCompareParameter, 0, "IP setting method", "Static IP", "BOOTP / DHCP",
+                                   "Mismatch value"}));
+
+  BinderAreaSource source(*binder);
+  ParametersModel view(source);
+  ASSERT_EQ(view.RefreshView(&adapter, 1, kViewUser), 1);
+  ASSERT_EQ(view.UpdateOnlineValues(0), 1);
+  const int row = view.RowOf(*method);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(view.Rows()[static_cast<size_t>(row)].project, "Static IP");
+  EXPECT_EQ(view.Rows()[static_cast<size_t>(row)].online, "BOOTP / DHCP");
 }
 
 TEST(CompareValue, ByDataType) {

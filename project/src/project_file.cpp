@@ -91,9 +91,13 @@ std::string ProjectFileText(const ProjectNode& project, std::string_view app_ver
   w.Line(StrFormat("<Project BusType=\"%s\">", E(project.BusType()).c_str()));
   w.Line(StrFormat("<Monitoring CommInterval=\"%d\" MonUpdateTime=\"%d\" />", static_cast<int>(project.comm_interval),
                    project.mon_update_time));
-  w.Line(StrFormat("<ScanInfo ComPortRange=\"%s\" NodeAddrRange=\"%s\" SerialCommSet=\"%s\" />",
+  // The scan's Modbus port is written only when it is not the stations' 502,
+  // so that other projects keep their line as it was.
+  const std::string modbus_port =
+      project.scan_modbus_port == 502 ? std::string() : StrFormat(" ModbusPort=\"%d\"", project.scan_modbus_port);
+  w.Line(StrFormat("<ScanInfo ComPortRange=\"%s\" NodeAddrRange=\"%s\" SerialCommSet=\"%s\"%s />",
                    E(project.com_port_range).c_str(), E(project.node_addr_range).c_str(),
-                   E(project.scan_serial_parameters).c_str()));
+                   E(project.scan_serial_parameters).c_str(), modbus_port.c_str()));
   w.Line("\t<Comment>");
   w.Line(E(project.Comment()));
   w.Line("\t</Comment>");
@@ -300,9 +304,11 @@ OpenResult OpenProject(ProjectWorkspace& workspace, const std::filesystem::path&
     prompter.ShowMessage(StrFormat(prjmsg::kOpenExistsBox, title.c_str()), PromptIcon::Warning);
     return OpenResult::AlreadyOpen;
   }
-  std::optional<XmlDocument> doc = XmlDocument::Load(path);
+  std::string error;
+  bool read_failed = false;
+  std::optional<XmlDocument> doc = XmlDocument::Load(path, &error, &read_failed);
   if (!doc) {
-    ReportFileOpenFailure(path, &prompter);
+    ReportFileOpenFailure(path, &prompter, read_failed ? error : std::string());
     return OpenResult::Unreadable;
   }
   if (XmlNodePtr def = doc->Find("/ProjectDef")) {
@@ -345,6 +351,8 @@ OpenResult OpenProject(ProjectWorkspace& workspace, const std::filesystem::path&
     take("ComPortRange", project->com_port_range);
     take("NodeAddrRange", project->node_addr_range);
     take("SerialCommSet", project->scan_serial_parameters);
+    const std::optional<int64_t> port = ParseInt(Trim(Attribute(scan, "ModbusPort").value_or("")));
+    if (port && *port >= 1 && *port <= 65535) project->scan_modbus_port = static_cast<int>(*port);
   }
 
   reader.Read(doc->FindAll("/ProjectDef/Project/Node"), nullptr, nullptr, kProjectPath, false);

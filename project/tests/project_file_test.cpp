@@ -129,20 +129,22 @@ TEST_F(ProjectFileTest, FolderNamedLikeTheFileIsAnOpenFailure) {
   EXPECT_EQ(OpenProject(ws_, folder, prompter_), OpenResult::Unreadable);
   EXPECT_TRUE(ws_.Projects().empty());
   EXPECT_EQ(log_.Matching(LogCategory::Error, "[Error Code: -1027] Cannot open the file. Check if the file exists "
-                                              "or using. XML File: " + folder.string() + ".").size(), 1u);
-  EXPECT_EQ(prompter_.Texts().size(), 1u);
+                                              "or using. XML File: " + folder.string() +
+                                              ". Reason: Is a directory.").size(), 1u);
+  EXPECT_EQ(prompter_.Texts(), (std::vector<std::string>{"Cannot open the file. Check if the file exists or using.\n"
+                                                         "XML File: " + folder.string() + ". Reason: Is a directory."}));
 }
 
 TEST_F(ProjectFileTest, ExternalEntitiesAreNeverLoaded) {
   const auto secret = temp_.Write("secret.txt", "TOP-SECRET");
   const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE ProjectDef [<!ENTITY x SYSTEM \"file://" +
-                           secret.string() + "\">]>\n<ProjectDef AppVersion=\"1\"><Project BusType=\"b\">"
+                           secret.string() + "\">]>\n<ProjectDef AppVersion=\"1.0.0.0\"><Project BusType=\"ModbusTCP\">"
                            "<Comment>&x;</Comment></Project></ProjectDef>\n";
+  // The file opens; the entity stays unresolved, so the comment is empty.
   Opened o = Open("e.kpj", text);
-  if (o.result == OpenResult::Opened) {
-    EXPECT_EQ(o.report.project->Comment().find("TOP-SECRET"), std::string::npos);
-  }
-  for (const auto& p : ws_.Projects()) EXPECT_EQ(p->Comment().find("TOP-SECRET"), std::string::npos);
+  ASSERT_EQ(o.result, OpenResult::Opened) << ::testing::PrintToString(prompter_.Texts());
+  ASSERT_EQ(ws_.Projects().size(), 1u);
+  EXPECT_EQ(ws_.Projects()[0]->Comment(), "");
 }
 
 TEST_F(ProjectFileTest, FolderContentGoesToTheEnclosingAdapter) {
@@ -294,7 +296,10 @@ TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFile) {
   ASSERT_EQ(prompter_.Texts().size(), 1u);
   EXPECT_EQ(prompter_.Texts()[0],
             "Cannot open the file during saving. Check if the file exists or using.\nError Code: -1003. File: " +
-                nowhere.string() + ".");
+                nowhere.string() + ". Reason: Not a directory.");
+  EXPECT_EQ(log_.Matching(LogCategory::Error, "[Error Code: -1003] Cannot open the file during saving. Check if the "
+                                              "file exists or using. File: " + nowhere.string() +
+                                              ". Reason: Not a directory.").size(), 1u);
 }
 
 }  // namespace

@@ -30,12 +30,21 @@ void ExpectInputsReadable(const Node& node) {
   }
 }
 
-void ExpectEveryValueReadable(const Node& node) {
+// Every item the definition lists is read, one value each, with a text;
+// returns how many.
+size_t ExpectEveryValueReadable(const Node& node) {
   SCOPED_TRACE(node.GetModelName());
-  for (const NodeValue& value : ReadNodeValues(node, "test")) {
+  const DeviceDef& def = *node.Definition();
+  size_t expected = def.parameters.size() + def.outputs.size();
+  if (const auto* na = dynamic_cast<const AdapterNode*>(&node)) expected += na->Def()->blocks[0].items.size();
+  const std::vector<NodeValue> values = ReadNodeValues(node, "test");
+  EXPECT_EQ(values.size(), expected);
+  for (const NodeValue& value : values) {
     EXPECT_EQ(value.result, ValueResult::Done) << value.memory << " " << value.name;
+    EXPECT_FALSE(value.text.empty()) << value.memory << " " << value.name;
   }
   ExpectInputsReadable(node);
+  return values.size();
 }
 
 TEST(ShippedCatalog, EveryValueOfEveryShippedDefinitionReads) {
@@ -57,10 +66,15 @@ TEST(ShippedCatalog, EveryValueOfEveryShippedDefinitionReads) {
     ASSERT_NE(home, nullptr) << "no adapter of the product line of " << id;
     ASSERT_NE(workspace.CreateModule(home, module->name, id), nullptr) << id;
   }
+  ASSERT_FALSE(catalog.Adapters().empty());
+  ASSERT_FALSE(catalog.ModulesById().empty());
+  size_t adapter_values = 0, module_values = 0;
   for (const auto& na : project->Adapters()) {
-    ExpectEveryValueReadable(*na);
-    for (const auto& io : na->Modules()) ExpectEveryValueReadable(*io);
+    adapter_values += ExpectEveryValueReadable(*na);
+    for (const auto& io : na->Modules()) module_values += ExpectEveryValueReadable(*io);
   }
+  EXPECT_GT(adapter_values, catalog.Adapters().size()) << "adapters have settings and parameters";
+  EXPECT_GT(module_values, 0u) << "modules have parameters or outputs";
   for (const auto& entry : log.Entries()) {
     EXPECT_EQ(entry.category, static_cast<int>(LogCategory::Developer)) << entry.message;
   }

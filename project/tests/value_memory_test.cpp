@@ -219,12 +219,13 @@ TEST(TypedAccess, MemoryTagsAndMissingMemories) {
   EXPECT_EQ(na->WriteValue("9", "mon_init", u8), ValueResult::Done);
 }
 
-TEST(TypedAccess, OnlineReadSwapsTheIpSettingMethodAndShowsIpAsHex) {
+TEST(TypedAccess, OnlineReadKeepsTheIpSettingMethodAndShowsIpAsHex) {
   const std::vector<uint8_t> bytes = {0x01, 0x00, 0xC0, 0xA8, 0x00, 0x01};
   std::string text;
   ASSERT_EQ(ReadValueFromBytes(text, bytes, "view", F::Normal, {T::Unsigned16, 1, 0, 0}, 0, nullptr,
-                                      "ZN-9001:T_IPSettingMethod"), ValueResult::Done);
-  EXPECT_EQ(text, "0");
+                                      "ZN-9001:T_IPSettingMethod"),
+            ValueResult::Done);
+  EXPECT_EQ(text, "1");
   ASSERT_EQ(ReadValueFromBytes(text, bytes, "view", F::RawHex, {T::IPAddr, 4, 2, 0}, 0, nullptr, ""), ValueResult::Done);
   EXPECT_EQ(text, "0x0100A8C0");
   RecordingLog log;

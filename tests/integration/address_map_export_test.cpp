@@ -8,6 +8,7 @@
 #include "exports/address_map_export.h"
 #include "online/address_map_view.h"
 #include "online/binding.h"
+#include "online/process_image_model.h"
 #include "project/workspace.h"
 #include "testing/test_support.h"
 
@@ -120,7 +121,14 @@ TEST(AddressMapExport, CsvIsUtf8WithBomAndQuotesNamesThatNeedIt) {
                                "\"Line 1, east\",2,ZX-3204,\"Tank \"\"A\"\" 한\",3,Input,0x0004,00,0x0040,Signed16,mA\r\n");
 }
 
-TEST(AddressMapExport, DataTypeAndUnitComeFromTheCatalogChannelThatHoldsTheBits) {
+// The Process Image tab without a station: nothing online to read.
+class NoStation : public OnlineAreaSource {
+ public:
+  std::optional<std::span<const uint8_t>> Read(Node&, int, std::string_view, bool) override { return std::nullopt; }
+  std::string CommBlockText(std::string_view, std::string_view, AdapterNode&) override { return {}; }
+};
+
+TEST(AddressMapExport, DataTypeAndUnitComeFromTheChannelThatHoldsTheBitsUnderItsRangeSelector) {
   Catalog catalog;
   ASSERT_EQ(catalog.LoadAll(kDist, "Eng"), 1);
   ProjectWorkspace workspace(catalog);
@@ -130,6 +138,10 @@ TEST(AddressMapExport, DataTypeAndUnitComeFromTheCatalogChannelThatHoldsTheBits)
   ASSERT_NE(ai, nullptr);
   const IODef& def = *ai->Def();
   ASSERT_GE(def.inputs.size(), 2u);
+  // Channel 1's range selector set to 0~20 mA; channel 0 keeps 0~10 V.
+  const ParaDef* range1 = def.ConversionSelector(def.inputs[1]);
+  ASSERT_NE(range1, nullptr);
+  ASSERT_EQ(ai->WriteValue("2", kMemoryPara, AddressOf(*range1)), 1);
   const int width = ChannelBitCount(def.inputs[0], true);
   // Two driver channels of the module, one per catalog channel.
   StationAddressMap map;
@@ -142,9 +154,21 @@ TEST(AddressMapExport, DataTypeAndUnitComeFromTheCatalogChannelThatHoldsTheBits)
   EXPECT_EQ(rows[1].user_name, "Tank");
   EXPECT_EQ(rows[1].adapter, "Station");
   EXPECT_EQ(rows[1].data_type, def.inputs[1].data_type_name);
-  EXPECT_EQ(rows[1].unit, def.inputs[1].unit);
+  EXPECT_EQ(rows[0].unit, "(V)");
+  EXPECT_EQ(rows[1].unit, "(mA)");
   EXPECT_EQ(rows[1].word_address, "0x0004");
   EXPECT_EQ(rows[1].bit_address, "0x0040");
+  EXPECT_NE(AddressMapCsv(rows).find(",(mA)\r\n"), std::string::npos);
+
+  // The Process Image tab shows the same unit for the same channels.
+  NoStation no_station;
+  ProcessImageModel tab(no_station);
+  ASSERT_EQ(tab.RefreshView(ai, 1, 0, 0), 1);
+  std::vector<std::string> tab_units;
+  for (const ProcessImageRow& row : tab.Rows()) {
+    if (row.channel == &def.inputs[0] || row.channel == &def.inputs[1]) tab_units.push_back(row.unit);
+  }
+  EXPECT_EQ(tab_units, (std::vector<std::string>{rows[0].unit, rows[1].unit}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #!/bin/bash
 # kestrion-cli monitor against a simulated station: prints changing input values
-# for 3 seconds and exits 0; its JSON lines parse with jq and match the fields
+# for a second and exits 0; its JSON lines parse with jq and match the fields
 # README describes; without a station it exits 4.
 #   cli_monitor_test.sh DIST_FOLDER README
 . "$(dirname "$0")/cli_test_lib.sh" "$1"
@@ -10,9 +10,9 @@ start_station --adapter ZX-3140 --io ZX-1204,ZX-3204
 
 "$dist/kestrion-cli" new "$work/plant.kpj" --bus IDB_ModbusTCP --na ZX-3140:Station --io ZX-1204,ZX-3204 \
   > /dev/null 2>&1 || fail "new"
-sed -i "s|IpAddress=\"\"|IpAddress=\"127.0.0.1:$port\"|; s|CommInterval=\"500\"|CommInterval=\"100\"|" "$work/plant.kpj"
+sed -i "s|IpAddress=\"\"|IpAddress=\"127.0.0.1:$port\"|; s|CommInterval=\"500\" MonUpdateTime=\"500\"|CommInterval=\"100\" MonUpdateTime=\"100\"|" "$work/plant.kpj"
 
-"$dist/kestrion-cli" monitor "$work/plant.kpj" --seconds 3 --format csv > "$work/out.csv" 2> "$work/err.txt"
+"$dist/kestrion-cli" monitor "$work/plant.kpj" --seconds 1 --format csv > "$work/out.csv" 2> "$work/err.txt"
 code=$?
 [ "$code" -eq 0 ] || fail "exit code $code: $(tail -5 "$work/err.txt")"
 grep -q ",status,OK," "$work/out.csv" || fail "no OK status: $(head -5 "$work/out.csv")"

@@ -23,11 +23,25 @@ restart_line=$(grep -n "fc=8 addr=0x0001 " "$work/requests.log" | head -1 | cut 
 reset_line=$(grep -n "fc=8 addr=0x000A " "$work/requests.log" | head -1 | cut -d: -f1)
 [ "$restart_line" -lt "$reset_line" ] || fail "the commands arrived out of order"
 
-# send: the slot count as the window shows it, and a refused request.
+# send: the slot count as the station holds it by default, in the raw order
+# with --raw-order; the slot list sized from the slot count; values written in
+# wire order; and a refused request.
 out=$("$dist/kestrion-cli" send --tcp "127.0.0.1:$port" --unit 1 --fc 4 --address 1110 --quantity 1 \
-  --format wordunsigned --swap 2> "$work/err.txt") || fail "send: $(cat "$work/err.txt")"
+  --format wordunsigned 2> "$work/err.txt") || fail "send: $(cat "$work/err.txt")"
 [ "$out" = " 1" ] || fail "send: the slot count printed is '$out'"
 grep -q "Log: Success." "$work/err.txt" || fail "send: no success line: $(cat "$work/err.txt")"
+out=$("$dist/kestrion-cli" send --tcp "127.0.0.1:$port" --unit 1 --fc 4 --address 1110 --quantity 1 \
+  --format wordunsigned --raw-order 2> "$work/err.txt") || fail "send --raw-order: $(cat "$work/err.txt")"
+[ "$out" = " 256" ] || fail "send --raw-order: the slot count printed is '$out'"
+out=$("$dist/kestrion-cli" send --tcp "127.0.0.1:$port" --unit 1 --fc 4 --address 1113 --quantity '[1110]+1' \
+  2> "$work/err.txt") || fail "send slot list: $(cat "$work/err.txt")"
+[ "$out" = " 1204 3140" ] || fail "send: the slot list printed is '$out'"
+# (the station may refuse the write; what went on the wire counts here)
+"$dist/kestrion-cli" send --tcp "127.0.0.1:$port" --unit 1 --fc 16 --address 2811 --values 1,0x1234 \
+  > /dev/null 2> "$work/err.txt"
+sleep 0.2
+grep -q "fc=16 addr=0x2811 qty=2 data=00011234 " "$work/requests.log" \
+  || fail "send --values: $(grep 'fc=16' "$work/requests.log")"
 "$dist/kestrion-cli" send --tcp "127.0.0.1:$port" --unit 1 --fc 5 --address 0 --data 1234 > /dev/null 2> "$work/err.txt"
 [ $? -eq 2 ] || fail "send: FC5 1234 is not refused"
 grep -q "The send data of 5 function must have 'FF00' or '0000'" "$work/err.txt" || fail "send: $(cat "$work/err.txt")"

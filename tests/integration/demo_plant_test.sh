@@ -44,7 +44,9 @@ grep -q "^Saved .*scanned.kpj: 3 adapter(s), 13 module(s)$" "$work/scan.txt" || 
 code=$?
 [ "$code" -eq 0 ] || fail "compare of the scanned project: exit $code: $(cat "$work/compare.txt")"
 
-"$cli" monitor "$work/Demo Plant.kpj" --seconds 3 --format csv > "$work/monitor.csv" 2> "$work/monitor.err"
+# Polled and shown every 100 ms, one second shows every station's state.
+sed -i 's|CommInterval="500" MonUpdateTime="500"|CommInterval="100" MonUpdateTime="100"|' "$work/Demo Plant.kpj"
+"$cli" monitor "$work/Demo Plant.kpj" --seconds 1 --format csv > "$work/monitor.csv" 2> "$work/monitor.err"
 code=$?
 [ "$code" -eq 0 ] || fail "monitor: exit $code: $(tail -5 "$work/monitor.err")"
 for n in 1 2 3; do
@@ -62,4 +64,19 @@ done
 code=$?
 [ "$code" -eq 1 ] || fail "a second simulator on the same addresses: exit $code"
 grep -q "cannot listen on 127.0.0.11:$port: .*another program" "$work/second.out" || fail "$(cat "$work/second.out")"
+
+# The shipped plant as scripts/run.sh starts it, scanned as a new user would:
+# no environment setting, the fixed discovery port 8000 and the project's
+# Modbus port 1502.
+kill "$sim_pid"; wait "$sim_pid" 2>/dev/null; sim_pid=""
+unset TIDEWIRE_SCAN_NET
+"$dist/stationsim" --project "$shipped" --discovery 8000 > "$work/sim.out" 2>&1 &
+sim_pid=$!
+wait_for_simulator "^discovery on port 8000$" \
+  || fail "the demo plant does not start on its own ports (is a demo running?): $(cat "$work/sim.out")"
+"$cli" scan --bus tcp --interface 127.0.0.1 --port 1502 --listen 1000 > "$work/scan.txt" 2>&1 \
+  || fail "scan of the demo plant: $(cat "$work/scan.txt")"
+for n in 1 2 3; do
+  grep -q "IP Address: 127.0.0.1$n:1502 " "$work/scan.txt" || fail "127.0.0.1$n not found: $(cat "$work/scan.txt")"
+done
 echo "ok"

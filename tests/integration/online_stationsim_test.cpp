@@ -1,6 +1,7 @@
 // The online layer with the real driver library against simulated stations:
-// monitoring a project of three TCP stations, losing and regaining them,
-// refusing a second project on the same addresses, and stopping all traffic.
+// monitoring a project of three TCP stations, losing them, refusing a second
+// project on the same addresses, and stopping all traffic. Regaining a lost
+// station after the reconnect period is the monitoring tests' (a fake clock).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -58,16 +59,19 @@ class OnlineAgainstStations : public ::testing::Test {
     return *project;
   }
 
-  // Runs the status timer once a second (as the main window does) until the
+  // Runs the status timer (the main window's runs once a second; here every
+  // poll interval, so that nothing waits longer than it must) until the
   // condition holds; the number of ticks it took, or -1.
-  int TicksUntil(const std::function<bool()>& condition, int max_ticks) {
+  int TicksUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const int max_ticks = static_cast<int>(limit / kStatusTick);
     for (int tick = 0; tick <= max_ticks; ++tick) {
       monitor_.UpdateCommStatusOfAllProjects();
       if (condition()) return tick;
-      std::this_thread::sleep_for(1s);
+      std::this_thread::sleep_for(kStatusTick);
     }
     return -1;
   }
+  static constexpr std::chrono::milliseconds kStatusTick{100};
 
   size_t DriverErrorLines() const {
     size_t count = 0;
@@ -93,7 +97,7 @@ class OnlineAgainstStations : public ::testing::Test {
   stationsim::TcpServer server_;
 };
 
-TEST_F(OnlineAgainstStations, MonitorsLosesRegainsRefusesDuplicatesAndStopsAllTraffic) {
+TEST_F(OnlineAgainstStations, MonitorsLosesRefusesDuplicatesAndStopsAllTraffic) {
   ProjectNode& project = StationProject("Plant");
   const auto& adapters = project.Adapters();
   ASSERT_EQ(monitor_.Start(project), 1) << ::testing::PrintToString(prompter_.Texts());
@@ -103,7 +107,7 @@ TEST_F(OnlineAgainstStations, MonitorsLosesRegainsRefusesDuplicatesAndStopsAllTr
   };
 
   // Communicating: OK images, and the inputs move.
-  ASSERT_GE(TicksUntil([&] { return all(StateImage::AdapterOk); }, 5), 0);
+  ASSERT_GE(TicksUntil([&] { return all(StateImage::AdapterOk); }, 5s), 0);
   EXPECT_EQ(monitor_.ImageOf(project), StateImage::ProjectMonitoring);
   EXPECT_EQ(monitor_.CommunicatingCount(), 3);
   AdapterNode& first = *adapters[0];
@@ -127,7 +131,7 @@ TEST_F(OnlineAgainstStations, MonitorsLosesRegainsRefusesDuplicatesAndStopsAllTr
         else if (noticed >= 0) ++noticed;
         return image(1) == StateImage::AdapterFailed;
       },
-      15);
+      15s);
   ASSERT_GE(failed, 0);
   ASSERT_GE(noticed, 0) << "no error line from the driver";
   EXPECT_LE(noticed, 1) << "ticks between the driver's error line and the failed image";
@@ -137,13 +141,9 @@ TEST_F(OnlineAgainstStations, MonitorsLosesRegainsRefusesDuplicatesAndStopsAllTr
   // All silenced: the project follows.
   stations_[0]->SetFaults(silent);
   stations_[2]->SetFaults(silent);
-  ASSERT_GE(TicksUntil([&] { return monitor_.ImageOf(project) == StateImage::ProjectAllFailed; }, 15), 0);
+  ASSERT_GE(TicksUntil([&] { return monitor_.ImageOf(project) == StateImage::ProjectAllFailed; }, 15s), 0);
   EXPECT_TRUE(all(StateImage::AdapterFailed));
-
-  // Recovery.
   for (const auto& station : stations_) station->SetFaults({});
-  ASSERT_GE(TicksUntil([&] { return all(StateImage::AdapterOk); }, 30), 0);
-  EXPECT_EQ(monitor_.ImageOf(project), StateImage::ProjectMonitoring);
 
   // A second project on the same addresses cannot start: one line per adapter.
   ProjectNode& second = StationProject("Copy");
@@ -155,7 +155,7 @@ TEST_F(OnlineAgainstStations, MonitorsLosesRegainsRefusesDuplicatesAndStopsAllTr
   // Stop: the stations hear nothing more.
   ASSERT_EQ(monitor_.Stop(project, false), 1);
   for (const auto& station : stations_) station->ClearRequestLog();
-  std::this_thread::sleep_for(700ms);
+  std::this_thread::sleep_for(300ms);  // three poll intervals
   for (size_t i = 0; i < stations_.size(); ++i) {
     EXPECT_TRUE(stations_[i]->RequestLog().empty()) << "station " << i;
     EXPECT_EQ(server_.ConnectionCount(i), 0u) << "station " << i;

@@ -17,11 +17,13 @@
 
 #include "auto_scan_dialog.h"
 #include "catalog/catalog.h"
+#include "demo_plant.h"
 #include "core/prompter.h"
 #include "core/text.h"
 #include "online/binding.h"
 #include "online/messages.h"
 #include "online/transfers.h"
+#include "project/project_file.h"
 #include "project/workspace.h"
 #include "stationsim/catalog_station.h"
 #include "stationsim/discovery.h"
@@ -141,6 +143,45 @@ TEST_F(ScanDialog, NetworkScanListsStationsWithModulesAndApplies) {
   TransferHost host;
   OnlineTransfers transfers(binder_, host);
   EXPECT_EQ(transfers.CopyOnlineValuesToProject(created, true, true), kStations);
+}
+
+// The demo plant as the program starts it (kestrion --demo, scripts/run.sh),
+// scanned from the dialog as a new user would: the loopback card among the
+// computer's own cards, no environment setting, the Modbus port the demo
+// project's scan settings store.
+TEST_F(ScanDialog, FindsTheDemoPlantAsANewUserScansIt) {
+  unsetenv("TIDEWIRE_SCAN_NET");
+  DemoPlant demo;
+  const std::optional<std::string> failed = demo.Start(STATIONSIM_EXE, KESTRION_DEMO_PROJECT);
+  ASSERT_FALSE(failed.has_value()) << *failed << "\nA demo plant already running on this computer holds its "
+                                                  "addresses: stop it and run the test again.";
+  ASSERT_EQ(OpenProject(workspace_, KESTRION_DEMO_PROJECT, prompter_), 1) << ::testing::PrintToString(prompter_.Texts());
+  ProjectNode* project = workspace_.FindByName("Demo Plant");
+  ASSERT_NE(project, nullptr);
+
+  AutoScanDialog dialog(session_, *project, prompter_, RunNow);
+  EXPECT_EQ(dialog.findChild<QLineEdit*>("modbusPort")->text(), "1502");
+  bool loopback_offered = false;
+  for (const LanCard& card : LanCardChoices(SystemLanCards())) loopback_offered |= card.address == "127.0.0.1";
+  ASSERT_TRUE(loopback_offered) << "the LAN card window offers the loopback card";
+  dialog.SetListenMs(1000);
+  dialog.DoScan("127.0.0.1");
+
+  QTreeWidget* grid = dialog.Grid();
+  ASSERT_EQ(grid->topLevelItemCount(), 3) << ::testing::PrintToString(prompter_.Texts());
+  const struct {
+    const char* address;
+    int modules;
+  } expected[] = {{"127.0.0.11:1502", 3}, {"127.0.0.12:1502", 4}, {"127.0.0.13:1502", 6}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(expected[i].address);
+    const QTreeWidgetItem* row = grid->topLevelItem(i);
+    EXPECT_EQ(row->text(0), "ZX-3140");
+    EXPECT_EQ(row->text(1), expected[i].address);
+    EXPECT_EQ(row->childCount(), expected[i].modules);
+  }
+  EXPECT_EQ(grid->topLevelItem(2)->child(1)->text(0), "02: ZX-3214");
+  EXPECT_EQ(prompter_.Texts().back(), onlmsg::kScanSucceeded);
 }
 
 TEST_F(ScanDialog, SerialFormRefusesBadRangesAndAnEmptyList) {

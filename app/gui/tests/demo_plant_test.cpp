@@ -49,14 +49,26 @@ TEST(StartOptionsTest, DemoFilesHelpAndRefusals) {
   }
 }
 
-TEST(DemoPlantTest, TheSimulatorIsFoundBesideTheProgramFirst) {
+// An executable simulator stand-in in folder.
+std::filesystem::path PutSimulator(const std::filesystem::path& folder) {
+  const std::filesystem::path file = folder / "stationsim";
+  std::ofstream(file) << "#!/bin/sh\n";
+  std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  return file;
+}
+
+TEST(DemoPlantTest, TheSimulatorIsFoundBesideTheProgramFirstThenOnThePath) {
   test::TempFolder program;
   test::TempFolder empty;
+  test::TempFolder on_path;
   const QByteArray path = qgetenv("PATH");
-  qputenv("PATH", QByteArray::fromStdString(empty.path().string()));
-  EXPECT_EQ(FindStationSimulator(program.path()), std::nullopt);
-  std::ofstream(program.path() / "stationsim") << "#!/bin/sh\n";
-  EXPECT_EQ(FindStationSimulator(program.path()), program.path() / "stationsim");
+  const QByteArray search = QByteArray::fromStdString(empty.path().string() + ":" + on_path.path().string());
+  qputenv("PATH", search);
+  EXPECT_EQ(FindStationSimulator(program.path()), std::nullopt) << "neither place has one";
+  const std::filesystem::path path_copy = PutSimulator(on_path.path());
+  EXPECT_EQ(FindStationSimulator(program.path()), path_copy) << "only the PATH has one";
+  const std::filesystem::path beside = PutSimulator(program.path());
+  EXPECT_EQ(FindStationSimulator(program.path()), beside) << "beside the program wins over the PATH";
   qputenv("PATH", path);
 }
 

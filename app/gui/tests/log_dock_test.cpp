@@ -15,9 +15,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -228,62 +226,15 @@ TEST_F(LogDockTest, DestroyedWindowIsNoLongerWoken) {
   EXPECT_EQ(hub_.TakeAll().size(), 1u);
 }
 
-// Figures for the report: draining a 10,000-entry burst, and how late a 10 ms
-// timer runs while a thread writes 10,000 entries per second for one second.
-TEST_F(LogDockTest, StaysResponsiveUnderTenThousandEntriesPerSecond) {
+// A burst far beyond the window's limit keeps the newest thousand rows in
+// one drain (its timing and the window's responsiveness under a steady flood
+// are measured by log_dock_benchmark, outside the unit suite).
+TEST_F(LogDockTest, ABurstOfTenThousandEntriesKeepsTheNewestThousand) {
   WriteFromThread(10000);
-  QElapsedTimer drain_timer;
-  drain_timer.start();
   dock_->DrainNow();
-  const double drain_ms = drain_timer.nsecsElapsed() / 1e6;
   EXPECT_EQ(Rows(LogTab::All), 1000);
-
-  std::atomic<bool> writing{true};
-  constexpr int kPerSecond = 10000;
-  std::thread writer([&] {
-    const auto begin = std::chrono::steady_clock::now();
-    for (int i = 0; i < kPerSecond; ++i) {
-      if (i % 10 == 0) {
-        std::this_thread::sleep_until(begin + std::chrono::microseconds(100 * i));
-      }
-      hub_.WriteLog(i % 2, "Worker", "paced " + std::to_string(i));
-    }
-    writing = false;
-  });
-
-  QTimer tick;
-  tick.setTimerType(Qt::PreciseTimer);
-  tick.setInterval(10);
-  QElapsedTimer clock;
-  qint64 last_ns = 0;
-  double max_late_ms = 0;
-  int ticks = 0;
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    if (last_ns != 0) max_late_ms = std::max(max_late_ms, (now - last_ns) / 1e6 - 10.0);
-    last_ns = now;
-    ++ticks;
-  });
-  clock.start();
-  tick.start();
-  ProcessEventsUntil([&] { return !writing.load(); }, std::chrono::milliseconds(5000));
-  writer.join();
-  const double elapsed_ms = clock.nsecsElapsed() / 1e6;
-  tick.stop();
-  dock_->DrainNow();
-
-  std::printf("[ figures  ] draining 10,000 queued entries: %.2f ms\n", drain_ms);
-  std::printf(
-      "[ figures  ] 10,000 entries/s for %.0f ms: %d ticks of 10 ms, max lateness %.2f ms\n",
-      elapsed_ms, ticks, max_late_ms);
-  RecordProperty("drain_10000_ms", std::to_string(drain_ms));
-  RecordProperty("max_tick_lateness_ms", std::to_string(max_late_ms));
-
-  EXPECT_EQ(Cell(LogTab::All, 0, LogTableModel::kMessage), "paced 9999");
-  EXPECT_EQ(Cell(LogTab::Error, 0, LogTableModel::kMessage), "paced 9998");
-  // Loose: only a window that stopped handling events for a large part of the
-  // second fails this.
-  EXPECT_LT(max_late_ms, 500.0);
+  EXPECT_EQ(Cell(LogTab::All, 0, LogTableModel::kMessage), "entry 9999");
+  EXPECT_EQ(Cell(LogTab::All, 999, LogTableModel::kMessage), "entry 8500");
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(ValueViewsOnline, MonitoringShowsMovingInputsAndADownloadedOutputReachesT
   window.Action(CommandId::StartMonitoring)->trigger();
   ASSERT_TRUE(project->Monitoring()) << ::testing::PrintToString(prompter_.Texts());
 
-  // The analog input ramps: its cell takes several values.
+  // The analog input moves: its cell takes several values.
   GridItemModel& grid = *views->ProcessImageGrid();
   const QModelIndex ai0 = Row(grid, "Analog Input 0", kPiOnline);
   ASSERT_TRUE(ai0.isValid());
@@ -66,7 +66,8 @@ TEST_F(ValueViewsOnline, MonitoringShowsMovingInputsAndADownloadedOutputReachesT
     return seen.size() >= 3;
   }, 10000)) << seen.size();
 
-  // Its trend gets the same values in engineering units, rising between wraps.
+  // Its trend gets the same values in engineering units, rising from the low
+  // end of the range where the station's wave for channel 0 starts.
   QTreeView* tree = views->ProcessImageTab()->Tree();
   tree->selectionModel()->select(ai0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   TrendDock* trend = views->OpenTrend();
@@ -80,7 +81,7 @@ TEST_F(ValueViewsOnline, MonitoringShowsMovingInputsAndADownloadedOutputReachesT
     if (*samples[i].values[0] > *samples[i - 1].values[0]) ++rises;
     if (*samples[i].values[0] < *samples[i - 1].values[0]) ++falls;
   }
-  EXPECT_GT(rises, 2 * falls) << "a ramp rises and wraps now and then";
+  EXPECT_GT(rises, 2 * falls) << "the first half of the wave rises";
   if (const char* dir = std::getenv("KESTRION_SHOT_DIR")) {
     WaitFor([&] { return trend->Recorder().Size() >= 60; }, 15000);
     window.grab().save(QString::fromStdString((std::filesystem::path(dir) / "trend_ai.png").string()));
@@ -102,11 +103,21 @@ TEST_F(ValueViewsOnline, MonitoringShowsMovingInputsAndADownloadedOutputReachesT
   }
   window.MainView()->setCurrentIndex(kProcessImageTab);
 
-  // The digital inputs show the station's bits.
+  // The digital inputs show the station's bits, each in its own row.
+  constexpr uint8_t kBits = 0xA5;
+  ASSERT_FALSE(stations_[0]->SetFixedInputs(1, {kBits, 0x00}).has_value());
   window.ProjectTree()->Select(&digital_in);
-  const QModelIndex di0 = Row(grid, "Digital Input, channels 0 ~ 7 #00", kPiOnline);
-  ASSERT_TRUE(di0.isValid());
-  EXPECT_TRUE(WaitFor([&] { return di0.data().toString() == "0" || di0.data().toString() == "1"; }, 5000));
+  QStringList expected, shown;
+  for (int bit = 0; bit < 8; ++bit) expected << QString::number((kBits >> bit) & 1);
+  EXPECT_TRUE(WaitFor([&] {
+    shown.clear();
+    for (int bit = 0; bit < 8; ++bit) {
+      shown << Row(grid, QString("Digital Input, channels 0 ~ 7 #%1").arg(bit, 2, 10, QChar('0')), kPiOnline)
+                   .data()
+                   .toString();
+    }
+    return shown == expected;
+  }, 5000)) << shown.join(',').toStdString() << " instead of " << expected.join(',').toStdString();
 
   prompter_.answers.push_back(PromptAnswer::Yes);
   window.Action(CommandId::StopMonitoring)->trigger();

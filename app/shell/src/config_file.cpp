@@ -121,9 +121,11 @@ int ParseConfigFile(const std::filesystem::path& path, AppConfig& config, Prompt
   const std::string file = path.string();
   LogKestrion(LogCategory::Developer, StrFormat(msg::kParseBegin, file.c_str()));
 
-  std::optional<XmlDocument> doc = XmlDocument::Load(path);
+  std::string error;
+  bool read_failed = false;
+  std::optional<XmlDocument> doc = XmlDocument::Load(path, &error, &read_failed);
   if (!doc) {
-    ReportFileOpenFailure(path, &prompter);
+    ReportFileOpenFailure(path, &prompter, read_failed ? error : std::string());
     return 0;
   }
 

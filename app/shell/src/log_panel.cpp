@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/atomic_file.h"
+#include "core/file_reports.h"
 
 namespace kestrion {
 
@@ -137,8 +138,9 @@ void SaveLogCommand(const LogPanel& panel, LogTab tab, Prompter& prompter) {
   if (!path.has_extension()) {
     path += ".txt";
   }
-  if (!WriteFileAtomically(path, text).ok) {
-    prompter.ShowMessage("File save failed.", PromptIcon::Error);
+  const FileWriteResult written = WriteFileAtomically(path, text);
+  if (!written.ok) {
+    prompter.ShowMessage(WithReason("File save failed.", written.error_text), PromptIcon::Error);
   }
 }
 

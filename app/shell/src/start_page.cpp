@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/atomic_file.h"
+#include "core/file_reports.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "shell/messages.h"
@@ -72,11 +73,14 @@ int GotoOnline(const std::filesystem::path& startup_offline, std::string_view pa
   const std::filesystem::path file = startup_offline / "online.js";
   const std::string script = "function gotoOnline() {\nwindow.location.href = " +
                              JavaScriptStringLiteral(path) + "\n} \n";
-  if (WriteFileAtomically(file, script).ok) return 1;
+  const FileWriteResult written = WriteFileAtomically(file, script);
+  if (written.ok) return 1;
   const std::string name = file.string();
-  LogKestrion(LogCategory::Error, StrFormat(msg::kOnlineJsFailedLog, code::kOnlineJsWrite, name.c_str()));
-  prompter.ShowMessage(StrFormat(msg::kOnlineJsFailedBox, code::kOnlineJsWrite, name.c_str()),
-                       PromptIcon::Error);
+  LogKestrion(LogCategory::Error,
+              WithReason(StrFormat(msg::kOnlineJsFailedLog, code::kOnlineJsWrite, name.c_str()), written.error_text));
+  prompter.ShowMessage(
+      WithReason(StrFormat(msg::kOnlineJsFailedBox, code::kOnlineJsWrite, name.c_str()), written.error_text),
+      PromptIcon::Error);
   return 0;
 }
 

@@ -62,18 +62,21 @@ TEST_F(ConfigFileTest, MissingLogOptionKeepsLogDefaultsAndLogsTheGapOnce) {
 // both take the open-error path.
 TEST_F(ConfigFileTest, UnreadableFileLogsAndShowsTheOpenError) {
   std::filesystem::create_directories(folder.path() / "folder" / "Kestrion.xml");
-  for (const std::filesystem::path& unreadable :
-       {folder.path() / "Kestrion.xml", folder.path() / "folder" / "Kestrion.xml"}) {
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {folder.path() / "Kestrion.xml", "No such file or directory"},
+      {folder.path() / "folder" / "Kestrion.xml", "Is a directory"}};
+  for (const auto& [unreadable, reason] : cases) {
     SCOPED_TRACE(unreadable.string());
     ScriptedPrompter box;
     AppConfig c;
     EXPECT_EQ(ParseConfigFile(unreadable, c, box), 0);
     EXPECT_EQ(c, AppConfig{});
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].text,
-              "Cannot open the file. Check if the file exists or using.\nXML File: " + unreadable.string() + ".");
+    EXPECT_EQ(box.shown[0].text, "Cannot open the file. Check if the file exists or using.\nXML File: " +
+                                     unreadable.string() + ". Reason: " + reason + ".");
     EXPECT_EQ(log.Matching(LogCategory::Error, "[Error Code: -1027] Cannot open the file. Check if the file exists "
-                                               "or using. XML File: " + unreadable.string() + ".").size(), 1u);
+                                               "or using. XML File: " + unreadable.string() + ". Reason: " + reason +
+                                               ".").size(), 1u);
   }
 }
 
@@ -192,6 +195,7 @@ TEST_F(ConfigFileTest, FailedSaveKeepsThePreviousFile) {
   // And a folder that does not exist cannot even take the temporary file.
   EXPECT_EQ(SaveConfig(folder.path() / "no-such-folder", AppConfig{}, prompter), 0);
   EXPECT_EQ(log.Matching(LogCategory::Error, "[Error Code: -1003] Cannot open the file during saving.").size(), 1u);
+  EXPECT_EQ(log.Matching(LogCategory::Error, ". Reason: No such file or directory.").size(), 1u);
   EXPECT_EQ(folder.Read("Kestrion.xml"), previous);
 }
 

@@ -212,7 +212,7 @@ TEST_F(LogCommandTest, SaveReportsEmptyTabCancelAndFailure) {
       {"unwritable",
        LogTab::All,
        (folder_.path() / "missing" / "x.txt").string(),
-       {"File save failed."},
+       {"File save failed. Reason: No such file or directory."},
        PromptIcon::Error,
        true},
   };

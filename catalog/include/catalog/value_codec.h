@@ -80,8 +80,8 @@ struct ValueReadOptions {
   const LinearMap* conversion = nullptr;
   std::string_view caller = {};
   std::string_view func = "GetUsrValFromPrjMemory";
-  // Online reads: the row key "model:parameter ID"; an Unsigned16 item whose
-  // key part after the first ':' is "T_IPSettingMethod" shows 0 and 1 swapped.
+  // Online reads: the row key "model:parameter ID". Values read the same for
+  // every key (as the station holds them).
   std::string_view item_key = {};
 };
 

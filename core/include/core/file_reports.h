@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "core/atomic_file.h"
 #include "core/prompter.h"
@@ -24,14 +26,21 @@ inline constexpr const char* kSaveOpenFailedBox =
     "Cannot open the file during saving. Check if the file exists or using.\nError Code: %d. File: %s.";
 inline constexpr const char* kSaveFailedLog = "[Error Code: %d] Cannot save the file. Cause: %s. Path: %s.";
 inline constexpr const char* kSaveFailedBox = "Cannot save the file. Cause: %s.\nError Code: %d. Path: %s.";
+// Added after the text of a failed open, read, write or rename.
+inline constexpr const char* kReason = " Reason: %s.";
 }  // namespace filemsg
 
-// A file that cannot be loaded or parsed: the Error line, and the box when a
-// prompter is given.
-void ReportFileOpenFailure(const std::filesystem::path& file, Prompter* prompter);
+// A failure's text followed by the operating system's reason ("... File:
+// /x/a.kpj. Reason: Permission denied."); the text alone without a reason.
+std::string WithReason(std::string text, std::string_view reason);
 
-// A save that did not succeed: -1003 when not even the temporary file could be
-// created, else -1006 with the cause. Error line and box.
+// A file that cannot be loaded or parsed: the Error line, and the box when a
+// prompter is given; reason is the system's text when opening or reading
+// failed, empty for a file that was read but is not a document.
+void ReportFileOpenFailure(const std::filesystem::path& file, Prompter* prompter, std::string_view reason = {});
+
+// A save that did not succeed: -1003 (with the reason) when not even the
+// temporary file could be created, else -1006 with the cause. Error line and box.
 void ReportSaveFailure(const std::filesystem::path& file, const FileWriteResult& result, Prompter& prompter);
 
 }  // namespace kestrion

@@ -28,8 +28,8 @@ class XmlDocument {
   XmlDocument& operator=(const XmlDocument&) = delete;
 
   // Loads a file; on failure returns nullopt and, when error is given, the
-  // reason. read_failed tells a file that could not be opened or read (a
-  // folder, an I/O error) from one that is not a well-formed document.
+  // reason: the system's text ("Permission denied") when the file could not
+  // be opened or read, else the parser's. read_failed tells the two apart.
   static std::optional<XmlDocument> Load(const std::filesystem::path& path,
                                          std::string* error = nullptr, bool* read_failed = nullptr);
   static std::optional<XmlDocument> Parse(std::string_view bytes, std::string* error = nullptr);

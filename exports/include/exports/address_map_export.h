@@ -27,7 +27,7 @@ struct AddressMapExportRow {
   std::string bit;          // "0F": the bit inside the word
   std::string bit_address;  // "0x0010"
   std::string data_type;    // the catalog channel's data type
-  std::string unit;         // the catalog channel's unit
+  std::string unit;         // as the Process Image shows it: under the node's range selector
 };
 
 inline constexpr const char* kAddressMapCsvHeader =

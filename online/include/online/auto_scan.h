@@ -39,6 +39,7 @@ struct ScanSettings {
   int64_t first_node = 1;
   int64_t last_node = 32;
   std::string serial_setting = "9600, 8, NOPARITY, 1";
+  int modbus_port = 502;  // network kinds: where the slots of the stations found are read
 };
 // The dialog's start: the defaults, then the project's scan settings where
 // they have the right number of fields.

@@ -92,6 +92,8 @@ inline constexpr const char* kScanBusNoOnlineBox = "The bus type does not suppor
 inline constexpr const char* kScanDriverNameEmpty = "[Bug] Communication driver name is empty. Func: %s";
 inline constexpr const char* kScanOffline = "[Bug] Communication type is offline. %s";
 inline constexpr const char* kScanNodeRange = "Min. value of node address must be below than max. value.";
+inline constexpr const char* kScanModbusPort =
+    "The Modbus port must be a number from 1 to 65535 (502 for the stations' own port). Port: %d.";
 inline constexpr const char* kScanPortRange = "Min. value of COM port must be below than max. value.";
 inline constexpr const char* kScanTimeLimit = "Port or node out of range and scan time is limited in 30 seconds.";
 inline constexpr const char* kScanTimeFormula = "Scan time (milisec.)= Node range * Port range* 300.";

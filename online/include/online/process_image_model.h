@@ -4,7 +4,9 @@
 // module's own channels). Plain C++; the tab's widgets only show the rows.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,13 @@ struct ProcessImageRow {
   // Analog or digital: a row whose online value can be plotted.
   bool Plottable() const;
 };
+
+// GetUnit: a channel's unit under the node's range and unit selectors ("(mA)"
+// once a range selector picks 0~20 mA), followed by the station's when its
+// parameter bytes are given. Every view that shows a channel's unit takes it
+// from here, so the tab, the address map and its exports agree.
+std::string ChannelUnit(const Node& node, const ChannelDef& channel,
+                        std::optional<std::span<const uint8_t>> station_para = std::nullopt);
 
 // One channel's online value in engineering units (an element of a bit
 // channel: 0 or 1), read from the source as the tab reads it; nullopt when

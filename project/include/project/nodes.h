@@ -288,6 +288,7 @@ class ProjectNode : public Node {
   std::string scan_serial_parameters = "9600, 8, NOPARITY, 1";
   std::string com_port_range = "1,1";
   std::string node_addr_range = "1,32";
+  int scan_modbus_port = 502;  // Modbus TCP port of the stations a network scan finds
 
  private:
   std::string project_name_;

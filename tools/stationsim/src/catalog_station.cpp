@@ -35,7 +35,73 @@ uint32_t ImageBits(const kestrion::ChannelDef& ch, std::string_view digital_type
   return 8u * static_cast<uint32_t>(kestrion::DataTypeByteSize(ch.data_type, ch.length));
 }
 
-std::vector<InputChannel> Channels(const std::vector<kestrion::ChannelDef>& defs, bool analog_module) {
+bool IsTemperature(std::string_view channel_type) {
+  return kestrion::EqualsNoCase(kestrion::Trim(channel_type), "RTD") ||
+         kestrion::EqualsNoCase(kestrion::Trim(channel_type), "TC");
+}
+
+// A power feed module ("SPW"): its status inputs report the supplies present.
+bool IsPowerModule(std::string_view category) {
+  const std::string_view rest = category.size() > 2 ? category.substr(1) : category;
+  return kestrion::EqualsNoCase(rest, "PW");
+}
+
+// Where a measured value plausibly moves, in engineering units: a process
+// temperature, or the middle of an input's range (never right at its ends).
+struct Span {
+  double low, high;
+};
+constexpr Span kTemperature = {15.0, 90.0};
+constexpr Span kFixedPointRange = {0.0, 100.0};  // inputs without a conversion
+
+Span EngineeringSpan(double y1, double y2, bool temperature) {
+  const double lo = std::min(y1, y2), hi = std::max(y1, y2);
+  if (temperature) return {std::clamp(kTemperature.low, lo, hi), std::clamp(kTemperature.high, lo, hi)};
+  return {lo + 0.1 * (hi - lo), lo + 0.9 * (hi - lo)};
+}
+
+// The raw values of an engineering span under the map raw x1..x2 onto y1..y2.
+RawRange RawSpan(double x1, double x2, double y1, double y2, bool temperature) {
+  if (y2 == y1) return {x1 + 0.1 * (x2 - x1), x1 + 0.9 * (x2 - x1)};
+  const Span eng = EngineeringSpan(y1, y2, temperature);
+  const auto raw = [&](double v) { return x1 + (v - y1) * (x2 - x1) / (y2 - y1); };
+  return {std::min(raw(eng.low), raw(eng.high)), std::max(raw(eng.low), raw(eng.high))};
+}
+
+// Raw 12.4 fixed point (value x 16), or the value itself for IEEE floats.
+RawRange UnconvertedSpan(bool temperature, bool is_float) {
+  const Span eng = temperature ? kTemperature : EngineeringSpan(kFixedPointRange.low, kFixedPointRange.high, false);
+  const double scale = is_float ? 1.0 : 16.0;
+  return {eng.low * scale, eng.high * scale};
+}
+
+// The ranges of a measured channel: from its conversion, one per value of the
+// parameter that selects its range when it has one.
+void SetProcessRanges(const kestrion::DeviceDef& def, const kestrion::ChannelDef& ch, InputChannel& channel) {
+  const bool temperature = IsTemperature(ch.channel_type);
+  const kestrion::ChannelConversion& conversion = ch.conversion;
+  const kestrion::LinearMap& base = conversion.base;
+  if (channel.is_float32 || conversion.kind == kestrion::ConversionKind::None ||
+      conversion.kind == kestrion::ConversionKind::Invalid) {
+    channel.raw_range = UnconvertedSpan(temperature, channel.is_float32);
+    return;
+  }
+  channel.raw_range = RawSpan(base.x1, base.x2, base.y1, base.y2, temperature);
+  if (conversion.kind != kestrion::ConversionKind::ByParaVal) return;
+  const kestrion::ParaDef* selector = def.ConversionSelector(ch);
+  if (selector == nullptr || kestrion::DataTypeByteSize(selector->data_type, selector->length) != 1) return;
+  channel.range_selector_byte = selector->byte_offset;
+  for (const auto& [content, rule] : conversion.rules) {
+    if (content > 0xFF) continue;
+    channel.raw_ranges[static_cast<uint8_t>(content)] = RawSpan(rule.x1, rule.x2, rule.y1, rule.y2, temperature);
+  }
+}
+
+// Live behaviour by channel kind: measured values move smoothly inside their
+// range, digital inputs change in slow patterns, a power module's status
+// inputs are on, and anything else (counters) counts.
+std::vector<InputChannel> Channels(const kestrion::DeviceDef& def, const std::vector<kestrion::ChannelDef>& defs,
+                                   bool analog_module, bool power_module) {
   std::vector<InputChannel> out;
   for (const kestrion::ChannelDef& ch : defs) {
     InputChannel channel;
@@ -49,10 +115,19 @@ std::vector<InputChannel> Channels(const std::vector<kestrion::ChannelDef>& defs
       channel.bits = static_cast<uint16_t>(std::min(8 * kestrion::DataTypeByteSize(ch.data_type, ch.length), 64));
     }
     if (channel.bits == 0) continue;
-    const bool analog = (analog_module || IsAnalogType(ch.channel_type)) && !IsBitType(ch.data_type) &&
-                        !kestrion::EqualsNoCase(kestrion::Trim(ch.channel_type), "DI");
-    channel.kind = analog ? ChannelKind::Ramp : ChannelKind::Counter;
+    const bool digital = kestrion::EqualsNoCase(kestrion::Trim(ch.channel_type), "DI");
+    const bool analog = (analog_module || IsAnalogType(ch.channel_type)) && !IsBitType(ch.data_type) && !digital;
     channel.is_float32 = ch.data_type == DataTypeCode::Float32 && ch.length == 1;
+    if (analog) {
+      channel.kind = ChannelKind::Process;
+      SetProcessRanges(def, ch, channel);
+    } else if (power_module) {
+      channel.kind = ChannelKind::On;
+    } else if (digital || IsBitType(ch.data_type)) {
+      channel.kind = ChannelKind::Pattern;
+    } else {
+      channel.kind = ChannelKind::Counter;
+    }
     out.push_back(channel);
   }
   return out;
@@ -91,7 +166,7 @@ StationConfig AdapterPart(const kestrion::NADef& na) {
   config.param_defaults = na.default_para_image;
   config.own_input_bytes = static_cast<uint16_t>(std::max(na.input_length, 0));
   config.own_output_bytes = static_cast<uint16_t>(std::max(na.output_length, 0));
-  config.own_inputs = Channels(na.inputs, false);
+  config.own_inputs = Channels(na, na.inputs, false, false);
   // The factory values of the adapter's settings blocks.
   for (const kestrion::ParaDef& item : na.blocks[0].items) {
     int size = kestrion::DataTypeByteSize(item.data_type, item.length);
@@ -117,7 +192,7 @@ ModuleConfig ModuleFromDefinition(const kestrion::IODef& io) {
   m.output_bytes = static_cast<uint16_t>(std::max(io.output_length, 0));
   m.input_bits = TotalBits(io.inputs, "DI", io.input_length);
   m.output_bits = TotalBits(io.outputs, "DO", io.output_length);
-  m.inputs = Channels(io.inputs, ModuleClass(io.category) == "AI");
+  m.inputs = Channels(io, io.inputs, ModuleClass(io.category) == "AI", IsPowerModule(io.category));
   return m;
 }
 

@@ -82,10 +82,6 @@ std::vector<RegisterBlock> BlocksForModel(const AdapterTraits& traits, size_t sl
   return blocks;
 }
 
-bool MissingInStatusArea(const AdapterTraits& traits, uint16_t address) {
-  return !traits.has_mode_registers && (address == 0x1114 || address == 0x1115);
-}
-
 namespace {
 
 uint32_t Even(uint32_t bytes) { return (bytes + 1) & ~1u; }

@@ -12,8 +12,6 @@ namespace stationsim::detail {
 
 // Fixed addresses of the register map.
 inline constexpr uint16_t kProductCodeRegister = 0x1002;
-inline constexpr uint16_t kStatusAreaFirst = 0x1110;
-inline constexpr uint16_t kStatusAreaLast = 0x112F;
 inline constexpr uint16_t kSlotCountRegister = 0x1110;
 inline constexpr uint16_t kProductCodesRegister = 0x1113;
 inline constexpr uint16_t kCommandRegister = 0x111A;
@@ -59,11 +57,10 @@ struct RegisterBlock {
 };
 
 // The blocks of an adapter model with their initial contents. slot_count sizes
-// the product-code block.
+// the product-code block. Blocks are addressed by their start: a request must
+// begin at a block and stay inside it, even where blocks overlap (the product
+// codes run over the mode registers).
 std::vector<RegisterBlock> BlocksForModel(const AdapterTraits& traits, size_t slot_count);
-
-// Addresses in the status area that the model does not have.
-bool MissingInStatusArea(const AdapterTraits& traits, uint16_t address);
 
 // Where one slot's data lie in an image area, in bits from the area's start.
 struct Placement {

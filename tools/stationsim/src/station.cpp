@@ -1,6 +1,7 @@
 #include "stationsim/station.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/byte_order.h"
@@ -16,7 +17,10 @@ using detail::RegisterBlock;
 
 namespace {
 
-constexpr uint32_t kRampSteps = 50;  // live steps per sweep of a ramp
+constexpr uint32_t kRampSteps = 50;      // live steps per sweep of a ramp
+constexpr uint32_t kProcessSteps = 600;  // live steps per wave of a process value (a minute)
+constexpr uint32_t kPatternSteps = 10;   // live steps per change of a digital pattern (a second)
+constexpr double kPi = 3.14159265358979323846;
 
 uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
@@ -66,18 +70,51 @@ void PutChannel(std::vector<uint8_t>& data, const InputChannel& ch, uint64_t val
   }
 }
 
-uint64_t LiveValue(const InputChannel& ch, size_t index, uint64_t step) {
-  if (ch.kind == ChannelKind::Counter) {
-    uint64_t v = step + index;
-    return ch.bits >= 64 ? v : v & ((uint64_t{1} << ch.bits) - 1);
+uint64_t WidthMask(uint16_t bits) { return bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1; }
+
+// The range a process channel moves in under the station's parameters.
+RawRange ProcessRange(const InputChannel& ch, std::span<const uint8_t> params) {
+  if (ch.range_selector_byte < 0 || static_cast<size_t>(ch.range_selector_byte) >= params.size()) return ch.raw_range;
+  const auto it = ch.raw_ranges.find(params[static_cast<size_t>(ch.range_selector_byte)]);
+  return it != ch.raw_ranges.end() ? it->second : ch.raw_range;
+}
+
+// A wave between the range's ends. Channel 0 starts a little above the low
+// end, already rising visibly; the others are spread over the wave so that
+// neighbours differ.
+double ProcessValue(const RawRange& range, size_t index, uint64_t step) {
+  const uint64_t phase = (step + kProcessSteps / 12 + index * (kProcessSteps / 7)) % kProcessSteps;
+  const double wave = (1.0 - std::cos(2.0 * kPi * static_cast<double>(phase) / kProcessSteps)) / 2.0;
+  return range.low + (range.high - range.low) * wave;
+}
+
+uint64_t FloatBits(float f) {
+  uint32_t raw;
+  std::memcpy(&raw, &f, sizeof raw);
+  return raw;
+}
+
+uint64_t LiveValue(const InputChannel& ch, size_t index, uint64_t step, std::span<const uint8_t> params) {
+  switch (ch.kind) {
+    case ChannelKind::Counter:
+      return (step + index) & WidthMask(ch.bits);
+    case ChannelKind::On:
+      return WidthMask(ch.bits);
+    case ChannelKind::Pattern: {
+      // Gray code: one bit changes per pattern step, bit i every 2^(i+1) steps.
+      const uint64_t n = step / kPatternSteps + index * 3;
+      return (n ^ (n >> 1)) & WidthMask(ch.bits);
+    }
+    case ChannelKind::Process: {
+      const double value = ProcessValue(ProcessRange(ch, params), index, step);
+      if (ch.is_float32) return FloatBits(static_cast<float>(value));
+      return static_cast<uint64_t>(static_cast<int64_t>(std::lround(value))) & WidthMask(ch.bits);
+    }
+    case ChannelKind::Ramp:
+      break;
   }
   uint32_t phase = static_cast<uint32_t>((step + index * 7) % kRampSteps);
-  if (ch.is_float32) {
-    float f = static_cast<float>(phase) * 100.0f / static_cast<float>(kRampSteps - 1);
-    uint32_t raw;
-    std::memcpy(&raw, &f, sizeof raw);
-    return raw;
-  }
+  if (ch.is_float32) return FloatBits(static_cast<float>(phase) * 100.0f / static_cast<float>(kRampSteps - 1));
   uint64_t max = ch.bits >= 16 ? 32000 : (uint64_t{1} << ch.bits) - 1;
   return phase * max / (kRampSteps - 1);
 }
@@ -119,8 +156,8 @@ struct Station::Context {
 namespace {
 // A register of the map as one request sees it.
 struct Cell {
-  enum Kind { None, Input, Output, Param, Block, Reserved } kind = None;
-  int index = 0;   // area, slot or block
+  enum Kind { None, Input, Output, Param } kind = None;
+  int index = 0;   // area or slot
   size_t reg = 0;  // register inside it
 };
 }  // namespace
@@ -371,7 +408,7 @@ std::vector<uint8_t> Station::LiveOrFixedInputs(int slot, uint64_t step) const {
         DefaultChannels(own ? std::string_view() : config_.modules[slot - 1].category, static_cast<uint16_t>(size));
   const std::vector<InputChannel>& channels = listed.empty() ? defaults : listed;
   for (size_t i = 0; i < channels.size(); ++i) {
-    PutChannel(data, channels[i], LiveValue(channels[i], i, step), config_.memory_order);
+    PutChannel(data, channels[i], LiveValue(channels[i], i, step, params_[slot]), config_.memory_order);
   }
   return data;
 }
@@ -714,10 +751,11 @@ void Covers(uint32_t start, uint32_t count, uint16_t address, uint32_t& best_sta
 
 }  // namespace
 
-// Finds what holds one register.
-static Cell Locate(const detail::ImageLayout& layout, const std::vector<RegisterBlock>& blocks,
-                   const std::vector<std::vector<uint8_t>>& params, const std::vector<int>& ordinal_slot,
-                   const AdapterTraits& traits, uint16_t address) {
+// Finds what holds one register of the images and parameter areas, which are
+// addressed register by register. The named blocks are not found here: they are
+// addressed by block (BlockAt).
+static Cell Locate(const detail::ImageLayout& layout, const std::vector<std::vector<uint8_t>>& params,
+                   const std::vector<int>& ordinal_slot, uint16_t address) {
   Cell cell;
   for (size_t i = 0; i < layout.inputs.size(); ++i) {
     if (layout.inputs[i].HoldsRegister(address)) {
@@ -738,22 +776,18 @@ static Cell Locate(const detail::ImageLayout& layout, const std::vector<Register
   for (size_t k = 1; k < ordinal_slot.size(); ++k) {
     param_area(ordinal_slot[k], detail::kModuleParametersBase + detail::kModuleParametersStride * k);
   }
-  if (cell.kind != Cell::None) return cell;
-  // The status area holds one value per address: a register of its own, or 0.
-  if (address >= detail::kStatusAreaFirst && address <= detail::kStatusAreaLast) {
-    if (detail::MissingInStatusArea(traits, address)) return cell;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-      if (blocks[i].address == address && blocks[i].Readable()) return {Cell::Block, static_cast<int>(i), 0};
-    }
-    return {Cell::Reserved, 0, 0};
-  }
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    if (!blocks[i].Readable()) continue;
-    Covers(blocks[i].address, blocks[i].Registers(), address, best, [&] {
-      cell = {Cell::Block, static_cast<int>(i), static_cast<size_t>(address - blocks[i].address)};
-    });
-  }
   return cell;
+}
+
+// The named block that starts at address, or null. A station answers a request
+// for its information, status and settings registers from the block that
+// starts at the request's address; a request that starts inside a block, or
+// runs past the end of the block it starts at, gets exception 02.
+static const RegisterBlock* BlockAt(const std::vector<RegisterBlock>& blocks, uint16_t address) {
+  for (const RegisterBlock& b : blocks) {
+    if (b.address == address) return &b;
+  }
+  return nullptr;
 }
 
 static std::vector<uint8_t> ComposeArea(const ImageArea& area,
@@ -785,18 +819,16 @@ std::optional<uint8_t> Station::ReadRegisters(Context& ctx, uint16_t address, ui
     return ctx.outputs[i];
   };
 
-  // A read from the start of a block gets that block.
-  for (const RegisterBlock& b : blocks_) {
-    if (b.address == address && b.Readable() && count <= b.Registers()) {
-      std::vector<uint8_t> bytes = BlockBytes(b);
-      for (uint16_t r = 0; r < count; ++r) PushBe16(out, RegisterOf(bytes, r));
-      return std::nullopt;
-    }
+  if (const RegisterBlock* b = BlockAt(blocks_, address)) {
+    if (!b->Readable() || count > b->Registers()) return exc::kIllegalDataAddress;
+    std::vector<uint8_t> bytes = BlockBytes(*b);
+    for (uint16_t r = 0; r < count; ++r) PushBe16(out, RegisterOf(bytes, r));
+    return std::nullopt;
   }
   std::vector<uint16_t> values;
   values.reserve(count);
   for (uint32_t a = address; a < static_cast<uint32_t>(address) + count; ++a) {
-    Cell c = Locate(*layout_, blocks_, params_, ordinal_slot_, traits_, static_cast<uint16_t>(a));
+    Cell c = Locate(*layout_, params_, ordinal_slot_, static_cast<uint16_t>(a));
     switch (c.kind) {
       case Cell::None:
         return exc::kIllegalDataAddress;
@@ -809,12 +841,6 @@ std::optional<uint8_t> Station::ReadRegisters(Context& ctx, uint16_t address, ui
       case Cell::Param:
         values.push_back(RegisterOf(params_[c.index], c.reg));
         break;
-      case Cell::Block:
-        values.push_back(RegisterOf(BlockBytes(blocks_[c.index]), c.reg));
-        break;
-      case Cell::Reserved:
-        values.push_back(0);
-        break;
     }
   }
   for (uint16_t v : values) PushBe16(out, v);
@@ -826,8 +852,9 @@ std::optional<uint8_t> Station::WriteRegisters(Context& ctx, uint16_t address, s
   if (address + count > 0x10000) return exc::kIllegalDataAddress;
   auto value = [&](size_t i) { return Be16(&data[2 * i]); };
 
-  for (RegisterBlock& b : blocks_) {
-    if (b.address != address || count > b.Registers()) continue;
+  if (const RegisterBlock* found = BlockAt(blocks_, static_cast<uint16_t>(address))) {
+    RegisterBlock& b = blocks_[static_cast<size_t>(found - blocks_.data())];
+    if (count > b.Registers()) return exc::kIllegalDataAddress;
     if (b.content == BlockContent::Command) {
       commands_.push_back(value(0));
       return std::nullopt;
@@ -840,10 +867,8 @@ std::optional<uint8_t> Station::WriteRegisters(Context& ctx, uint16_t address, s
   // Every register must be writable before anything is written.
   std::vector<Cell> cells;
   for (size_t i = 0; i < count; ++i) {
-    Cell c = Locate(*layout_, blocks_, params_, ordinal_slot_, traits_, static_cast<uint16_t>(address + i));
-    bool writable =
-        c.kind == Cell::Output || c.kind == Cell::Param ||
-        (c.kind == Cell::Block && blocks_[c.index].writable && blocks_[c.index].content == BlockContent::Stored);
+    Cell c = Locate(*layout_, params_, ordinal_slot_, static_cast<uint16_t>(address + i));
+    bool writable = c.kind == Cell::Output || c.kind == Cell::Param;
     if (!writable) return exc::kIllegalDataAddress;
     cells.push_back(c);
   }
@@ -857,10 +882,8 @@ std::optional<uint8_t> Station::WriteRegisters(Context& ctx, uint16_t address, s
       }
       SetRegisterOf(ctx.outputs[c.index], c.reg, value(i));
       ctx.outputs_changed[c.index] = true;
-    } else if (c.kind == Cell::Param) {
-      SetRegisterOf(params_[c.index], c.reg, value(i));
     } else {
-      SetRegisterOf(blocks_[c.index].data, c.reg, value(i));
+      SetRegisterOf(params_[c.index], c.reg, value(i));
     }
   }
   for (size_t i = 0; i < layout_->outputs.size(); ++i) {

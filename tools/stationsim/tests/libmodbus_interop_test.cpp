@@ -21,6 +21,9 @@ class LibmodbusClientTest : public ::testing::Test {
     ASSERT_TRUE(ctx_);
     modbus_set_slave(ctx_.get(), 1);
     modbus_set_response_timeout(ctx_.get(), 2, 0);
+    // An exception reply is shorter than the answer libmodbus waits for; it
+    // gives up on the missing bytes after the byte timeout (500 ms unless set).
+    modbus_set_byte_timeout(ctx_.get(), 0, 50'000);
     ASSERT_EQ(modbus_connect(ctx_.get()), 0) << modbus_strerror(errno);
   }
   void TearDown() override {

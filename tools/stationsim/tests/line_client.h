@@ -16,6 +16,13 @@
 
 namespace stationsim::test {
 
+// A whole frame: at least address, function and CRC, and the CRC holds.
+inline bool CrcHolds(const Bytes& frame) {
+  if (frame.size() < 4) return false;
+  const uint16_t crc = RtuCrc(std::span<const uint8_t>(frame.data(), frame.size() - 2));
+  return frame[frame.size() - 2] == (crc & 0xFF) && frame.back() == (crc >> 8);
+}
+
 inline Bytes Framed(Bytes body) {
   const uint16_t crc = RtuCrc(body);
   body.push_back(static_cast<uint8_t>(crc & 0xFF));
@@ -36,11 +43,12 @@ class LineClient {
   }
   ~LineClient() { close(fd_); }
 
-  // Sends frame and collects the answer until the line is quiet for quiet_ms.
+  // Sends frame and collects the answer: up to a whole frame whose CRC holds,
+  // else until the line is quiet for quiet_ms (no answer, or a spoiled one).
   Bytes Ask(const Bytes& frame, int quiet_ms = 150) {
     EXPECT_EQ(write(fd_, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
     Bytes got;
-    while (true) {
+    while (got.size() < 5 || !CrcHolds(got)) {
       pollfd p{fd_, POLLIN, 0};
       if (poll(&p, 1, quiet_ms) <= 0) return got;
       uint8_t buffer[300];
@@ -48,6 +56,7 @@ class LineClient {
       if (n <= 0) return got;
       got.insert(got.end(), buffer, buffer + n);
     }
+    return got;
   }
 
  private:

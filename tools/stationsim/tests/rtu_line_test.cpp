@@ -13,12 +13,6 @@
 namespace stationsim::test {
 namespace {
 
-bool CrcHolds(const Bytes& frame) {
-  if (frame.size() < 4) return false;
-  const uint16_t crc = RtuCrc(std::span<const uint8_t>(frame.data(), frame.size() - 2));
-  return frame[frame.size() - 2] == (crc & 0xFF) && frame.back() == (crc >> 8);
-}
-
 TEST(RtuCrcTest, MatchesPublishedFrames) {
   EXPECT_EQ(RtuCrc(Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x0A}), 0xCDC5);
   EXPECT_EQ(RtuCrc(Bytes{0x11, 0x03, 0x00, 0x6B, 0x00, 0x03}), 0x8776);

@@ -40,7 +40,7 @@ TEST(StationRegisterMap, StatusAreaBlocksAndIdentity) {
   auto station = MakeStation(config);
   CheckReads(*station, {
                            {"product code", 4, 0x1002, 1, {0x3301}},
-                           {"product code and firmware in one read", 4, 0x1002, 2, {0x3301, 0x0102}},
+                           {"product code and firmware in one read: past the block", 4, 0x1002, 2, {}, 2},
                            {"slot count", 4, 0x1110, 1, {8}},
                            {"slot count by function 3", 3, 0x1110, 1, {8}},
                            {"product codes of adapter and slots",
@@ -49,16 +49,20 @@ TEST(StationRegisterMap, StatusAreaBlocksAndIdentity) {
                             9,
                             {0x3301, 0x1104, 0x1105, 0x7001, 0x1108, 0x3102, 0x2104, 0x2108, 0x4102}},
                            {"fewer product codes than slots", 4, 0x1113, 2, {0x3301, 0x1104}},
-                           {"six status registers in one read", 4, 0x1110, 6, {8, 8, 0, 0x3301, 2, 0}},
+                           {"product codes past the last slot", 4, 0x1113, 10, {}, 2},
+                           {"six status registers in one read", 4, 0x1110, 6, {}, 2},
+                           {"active and inactive slot numbers in one read", 4, 0x1111, 2, {}, 2},
                            {"input mode", 4, 0x1114, 1, {2}},
                            {"output mode", 4, 0x1115, 1, {0}},
                            {"inactive slots", 4, 0x1116, 2, {0, 0}},
                            {"live slots, slot k at bit k-1", 4, 0x1117, 2, {0x00FF, 0}},
                            {"alarm slots", 4, 0x1118, 2, {0, 0}},
                            {"bus status", 4, 0x1119, 1, {0}},
-                           {"command register and the rest of the status area read 0", 4, 0x111A, 22,
-                            std::vector<uint16_t>(22, 0)},
-                           {"one value per status address", 4, 0x1114, 7, {2, 0, 0, 0x00FF, 0, 0, 0}},
+                           {"live slots and bus status merged into one read", 4, 0x1117, 3, {}, 2},
+                           {"the status bit maps merged into one read", 4, 0x1116, 4, {}, 2},
+                           {"modes and bit maps in one read", 4, 0x1114, 7, {}, 2},
+                           {"the command register cannot be read", 4, 0x111A, 1, {}, 2},
+                           {"a reserved status register", 4, 0x111B, 1, {}, 2},
                            {"past the status area", 4, 0x1130, 1, {}, 2},
                            {"status area read running past its end", 4, 0x112F, 2, {}, 2},
                            {"subnet mask by its start", 4, 0x1051, 2, {0xFFFF, 0x00FF}},
@@ -68,6 +72,8 @@ TEST(StationRegisterMap, StatusAreaBlocksAndIdentity) {
                            {"network number of the ZG family only", 4, 0x1501, 1, {}, 2},
                            {"group B register", 4, 0x1600, 2, {}, 2},
                            {"firmware date", 4, 0x1010, 2, {0x0101, 0x07E8}},
+                           {"firmware date's second register alone", 4, 0x1011, 1, {}, 2},
+                           {"inside the mac address", 4, 0x1054, 2, {}, 2},
                            {"gap between blocks", 4, 0x1004, 1, {}, 2},
                            {"unknown area", 4, 0x3000, 1, {}, 2},
                            {"read reaching beyond the address space", 4, 0xFFFF, 2, {}, 2},
@@ -87,10 +93,12 @@ TEST(StationRegisterMap, ModelsDecideTheirRegisters) {
         {"rtc", 4, 0x1620, 4, {0, 0, 0, 0}},
         {"no EtherCAT registers", 4, 0x1616, 1, {}, 2},
         {"no group A registers", 4, 0x1051, 2, {}, 2},
-        {"image modes", 4, 0x1114, 2, {2, 0}}}},
+        {"input mode", 4, 0x1114, 1, {2}},
+        {"output mode", 4, 0x1115, 1, {0}},
+        {"both modes in one read", 4, 0x1114, 2, {}, 2}}},
       {"ZX-3171",  // lacks the mode, watchdog-time and update-time registers
        {{"slot count", 4, 0x1110, 1, {1}},
-        {"four status registers", 4, 0x1110, 4, {1, 1, 0, 0x3171}},
+        {"product codes", 4, 0x1113, 2, {0x3171, 0x1108}},
         {"no input mode", 4, 0x1114, 1, {}, 2},
         {"no output mode", 4, 0x1115, 1, {}, 2},
         {"status read over the missing registers", 4, 0x1110, 6, {}, 2},
@@ -98,7 +106,8 @@ TEST(StationRegisterMap, ModelsDecideTheirRegisters) {
         {"no update time", 4, 0x1028, 1, {}, 2},
         {"no serial connection method", 4, 0x1614, 1, {}, 2},
         {"group B ip address", 4, 0x1600, 2, {0x007F, 0x0100}}}},
-      {"ZX-3281", {{"EtherCAT type", 4, 0x1616, 1, {0}}, {"EtherCAT sizes and id", 4, 0x1617, 3, {0, 0, 0}}}},
+      {"ZX-3281", {{"EtherCAT type", 4, 0x1616, 1, {0}}, {"EtherCAT input size", 4, 0x1617, 1, {0}},
+                   {"EtherCAT sizes and id in one read", 4, 0x1617, 3, {}, 2}}},
       {"ZG-3301",
        {{"ZG network number", 4, 0x1501, 1, {1}},
         {"other families' network number", 4, 0x1630, 1, {}, 2},
@@ -567,8 +576,8 @@ TEST(StationFaults, FaultsShapeTheReply) {
   apply("slot-count", "130");
   EXPECT_EQ(Read(*station, 4, 0x1110, 1), (std::vector<uint16_t>{130}));
   EXPECT_EQ(Read(*station, 4, 0x1113, 9).size(), 9u);
-  // The product codes stay real: a longer read sees the status area's own values.
-  EXPECT_EQ(Read(*station, 4, 0x1113, 10), (std::vector<uint16_t>{0x3301, 2, 0, 0, 0x00FF, 0, 0, 0, 0, 0}));
+  // The product codes stay real: a read for the reported count runs past their block.
+  EXPECT_EQ(ExceptionOf(station->Handle(1, ReadPdu(4, 0x1113, 10))), 2);
 }
 
 TEST(StationConfigCheck, RefusesConfigurationsItCannotServe) {

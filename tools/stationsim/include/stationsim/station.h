@@ -7,17 +7,20 @@
 // register space):
 //   0x1002            product code of the adapter
 //   0x1003, 0x1010 .. the named register blocks of the adapter model
-//   0x1110 .. 0x112F  status area: slot count 0x1110, active 0x1111, inactive
-//                     0x1112, product codes 0x1113 (adapter, then slot 1..n),
-//                     image modes 0x1114/0x1115, slot bit maps 0x1116..0x1118,
-//                     bus status 0x1119, command register 0x111A (write only);
-//                     the rest reads 0
+//   0x1110 .. 0x111A  status blocks: slot count 0x1110, active 0x1111, inactive
+//                     0x1112, product codes 0x1113 (adapter, then slot 1..n:
+//                     n + 1 registers), image modes 0x1114/0x1115, slot bit maps
+//                     0x1116..0x1118 (two registers each), bus status 0x1119,
+//                     command register 0x111A (write only)
 //   0x1FF1 + 32 k     parameters of the k-th communicating module
 //   0x2811            parameters of the adapter
 //   input image       from register 0 (discrete inputs from bit 0)
 //   output image      from register 0x0800 (coils from 0x1000)
-// A read that starts where a block starts is answered from that block even where
-// blocks overlap; other reads take each register from whatever covers it.
+// The named blocks are addressed by block, as the stations do it: a request is
+// answered from the block that starts at its address, even where blocks overlap,
+// and a request that starts elsewhere or runs past that block's end gets
+// exception 02. The images and parameter areas are addressed register by
+// register (a request may start anywhere inside them).
 // The modular adapter family keeps its digital images at 0x8000 (inputs) and
 // 0x8800 (outputs, registers and coils) and its analog images at 0x0000 and
 // 0x0800.
@@ -94,7 +97,7 @@ class Station {
   void SetFaults(FaultSwitches faults);
   std::optional<std::string> ApplyFault(std::string_view name, std::string_view value);
 
-  // Inputs: live (counters and ramps) or fixed. Fixed bytes set for a slot
+  // Inputs: live (moving as their channel kind does) or fixed. Fixed bytes set for a slot
   // (0 = the adapter's built-in inputs) keep that slot fixed while others move.
   void SetLiveInputs(bool live);
   std::optional<std::string> SetFixedInputs(int slot, std::vector<uint8_t> bytes);

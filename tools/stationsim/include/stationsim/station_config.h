@@ -17,6 +17,15 @@ namespace stationsim {
 enum class ChannelKind {
   Counter,  // counts up by one per live step, wrapping at its width
   Ramp,     // sawtooth from 0 to its maximum and back to 0
+  Process,  // a slow smooth wave inside the channel's raw range (a measured value)
+  Pattern,  // digital inputs: bits that change about once a second, each at its own pace
+  On,       // every bit set (a supply that is present)
+};
+
+// The raw values a Process channel moves between (both included).
+struct RawRange {
+  double low = 0;
+  double high = 0;
 };
 
 // One input channel inside the input bytes of a module (or of the adapter's
@@ -27,7 +36,14 @@ struct InputChannel {
   uint8_t bit_offset = 0;  // first bit inside the byte at byte_offset (bit channels)
   uint16_t bits = 0;       // width of the value in bits
   ChannelKind kind = ChannelKind::Counter;
-  bool is_float32 = false;  // IEEE single: ramps as 0.0 .. 100.0
+  bool is_float32 = false;  // IEEE single: Ramp 0.0 .. 100.0; Process moves the value itself
+  // Process: the range the wave stays in. When range_selector_byte names a
+  // byte of the module's parameters (its range or sensor-type setting), the
+  // station's current value of that byte picks one of raw_ranges instead, so
+  // that the values stay plausible after a download changes the range.
+  RawRange raw_range;
+  int range_selector_byte = -1;
+  std::map<uint8_t, RawRange> raw_ranges;
 };
 
 // One module in a slot.
