@@ -161,7 +161,7 @@ TEST_F(Compare, IpSettingMethodReadsTheSameInTheParametersViewAndInTheComparison
     if (item.text_id == "T_IPSettingMethod") method = &item;
   }
   ASSERT_NE(method, nullptr);
-  ASSERT_EQ(adapter.WriteValue("0", kMemoryMonInit, AddressOf(*method)), 1);
+  ASSERT_EQ(adapter.WriteValue("0", kMemoryMonInit, AddressOf(*method)), ValueResult::Done);
   std::vector<uint8_t> mon_init = *adapter.Memory(kMemoryMonInit);
   mon_init[method->byte_offset] = 1;
   images[kAreaMonInit] = mon_init;

@@ -141,7 +141,7 @@ TEST(AddressMapExport, DataTypeAndUnitComeFromTheChannelThatHoldsTheBitsUnderIts
   // Channel 1's range selector set to 0~20 mA; channel 0 keeps 0~10 V.
   const ParaDef* range1 = def.ConversionSelector(def.inputs[1]);
   ASSERT_NE(range1, nullptr);
-  ASSERT_EQ(ai->WriteValue("2", kMemoryPara, AddressOf(*range1)), 1);
+  ASSERT_EQ(ai->WriteValue("2", kMemoryPara, AddressOf(*range1)), ValueResult::Done);
   const int width = ChannelBitCount(def.inputs[0], true);
   // Two driver channels of the module, one per catalog channel.
   StationAddressMap map;

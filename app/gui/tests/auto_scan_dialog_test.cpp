@@ -155,7 +155,7 @@ TEST_F(ScanDialog, FindsTheDemoPlantAsANewUserScansIt) {
   const std::optional<std::string> failed = demo.Start(STATIONSIM_EXE, KESTRION_DEMO_PROJECT);
   ASSERT_FALSE(failed.has_value()) << *failed << "\nA demo plant already running on this computer holds its "
                                                   "addresses: stop it and run the test again.";
-  ASSERT_EQ(OpenProject(workspace_, KESTRION_DEMO_PROJECT, prompter_), 1) << ::testing::PrintToString(prompter_.Texts());
+  ASSERT_EQ(OpenProject(workspace_, KESTRION_DEMO_PROJECT, prompter_), OpenResult::Opened) << ::testing::PrintToString(prompter_.Texts());
   ProjectNode* project = workspace_.FindByName("Demo Plant");
   ASSERT_NE(project, nullptr);
 

@@ -125,10 +125,10 @@ std::vector<InputChannel> DefaultChannels(std::string_view category, uint16_t by
   std::vector<InputChannel> channels;
   if (ModuleClass(category) == "AI") {
     for (uint16_t off = 0; off + 2 <= bytes; off += 2) {
-      channels.push_back({"AI", off, 0, 16, ChannelKind::Ramp, false});
+      channels.push_back(InputChannel::At("AI", off, 0, 16, ChannelKind::Ramp));
     }
   } else if (bytes > 0) {
-    channels.push_back({"", 0, 0, static_cast<uint16_t>(std::min<int>(bytes * 8, 64)), ChannelKind::Counter, false});
+    channels.push_back(InputChannel::At("", 0, 0, static_cast<uint16_t>(std::min<int>(bytes * 8, 64)), ChannelKind::Counter));
   }
   return channels;
 }

@@ -399,7 +399,8 @@ TEST(StationInputs, LiveCountersAndRamps) {
   ModuleConfig digital = Module("ZX-1108", 0x1108, "SDI", "8", 1, 8, 0, 0);
   ModuleConfig analog = Module("ZX-3102", 0x3102, "SAI", "16", 4, 32, 0, 0);
   ModuleConfig listed = Module("ZX-3901", 0x3901, "SXX", "A", 5, 40, 0, 0);
-  listed.inputs = {{"AI", 0, 0, 32, ChannelKind::Ramp, true}, {"DI", 4, 2, 3, ChannelKind::Counter, false}};
+  listed.inputs = {InputChannel::At("AI", 0, 0, 32, ChannelKind::Ramp, true),
+                   InputChannel::At("DI", 4, 2, 3, ChannelKind::Counter)};
   config.modules = {digital, analog, listed, digital};
   auto station = MakeStation(config);
   station->SetClock(&clock);

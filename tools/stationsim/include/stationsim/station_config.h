@@ -44,6 +44,19 @@ struct InputChannel {
   RawRange raw_range;
   int range_selector_byte = -1;
   std::map<uint8_t, RawRange> raw_ranges;
+
+  // A channel of its own width and kind at a place in the slot's inputs.
+  static InputChannel At(std::string type, uint16_t byte_offset, uint8_t bit_offset, uint16_t bits, ChannelKind kind,
+                         bool is_float32 = false) {
+    InputChannel channel;
+    channel.type = std::move(type);
+    channel.byte_offset = byte_offset;
+    channel.bit_offset = bit_offset;
+    channel.bits = bits;
+    channel.kind = kind;
+    channel.is_float32 = is_float32;
+    return channel;
+  }
 };
 
 // One module in a slot.
