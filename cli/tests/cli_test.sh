@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # kestrion-cli from a fresh program folder, as a script would use it.
-# Usage: cli_test.sh PATH/TO/kestrion-cli DIST_FOLDER
+# Usage: cli_test.sh PATH/TO/kestrion-cli DIST_FOLDER SOURCE_FOLDER
 set -u
 cli="$1"
 dist="$2"
+source_folder="$3"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cp -r "$dist/Products" "$dist/Kestrion.xml" "$home/"
@@ -33,6 +34,13 @@ json_check() {   # json_check DESCRIPTION PYTHON-EXPRESSION-ON-d  (reads $work/o
     || fail "$1: $(head -c 300 "$work/out")"
 }
 
+# documented_json TABLE: $work/out has exactly the fields, of the types, that
+# README's table TABLE describes.
+documented_json() {
+  python3 "$source_folder/tests/integration/json_fields_check.py" "$source_folder/README.md" "$1" \
+    < "$work/out" > "$work/fields" 2>&1 || fail "$1: $(cat "$work/fields")"
+}
+
 # First use: model names, a short bus type and an address; the check is clean
 # and silent.
 expect 0 "new" -- "$cli" new "$work/plant.kpj" --bus TCP --na ZX-3140@127.0.0.1 --io ZX-1204,ZX-2216,ZX-3204
@@ -42,9 +50,11 @@ expect 0 "check" -- "$cli" check "$work/plant.kpj"
 expect 0 "check --json" -- "$cli" check "$work/plant.kpj" --json
 [ -z "$err" ] || fail "check --json wrote to standard error: $err"
 json_check "check --json" 'd["valid"] is True and d["findings"] == []'
+documented_json check-json
 expect 0 "show --json" -- "$cli" show "$work/plant.kpj" --json
 json_check "show --json" 'd["adapters"][0]["ip_address"] == "127.0.0.1" and len(d["adapters"][0]["modules"]) == 3
     and all(v["readable"] for a in d["adapters"] for m in [a] + a["modules"] for v in m["values"])'
+documented_json show-json
 expect 0 "new -v" -- "$cli" -v new "$work/lower.kpj" --bus TCP --na ZX-3140@127.0.0.2
 [[ "$err" == *"$work/lower.kpj"* && "$err" != *"lower.KPJ"* ]] || fail "new: the log does not name the file written: $err"
 [ -f "$work/lower.kpj" ] || fail "new did not write lower.kpj"
@@ -88,6 +98,10 @@ expect 3 "check partial" -- "$cli" check "$work/partial.kpj"
 [[ "$out" == *"not read: IO module"* ]] || fail "check partial: no not-read finding: $out"
 expect 3 "check partial --json" -- "$cli" check "$work/partial.kpj" --json
 json_check "check partial --json" 'not d["valid"] and d["findings"][0]["code"] == -1011'
+documented_json check-json
+expect 3 "show partial --json" -- "$cli" show "$work/partial.kpj" --json
+json_check "show partial --json" 'd["not_read"] and d["not_read"][0]["code"] == -1011'
+documented_json show-json
 expect 3 "show partial" -- "$cli" show "$work/partial.kpj"
 [[ "$out" == *"not read: IO module"* ]] || fail "show partial: $out"
 
