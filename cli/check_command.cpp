@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "exit_codes.h"
 #include "catalog/catalog.h"
 #include "core/numbers.h"
 #include "core/prompter.h"
@@ -17,9 +18,6 @@
 namespace kestrion {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 constexpr const char* kUsageText = "usage: check FILE.kpj [--adapter N] [--json]";
 
 int Usage() {

@@ -9,8 +9,6 @@ namespace kestrion {
 
 class Catalog;
 
-inline constexpr int kExitFindings = 3;
-
 // check FILE.kpj [--adapter N] [--json]. 0 clean, 3 findings (parts of the file
 // not read included), 1 failure, 2 usage.
 int RunCheckCommand(const std::vector<std::string_view>& args, const Catalog& catalog);

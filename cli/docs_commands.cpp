@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "exit_codes.h"
 #include "catalog/catalog.h"
 #include "core/launcher.h"
 #include "core/log.h"
@@ -29,9 +30,6 @@
 namespace kestrion {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 
 struct CommandSpec {
   const char* usage;

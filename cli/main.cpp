@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exit_codes.h"
 #include "catalog/catalog.h"
 #include "core/hex.h"
 #include "core/log.h"
@@ -33,9 +34,6 @@ namespace {
 
 using namespace kestrion;
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage = kKestrionCliHelp;
 

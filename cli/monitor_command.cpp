@@ -2,17 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <iostream>
-#include <charconv>
 #include <ctime>
+#include <iostream>
 #include <optional>
 #include <regex>
 #include <string>
 #include <thread>
 
+#include "exit_codes.h"
 #include "catalog/catalog.h"
 #include "catalog/value_codec.h"
 #include "core/numbers.h"
@@ -32,9 +33,6 @@
 namespace kestrion {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 constexpr const char* kUsageLine = "usage: monitor FILE.kpj [--adapter N] [--seconds S] [--format table|csv|jsonl] [--analog normal|dec|hex]";
 
 std::atomic<bool> g_interrupted{false};

@@ -9,9 +9,6 @@ namespace kestrion {
 
 class Catalog;
 
-// No adapter of the project could communicate.
-inline constexpr int kExitNoCommunication = 4;
-
 // monitor FILE.kpj [--adapter N] [--seconds S] [--format table|csv|jsonl].
 // Runs until S seconds have passed or SIGINT/SIGTERM arrives.
 int RunMonitorCommand(const std::vector<std::string_view>& args, const Catalog& catalog);

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "exit_codes.h"
 #include "catalog/catalog.h"
 #include "check_command.h"
 #include "core/numbers.h"
@@ -19,9 +20,6 @@
 namespace kestrion {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 
 int Usage(const char* text) {
   std::cerr << "kestrion-cli: " << text << '\n';

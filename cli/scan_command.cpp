@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "exit_codes.h"
 #include "catalog/catalog.h"
 #include "core/log.h"
 #include "core/numbers.h"
@@ -25,10 +26,6 @@
 namespace kestrion {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNothingFound = 4;
 
 constexpr const char* kUsageLine =
     "usage: scan --bus BUS [--interface ADDR] [--listen MS] [--port MODBUS_PORT] [--ports A-B --nodes A-B --serial "

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "exit_codes.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "messenger.h"
@@ -15,9 +16,6 @@ namespace {
 using tidewire::MessengerForm;
 using tidewire::MessengerProtocol;
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 constexpr const char* kUsageLine =
     "usage: send --tcp IP[:PORT] | --rtu COM [--serial \"9600, 8, NOPARITY, 1\"] --unit N --fc F --address HEX\n"
     "            [--quantity Q|[HHHH]+K] [--data HEX | --values V,V,...] [--format wordhex|...|float32-dcba]\n"

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "exit_codes.h"
 #include "catalog/catalog.h"
 #include "core/numbers.h"
 #include "core/paths.h"
@@ -18,9 +19,6 @@
 namespace kestrion {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 constexpr const char* kUsageLine = "usage: special FILE.kpj --adapter N restart|reset-counters";
 
 struct Options {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "exit_codes.h"
 #include "catalog/catalog.h"
 #include "catalog/value_codec.h"
 #include "core/numbers.h"
@@ -21,10 +22,6 @@
 namespace kestrion {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitDifferent = 3;
 
 constexpr const char* kUsage =
     "usage: compare FILE.kpj [--adapter N] [--parameters]\n"
