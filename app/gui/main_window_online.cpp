@@ -24,19 +24,19 @@ DriverLogOptions LogOptionsOf(const LogSwitches& s) {
           s.wnd_communication || s.file_communication, s.wnd_developer || s.file_developer};
 }
 
-// The tree's badge for a state image. Bus fault with field power off shows
+// The tree's badge for an online state. Bus fault with field power off shows
 // as field power off: the model has one badge per row.
-NodeState TreeState(StateImage image) {
-  switch (image) {
-    case StateImage::Project:
-    case StateImage::Adapter: return NodeState::None;
-    case StateImage::ProjectMonitoring:
-    case StateImage::AdapterOk: return NodeState::MonitoringOk;
-    case StateImage::ProjectAllFailed:
-    case StateImage::AdapterFailed: return NodeState::MonitoringFailed;
-    case StateImage::AdapterBusFault: return NodeState::BusFault;
-    case StateImage::AdapterFieldPowerOff:
-    case StateImage::AdapterBusFaultFieldPowerOff: return NodeState::FieldPowerOff;
+NodeState TreeState(LinkState state) {
+  switch (state) {
+    case LinkState::Project:
+    case LinkState::Adapter: return NodeState::None;
+    case LinkState::ProjectMonitoring:
+    case LinkState::AdapterOk: return NodeState::MonitoringOk;
+    case LinkState::ProjectAllFailed:
+    case LinkState::AdapterFailed: return NodeState::MonitoringFailed;
+    case LinkState::AdapterBusFault: return NodeState::BusFault;
+    case LinkState::AdapterFieldPowerOff:
+    case LinkState::AdapterBusFaultFieldPowerOff: return NodeState::FieldPowerOff;
   }
   return NodeState::None;
 }
@@ -51,7 +51,7 @@ void MainWindow::AttachOnline() {
   });
   online_->SetSelection([this] { return project_window_->SelectedNode(); });
   online_->SetStateView(
-      [this](Node& node, StateImage image) { project_window_->Model()->setNodeState(&node, TreeState(image)); });
+      [this](Node& node, LinkState state) { project_window_->Model()->setNodeState(&node, TreeState(state)); });
   online_->Connect(Wire(CommandId::StartMonitoring), Wire(CommandId::StopMonitoring));
   connect(Wire(CommandId::AutomaticScan), &QAction::triggered, this, [this] {
     ProjectNode* project = project_window_->SelectedProject();

@@ -153,8 +153,8 @@ void OnlineCommands::StartStatusTimer(int period_ms) { status_timer_->start(peri
 
 void OnlineCommands::StopStatusTimer() { status_timer_->stop(); }
 
-void OnlineCommands::StateImageChanged(Node& node, StateImage image) {
-  if (show_state_) show_state_(node, image);
+void OnlineCommands::LinkStateChanged(Node& node, LinkState state) {
+  if (show_state_) show_state_(node, state);
 }
 
 int OnlineCommands::RunBusy(std::string_view title, int expected_ms, const std::function<int()>& work) {

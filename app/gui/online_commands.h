@@ -35,8 +35,8 @@ class OnlineCommands : public QObject, public TransferHost {
   // Where the program folder and log switches come from; read at every
   // binding, since the configuration is read after the window exists.
   void SetSettingsSource(std::function<OnlineSettings()> source) { binder_.SetSettingsSource(std::move(source)); }
-  // Shows a node's state image (the project tree).
-  void SetStateView(std::function<void(Node&, StateImage)> show) { show_state_ = std::move(show); }
+  // Shows a node's online state (the project tree).
+  void SetStateView(std::function<void(Node&, LinkState)> show) { show_state_ = std::move(show); }
   void Connect(QAction* start, QAction* stop);
   // The transfer commands and Compare with Offline.
   struct TransferActions {
@@ -67,7 +67,7 @@ class OnlineCommands : public QObject, public TransferHost {
   void StopRefreshTimer(ProjectNode& project) override;
   void StartStatusTimer(int period_ms) override;
   void StopStatusTimer() override;
-  void StateImageChanged(Node& node, StateImage image) override;
+  void LinkStateChanged(Node& node, LinkState state) override;
   void OnlineRefresh(std::string_view view_name, int flag) override { views_.OnlineRefresh(view_name, flag); }
   void RefreshView(int flag, std::string_view view_name) override { views_.RefreshView(flag, view_name); }
   int RunBusy(std::string_view title, int expected_ms, const std::function<int()>& work) override;
@@ -92,7 +92,7 @@ class OnlineCommands : public QObject, public TransferHost {
   JobRunner jobs_;
   ViewRefreshRouter views_;
   std::function<Node*()> selected_;
-  std::function<void(Node&, StateImage)> show_state_;
+  std::function<void(Node&, LinkState)> show_state_;
   std::map<ProjectNode*, QTimer*> refresh_timers_;
   QTimer* status_timer_ = nullptr;
   std::function<void(const ValidationReport&)> show_validation_;

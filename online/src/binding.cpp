@@ -66,15 +66,15 @@ CommStatus CommStatusFromBytes(std::span<const uint8_t, DRV_STATUS_BYTES> bytes)
   return status;
 }
 
-StateImage AdapterStateImage(const CommStatus& status) {
-  if (status.device == 2) return StateImage::AdapterFailed;
-  if (status.device != 1) return StateImage::Adapter;
+LinkState AdapterLinkState(const CommStatus& status) {
+  if (status.device == 2) return LinkState::AdapterFailed;
+  if (status.device != 1) return LinkState::Adapter;
   const bool bus_fault = status.bus == 2;
   const bool power_off = status.field_power == 2;
-  if (bus_fault && power_off) return StateImage::AdapterBusFaultFieldPowerOff;
-  if (power_off) return StateImage::AdapterFieldPowerOff;
-  if (bus_fault) return StateImage::AdapterBusFault;
-  return StateImage::AdapterOk;
+  if (bus_fault && power_off) return LinkState::AdapterBusFaultFieldPowerOff;
+  if (power_off) return LinkState::AdapterFieldPowerOff;
+  if (bus_fault) return LinkState::AdapterBusFault;
+  return LinkState::AdapterOk;
 }
 
 DriverInstance::~DriverInstance() {

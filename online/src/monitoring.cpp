@@ -140,11 +140,11 @@ int ProjectMonitor::Start(ProjectNode& project) {
   for (const auto& adapter : project.Adapters()) {
     if (AdapterLink* link = DriverBinder::Link(*adapter)) link->last_status = {};
     // Adapters that did not start show as failed from the beginning.
-    if (!adapter->Monitoring()) SetImage(*adapter, StateImage::AdapterFailed);
+    if (!adapter->Monitoring()) SetLinkState(*adapter, LinkState::AdapterFailed);
   }
   host_.StartRefreshTimer(project, project.mon_update_time);
   host_.StartStatusTimer(1000);
-  SetImage(project, StateImage::ProjectMonitoring);
+  SetLinkState(project, LinkState::ProjectMonitoring);
   host_.RefreshView(1, "ParametersView");
   const std::string label = project.TreeLabel(binder_.Workspace().ViewMode());
   LogKestrion(LogCategory::General, StrFormat(onlmsg::kMonitoringStarted, label.c_str()));
@@ -168,10 +168,10 @@ int ProjectMonitor::Stop(ProjectNode& project, bool ask) {
       link->started = false;
       link->last_status = {};
     }
-    SetImage(*adapter, StateImage::Adapter);
+    SetLinkState(*adapter, LinkState::Adapter);
   }
   host_.StopRefreshTimer(project);
-  SetImage(project, StateImage::Project);
+  SetLinkState(project, LinkState::Project);
   host_.RefreshView(1, "ParametersView");
   const std::string label = project.TreeLabel(binder_.Workspace().ViewMode());
   LogKestrion(LogCategory::General, StrFormat(onlmsg::kMonitoringStopped, label.c_str()));
@@ -192,18 +192,18 @@ void ProjectMonitor::UpdateCommStatusOfAllProjects() {
       if (link == nullptr || !link->started) {
         // Never started: failed, without asking the driver.
         ++failed;
-        SetImage(*adapter, StateImage::AdapterFailed);
+        SetLinkState(*adapter, LinkState::AdapterFailed);
         continue;
       }
       CommStatus status;
       if (binder_.ReadCommStatus(*adapter, status) == 1) {
         host_.OnlineRefresh("", 1);
-        SetImage(*adapter, AdapterStateImage(status));
+        SetLinkState(*adapter, AdapterLinkState(status));
       }
       if (link->last_status.device == 2) ++failed;
     }
-    SetImage(*project, failed >= project->Adapters().size() ? StateImage::ProjectAllFailed
-                                                             : StateImage::ProjectMonitoring);
+    SetLinkState(*project, failed >= project->Adapters().size() ? LinkState::ProjectAllFailed
+                                                             : LinkState::ProjectMonitoring);
   }
 }
 
@@ -211,28 +211,28 @@ void ProjectMonitor::UpdateTimeChanged(ProjectNode& project) {
   if (project.Monitoring()) host_.StartRefreshTimer(project, project.mon_update_time);
 }
 
-void ProjectMonitor::SetImage(Node& node, StateImage image) {
-  StateImage* stored = nullptr;
+void ProjectMonitor::SetLinkState(Node& node, LinkState state) {
+  LinkState* stored = nullptr;
   if (dynamic_cast<AdapterNode*>(&node)) {
-    stored = &static_cast<AdapterLink&>(OnlineStateOf(node)).image;
+    stored = &static_cast<AdapterLink&>(OnlineStateOf(node)).state;
   } else if (dynamic_cast<ProjectNode*>(&node)) {
-    stored = &static_cast<ProjectLink&>(OnlineStateOf(node)).image;
+    stored = &static_cast<ProjectLink&>(OnlineStateOf(node)).state;
   }
-  if (stored == nullptr || *stored == image) return;
-  *stored = image;
-  host_.StateImageChanged(node, image);
+  if (stored == nullptr || *stored == state) return;
+  *stored = state;
+  host_.LinkStateChanged(node, state);
 }
 
-StateImage ProjectMonitor::ImageOf(const Node& node) const {
+LinkState ProjectMonitor::LinkStateOf(const Node& node) const {
   if (auto* adapter = dynamic_cast<const AdapterNode*>(&node)) {
     const AdapterLink* link = DriverBinder::Link(*adapter);
-    return link ? link->image : StateImage::Adapter;
+    return link ? link->state : LinkState::Adapter;
   }
   if (auto* project = dynamic_cast<const ProjectNode*>(&node)) {
     const ProjectLink* link = DriverBinder::Link(*project);
-    return link ? link->image : StateImage::Project;
+    return link ? link->state : LinkState::Project;
   }
-  return StateImage::Project;
+  return LinkState::Project;
 }
 
 int ProjectMonitor::CommunicatingCount() const {

@@ -1,4 +1,4 @@
-// Starting and stopping project monitoring, the timers and the state images,
+// Starting and stopping project monitoring, the timers and the online states,
 // against the recording fake driver.
 #include "online/monitoring.h"
 
@@ -21,7 +21,7 @@ class RecordingHost : public MonitorHost {
   void StopRefreshTimer(ProjectNode& project) override { refresh.erase(&project); }
   void StartStatusTimer(int period_ms) override { status_period = period_ms; }
   void StopStatusTimer() override { status_period = 0; }
-  void StateImageChanged(Node& node, StateImage image) override { images[&node] = image; }
+  void LinkStateChanged(Node& node, LinkState image) override { images[&node] = image; }
   void OnlineRefresh(std::string_view, int flag) override { refreshes.push_back(flag); }
   void ShowValidationResult(const ValidationReport&) override { ++validation_shown; }
   void ShowCompareResult(const std::vector<CompareEntry>& entries) override { compared = entries; }
@@ -33,7 +33,7 @@ class RecordingHost : public MonitorHost {
 
   std::map<ProjectNode*, int> refresh;
   int status_period = 0;
-  std::map<Node*, StateImage> images;
+  std::map<Node*, LinkState> images;
   std::vector<int> refreshes;
   int validation_shown = 0;
   std::vector<CompareEntry> compared;
@@ -81,7 +81,7 @@ TEST_F(Monitoring, StartSendsTheListThenStartsEveryAdapterAndTheTimers) {
   EXPECT_EQ(host.refresh[&project], 500);
   EXPECT_EQ(host.status_period, 1000);
   EXPECT_EQ(host.busy, (std::vector<std::string>{onlmsg::kCheckingConfiguration}));
-  EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectMonitoring);
+  EXPECT_EQ(monitor.LinkStateOf(project), LinkState::ProjectMonitoring);
   EXPECT_FALSE(log.Matching(LogCategory::General, "Project monitoring is started. Project: Plant.").empty());
 
   // The status timer reads one status per adapter and sets the images.
@@ -89,8 +89,8 @@ TEST_F(Monitoring, StartSendsTheListThenStartsEveryAdapterAndTheTimers) {
   SetStatus(a, {1, 0, 0, 0});
   SetStatus(b, {1, 0, 0x82, 0});
   monitor.UpdateCommStatusOfAllProjects();
-  EXPECT_EQ(monitor.ImageOf(a), StateImage::AdapterOk);
-  EXPECT_EQ(monitor.ImageOf(b), StateImage::AdapterBusFaultFieldPowerOff);
+  EXPECT_EQ(monitor.LinkStateOf(a), LinkState::AdapterOk);
+  EXPECT_EQ(monitor.LinkStateOf(b), LinkState::AdapterBusFaultFieldPowerOff);
   EXPECT_EQ(monitor.CommunicatingCount(), 2);
   EXPECT_EQ(host.refreshes, (std::vector<int>{1, 1}));
 
@@ -98,18 +98,18 @@ TEST_F(Monitoring, StartSendsTheListThenStartsEveryAdapterAndTheTimers) {
   EXPECT_FALSE(CommunicationLost(a));
   SetStatus(a, {2, 0, 0, 0});
   monitor.UpdateCommStatusOfAllProjects();
-  EXPECT_EQ(monitor.ImageOf(a), StateImage::AdapterFailed);
-  EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectMonitoring);
+  EXPECT_EQ(monitor.LinkStateOf(a), LinkState::AdapterFailed);
+  EXPECT_EQ(monitor.LinkStateOf(project), LinkState::ProjectMonitoring);
   EXPECT_TRUE(CommunicationLost(a));   // the Image tab's "-OFF" pictures
   EXPECT_FALSE(CommunicationLost(b));
   SetStatus(b, {2, 0, 0, 0});
   monitor.UpdateCommStatusOfAllProjects();
-  EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectAllFailed);
+  EXPECT_EQ(monitor.LinkStateOf(project), LinkState::ProjectAllFailed);
   EXPECT_EQ(monitor.CommunicatingCount(), 0);
   SetStatus(a, {1, 0, 0, 0});
   monitor.UpdateCommStatusOfAllProjects();
-  EXPECT_EQ(monitor.ImageOf(a), StateImage::AdapterOk);
-  EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectMonitoring);
+  EXPECT_EQ(monitor.LinkStateOf(a), LinkState::AdapterOk);
+  EXPECT_EQ(monitor.LinkStateOf(project), LinkState::ProjectMonitoring);
 
   // Stop asks, stops every adapter and the timers.
   driver.ClearCalls();
@@ -124,8 +124,8 @@ TEST_F(Monitoring, StartSendsTheListThenStartsEveryAdapterAndTheTimers) {
   EXPECT_FALSE(CommunicationLost(b));
   EXPECT_TRUE(host.refresh.empty());
   EXPECT_EQ(host.status_period, 0);
-  EXPECT_EQ(monitor.ImageOf(a), StateImage::Adapter);
-  EXPECT_EQ(monitor.ImageOf(project), StateImage::Project);
+  EXPECT_EQ(monitor.LinkStateOf(a), LinkState::Adapter);
+  EXPECT_EQ(monitor.LinkStateOf(project), LinkState::Project);
 }
 
 TEST_F(Monitoring, AdaptersThatDidNotStartAreNeverPolledAndShowFailed) {
@@ -134,7 +134,7 @@ TEST_F(Monitoring, AdaptersThatDidNotStartAreNeverPolledAndShowFailed) {
   AdapterNode& offline = AddAdapter(project, "ZX-xxxx", {}, "10.0.0.6");
   ASSERT_EQ(monitor.Start(project), 1);
   EXPECT_FALSE(offline.Monitoring());
-  EXPECT_EQ(monitor.ImageOf(offline), StateImage::AdapterFailed);
+  EXPECT_EQ(monitor.LinkStateOf(offline), LinkState::AdapterFailed);
 
   AnswerStatus();
   SetStatus(good, {1, 0, 0, 0});
@@ -142,7 +142,7 @@ TEST_F(Monitoring, AdaptersThatDidNotStartAreNeverPolledAndShowFailed) {
   monitor.UpdateCommStatusOfAllProjects();
   EXPECT_EQ(driver.CallsOf("drvRead").size(), 1u);
   EXPECT_EQ(driver.CallsOf("drvRead")[0].args[1], Device(good));
-  EXPECT_EQ(monitor.ImageOf(project), StateImage::ProjectMonitoring);
+  EXPECT_EQ(monitor.LinkStateOf(project), LinkState::ProjectMonitoring);
 
   driver.ClearCalls();
   EXPECT_EQ(monitor.Stop(project, false), 1);

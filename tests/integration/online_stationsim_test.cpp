@@ -101,14 +101,14 @@ TEST_F(OnlineAgainstStations, MonitorsLosesRefusesDuplicatesAndStopsAllTraffic) 
   ProjectNode& project = StationProject("Plant");
   const auto& adapters = project.Adapters();
   ASSERT_EQ(monitor_.Start(project), 1) << ::testing::PrintToString(prompter_.Texts());
-  auto image = [&](size_t i) { return monitor_.ImageOf(*adapters[i]); };
-  auto all = [&](StateImage wanted) {
-    return std::all_of(adapters.begin(), adapters.end(), [&](const auto& a) { return monitor_.ImageOf(*a) == wanted; });
+  auto image = [&](size_t i) { return monitor_.LinkStateOf(*adapters[i]); };
+  auto all = [&](LinkState wanted) {
+    return std::all_of(adapters.begin(), adapters.end(), [&](const auto& a) { return monitor_.LinkStateOf(*a) == wanted; });
   };
 
   // Communicating: OK images, and the inputs move.
-  ASSERT_GE(TicksUntil([&] { return all(StateImage::AdapterOk); }, 5s), 0);
-  EXPECT_EQ(monitor_.ImageOf(project), StateImage::ProjectMonitoring);
+  ASSERT_GE(TicksUntil([&] { return all(LinkState::AdapterOk); }, 5s), 0);
+  EXPECT_EQ(monitor_.LinkStateOf(project), LinkState::ProjectMonitoring);
   EXPECT_EQ(monitor_.CommunicatingCount(), 3);
   AdapterNode& first = *adapters[0];
   ASSERT_NE(binder_.GetOnlineData(first, true, kAreaInput, 0, "Test", false, true), nullptr);
@@ -129,20 +129,20 @@ TEST_F(OnlineAgainstStations, MonitorsLosesRefusesDuplicatesAndStopsAllTraffic) 
       [&] {
         if (noticed < 0 && DriverErrorLines() > errors_before) noticed = 0;
         else if (noticed >= 0) ++noticed;
-        return image(1) == StateImage::AdapterFailed;
+        return image(1) == LinkState::AdapterFailed;
       },
       15s);
   ASSERT_GE(failed, 0);
   ASSERT_GE(noticed, 0) << "no error line from the driver";
   EXPECT_LE(noticed, 1) << "ticks between the driver's error line and the failed image";
-  EXPECT_EQ(image(0), StateImage::AdapterOk);
-  EXPECT_EQ(monitor_.ImageOf(project), StateImage::ProjectMonitoring);
+  EXPECT_EQ(image(0), LinkState::AdapterOk);
+  EXPECT_EQ(monitor_.LinkStateOf(project), LinkState::ProjectMonitoring);
 
   // All silenced: the project follows.
   stations_[0]->SetFaults(silent);
   stations_[2]->SetFaults(silent);
-  ASSERT_GE(TicksUntil([&] { return monitor_.ImageOf(project) == StateImage::ProjectAllFailed; }, 15s), 0);
-  EXPECT_TRUE(all(StateImage::AdapterFailed));
+  ASSERT_GE(TicksUntil([&] { return monitor_.LinkStateOf(project) == LinkState::ProjectAllFailed; }, 15s), 0);
+  EXPECT_TRUE(all(LinkState::AdapterFailed));
   for (const auto& station : stations_) station->SetFaults({});
 
   // A second project on the same addresses cannot start: one line per adapter.

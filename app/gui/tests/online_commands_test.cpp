@@ -70,8 +70,8 @@ TEST_F(OnlineWindow, StartShowsCommunicatingAdaptersAndStopGoesOffline) {
   ProjectMonitor& monitor = window.Online()->Monitor();
   EXPECT_TRUE(WaitFor([&] { return StatusPaneText(window, "Online") == "Online: 2 of 2 adapters communicate"; }, 8000))
       << StatusPaneText(window, "Online").toStdString();
-  EXPECT_EQ(monitor.ImageOf(*project->Adapters()[0]), StateImage::AdapterOk);
-  EXPECT_EQ(monitor.ImageOf(*project), StateImage::ProjectMonitoring);
+  EXPECT_EQ(monitor.LinkStateOf(*project->Adapters()[0]), LinkState::AdapterOk);
+  EXPECT_EQ(monitor.LinkStateOf(*project), LinkState::ProjectMonitoring);
   ProjectTreeModel& tree = *window.ProjectTree()->Model();
   EXPECT_EQ(tree.nodeState(project->Adapters()[0].get()), NodeState::MonitoringOk);
   EXPECT_EQ(tree.nodeState(project), NodeState::MonitoringOk);
@@ -100,7 +100,7 @@ TEST_F(OnlineWindow, StartShowsCommunicatingAdaptersAndStopGoesOffline) {
   EXPECT_FALSE(project->Monitoring());
   EXPECT_EQ(StatusPaneText(window, "Offline"), "Offline");
   EXPECT_TRUE(start->isEnabled());
-  EXPECT_EQ(monitor.ImageOf(*project->Adapters()[0]), StateImage::Adapter);
+  EXPECT_EQ(monitor.LinkStateOf(*project->Adapters()[0]), LinkState::Adapter);
   EXPECT_EQ(tree.nodeState(project->Adapters()[0].get()), NodeState::None);
   server_.Stop();
 }

@@ -50,22 +50,22 @@ struct CommStatus {
 };
 inline constexpr CommStatus kNoCommStatus{2, 2, 2};
 
-// The project tree's images for the online state (indices into the shared
-// image list).
-enum class StateImage : int {
-  Project = 0,                 // not monitoring
-  Adapter = 1,                 // not monitoring
-  ProjectMonitoring = 21,      // at least one adapter communicates
-  ProjectAllFailed = 22,       // every adapter reports a failed device state
-  AdapterFailed = 24,          // no communication
-  AdapterOk = 25,
-  AdapterBusFault = 26,
-  AdapterFieldPowerOff = 27,
-  AdapterBusFaultFieldPowerOff = 28,
+// The online state of a project or adapter as the program shows it in its
+// tree (app/gui picks the pictures).
+enum class LinkState {
+  Project,                       // not monitoring
+  Adapter,                       // not monitoring
+  ProjectMonitoring,             // at least one adapter communicates
+  ProjectAllFailed,              // every adapter reports a failed device state
+  AdapterFailed,                 // no communication
+  AdapterOk,
+  AdapterBusFault,
+  AdapterFieldPowerOff,
+  AdapterBusFaultFieldPowerOff,
 };
-// The adapter image of a status (device state 2 failed; neither 1 nor 2 the
-// plain adapter image).
-StateImage AdapterStateImage(const CommStatus& status);
+// The adapter state of a status (device state 2 failed; neither 1 nor 2 the
+// plain adapter state).
+LinkState AdapterLinkState(const CommStatus& status);
 
 // The bits a catalog channel takes in its module's image (what the driver's
 // address map counts): a "DI"/"DO" channel its bit count, any other its bytes
@@ -141,7 +141,7 @@ struct AdapterLink : NodeOnlineState {
   std::array<std::vector<uint8_t>, kAreaCount> areas;   // empty: the area has no buffer
   CommStatus last_status;
   bool started = false;                       // its monitoring start succeeded
-  StateImage image = StateImage::Adapter;
+  LinkState state = LinkState::Adapter;
   bool module_list_pending = true;   // the driver has not got the current module list
   bool image_mode_edited = false;    // InputMode/OutputMode edited: the address map rebuilds
   void ModuleListEdited() override { module_list_pending = true; }
@@ -154,7 +154,7 @@ struct AdapterLink : NodeOnlineState {
 struct ProjectLink : NodeOnlineState {
   std::shared_ptr<DriverInstance> shared;
   std::filesystem::path library;   // the shared library's file, "" without one
-  StateImage image = StateImage::Project;
+  LinkState state = LinkState::Project;
 };
 
 enum class SharedLineLoad { Loaded, NotMultiDrop, Failed };

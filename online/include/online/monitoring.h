@@ -1,5 +1,5 @@
 // Project monitoring: start with its checks, stop, the per-project refresh
-// timer and the one-second status timer, the state images of the project
+// timer and the one-second status timer, the online states of the project
 // tree, and which online commands the selection allows.
 //
 // The timers belong to the front-end: it starts and stops them when asked
@@ -31,8 +31,8 @@ class MonitorHost {
   virtual void StopRefreshTimer(ProjectNode& /*project*/) {}
   virtual void StartStatusTimer(int /*period_ms*/) {}
   virtual void StopStatusTimer() {}
-  // A node's state image changed.
-  virtual void StateImageChanged(Node& /*node*/, StateImage /*image*/) {}
+  // A node's online state changed.
+  virtual void LinkStateChanged(Node& /*node*/, LinkState /*state*/) {}
   // The current tab's online-value update (empty name: whatever tab is shown).
   virtual void OnlineRefresh(std::string_view /*view_name*/, int /*flag*/) {}
   virtual void RefreshView(int /*flag*/, std::string_view /*view_name*/) {}
@@ -69,12 +69,12 @@ class ProjectMonitor {
   // The project's refresh timer fired; refreshes only when the selected
   // node's project is this one and monitors.
   void OnRefreshTimer(ProjectNode& project, const Node* selected);
-  // The status timer fired: every monitoring adapter's state and image.
+  // The status timer fired: every monitoring adapter's state.
   void UpdateCommStatusOfAllProjects();
   // "View Update Time" changed: a monitoring project's timer takes it at once.
   void UpdateTimeChanged(ProjectNode& project);
 
-  StateImage ImageOf(const Node& node) const;
+  LinkState LinkStateOf(const Node& node) const;
   // Adapters of monitoring projects whose device state is 1 (status bar).
   int CommunicatingCount() const;
   int MonitoredAdapterCount() const;
@@ -83,7 +83,7 @@ class ProjectMonitor {
   bool DuplicateAddresses(const ProjectNode& project) const;
   bool OfflineCheckPasses(const ProjectNode& project);
   bool StationsMatch(ProjectNode& project);
-  void SetImage(Node& node, StateImage image);
+  void SetLinkState(Node& node, LinkState state);
 
   DriverBinder& binder_;
   MonitorHost& host_;
