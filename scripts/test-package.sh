@@ -57,10 +57,9 @@ touch "$installed_at"
 # The user: nobody, with an empty home and no XDG settings of root's session.
 user_home=$(mktemp -d)
 chown nobody:nogroup "$user_home"
-as_user() {
-  env -i PATH=/usr/bin:/bin HOME="$user_home" LANG=C.UTF-8 \
-    setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"
-}
+as_user_command=(env -i PATH=/usr/bin:/bin HOME="$user_home" LANG=C.UTF-8
+                 setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+as_user() { "${as_user_command[@]}" "$@"; }
 work=$user_home/work
 as_user mkdir "$work"
 
@@ -143,7 +142,9 @@ offered_txt=$(cd "$work" && as_user bash -c 'source /usr/share/bash-completion/b
 if echo "$offered_txt" | grep -qx notes.txt; then fail "completing a project file offered notes.txt"; fi
 
 step "a C program built with pkg-config reads a simulated station"
-as_user stationsim --adapter ZX-3140 --io ZX-1204,ZX-3204 --listen 127.0.0.1:0 >"$work/sim.out" 2>&1 &
+# Started without as_user's function, so that $! is the simulator itself (env and
+# setpriv exec it) and the kill below reaches it.
+"${as_user_command[@]}" stationsim --adapter ZX-3140 --io ZX-1204,ZX-3204 --listen 127.0.0.1:0 >"$work/sim.out" 2>&1 &
 sim=$!
 port=""
 for _ in $(seq 100); do
