@@ -25,6 +25,7 @@
 #include "online/binding.h"
 #include "online_cli.h"
 #include "online/monitoring.h"
+#include "online/process_image_model.h"
 #include "project/display_text.h"
 #include "project/project_file.h"
 #include "project/workspace.h"
@@ -168,9 +169,8 @@ void ReadChannels(std::span<const uint8_t> area_bytes, Node& node, int slot, int
     v.name = channel.name;
     ReadValueFromBytes(v.value, bytes, "monitor", AnalogValueForm(analog_mode, channel.conversion.kind), AddressOf(channel), node.GetMemoryOrder(),
                        &map, channel.name);
-    const SelectorValues selectors = ReadSelectorValues(*def, channel, para_bytes, node.GetMemoryOrder());
-    v.unit = UnitText(channel.conversion, channel.unit, selectors, nullptr);
-    v.value_unit = ValueUnit(channel.conversion, channel.unit, selectors);
+    v.unit = ChannelUnit(node, channel);
+    v.value_unit = ChannelValueUnit(node, channel);
     out.push_back(std::move(v));
   }
 }

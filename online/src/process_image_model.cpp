@@ -66,6 +66,11 @@ std::string ChannelUnit(const Node& node, const ChannelDef& channel, std::option
   return UnitText(channel.conversion, channel.unit, project, &station);
 }
 
+std::string ChannelValueUnit(const Node& node, const ChannelDef& channel) {
+  const SelectorValues project = ReadSelectorValues(*node.Definition(), channel, ParaBytes(node), node.GetMemoryOrder());
+  return ValueUnit(channel.conversion, channel.unit, project);
+}
+
 std::optional<double> ReadChannelValue(OnlineAreaSource& source, Node& node, const ChannelDef& channel, bool input,
                                        std::string_view tag) {
   if (node.Definition() == nullptr) return std::nullopt;

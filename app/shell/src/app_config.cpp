@@ -25,8 +25,8 @@ std::string HomeFromPasswordDatabase() {
   return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
 }
 
-// An XDG base folder: the variable when it holds an absolute path (the
-// specification ignores relative ones), else the default under the home folder.
+// An XDG base folder: the variable when it holds an absolute path (relative
+// ones are ignored, as on every desktop), else the default under the home folder.
 fs::path BaseFolder(const std::string& value, const fs::path& home, const char* fallback) {
   if (!value.empty() && value.front() == '/') return value;
   return home / fallback;

@@ -85,8 +85,8 @@ TEST_F(FolderLayouts, InstalledWritesGoToTheUsersFolders) {
   EXPECT_EQ(f.binaries, Root() / "usr/bin");
   EXPECT_EQ(f.image, Root() / "usr/share/kestrion/Image");
 
-  // Absolute XDG settings win; relative ones are ignored, as the base
-  // directory specification says.
+  // Absolute XDG settings win; relative ones are ignored, as every desktop
+  // does.
   FolderEnvironment env = Installed();
   env.xdg_config_home = (Root() / "cfg").string();
   env.xdg_state_home = "relative/state";

@@ -52,6 +52,9 @@ struct ProcessImageRow {
 // from here, so the tab, the address map and its exports agree.
 std::string ChannelUnit(const Node& node, const ChannelDef& channel,
                         std::optional<std::span<const uint8_t>> station_para = std::nullopt);
+// The same rule's unit alone ("mA"): the unit a value converted under the
+// node's selectors is in, for scripts (kestrion-cli monitor's JSON).
+std::string ChannelValueUnit(const Node& node, const ChannelDef& channel);
 
 // One channel's online value in engineering units (an element of a bit
 // channel: 0 or 1), read from the source as the tab reads it; nullopt when
